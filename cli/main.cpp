@@ -1,0 +1,6 @@
+#include <iostream>
+
+int main() {
+  std::cout << "orvandel-cli " ORVANDEL_VERSION "\n";
+  return 0;
+}

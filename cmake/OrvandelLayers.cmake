@@ -1,0 +1,21 @@
+# One static library per layer folder. Sources are picked up by glob so a new
+# unit needs no build edit; files under <layer>/ui/ belong to the GUI target.
+function(orvandel_layer name)
+  file(GLOB _src CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${name}/*.cpp)
+  set(_target orvandel_${name})
+  if(_src)
+    add_library(${_target} STATIC ${_src})
+    target_include_directories(${_target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${_target} PUBLIC ${ARGN})
+  else()
+    add_library(${_target} INTERFACE)
+    target_include_directories(${_target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${_target} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# All non-GUI layers together, for the command-line tool, tests and benchmarks.
+function(orvandel_link_all target)
+  target_link_libraries(${target} PRIVATE orvandel_analysis orvandel_engine
+    orvandel_marketdata orvandel_store orvandel_core)
+endfunction()
