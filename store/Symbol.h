@@ -1,21 +1,17 @@
-// A stock ticker and the symbol order every symbol-sorted list of the store uses.
+// Symbol helpers of the store: cutting a text to a ticker and the symbol order
+// every symbol-sorted list uses.
 #pragma once
 
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "core/Symbol.h"
+
 namespace orv {
 
-// A ticker of at most ten characters.
-using TSymbol = std::string;
-
-inline constexpr std::size_t SymbolMaxChars = 10;
-
-// The first ten characters of a text, as a symbol.
-inline TSymbol AsSymbol(std::string_view AText) {
-  return TSymbol(AText.substr(0, SymbolMaxChars));
-}
+// The first MaxSymbolLength characters of a text, as a symbol.
+inline TSymbol AsSymbol(std::string_view AText) { return TSymbol(AText.substr(0, MaxSymbolLength)); }
 
 // Locale-aware, case-sensitive comparison (the collation of the process
 // locale; plain byte order under the "C" locale).
