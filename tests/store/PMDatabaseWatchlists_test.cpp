@@ -179,6 +179,9 @@ struct ItemCase {
   bool General;
   TWatchlistSummaryItem Item;
   const char* Expected;
+  friend std::ostream& operator<<(std::ostream& os, const ItemCase& c) {
+    return os << (c.General ? "general" : "list") << " item " << static_cast<int>(c.Item);
+  }
 };
 
 class WatchlistItemTest : public WatchlistTest, public ::testing::WithParamInterface<ItemCase> {};
@@ -254,6 +257,7 @@ struct QueryCase {
   std::uint16_t Sectors;
   std::uint32_t Securities;
   const char* Expected;
+  friend std::ostream& operator<<(std::ostream& os, const QueryCase& c) { return os << c.Name; }
 };
 
 class WatchlistQueryTest : public WatchlistTest, public ::testing::WithParamInterface<QueryCase> {};
