@@ -15,7 +15,10 @@ TIcsClient::TIcsClient(IUiBridge* AOwnerLoop, THttpEngine* AEngine)
 }
 
 TIcsClient::~TIcsClient() {
-  FLink->Client.store(nullptr);
+  {
+    std::lock_guard<std::recursive_mutex> guard(FLink->Lock);
+    FLink->Client.store(nullptr);
+  }
   if (FBusy.load()) FEngine->Discard(FActiveId.load());
 }
 
@@ -88,6 +91,8 @@ bool TIcsClient::AsyncGet(const std::string& AURL, const std::string& ACookie) {
         // On the I/O thread: hand the result to the owner's loop; the client
         // itself is only touched there.
         auto result = std::make_shared<THttpResult>(std::move(AResult));
+        std::lock_guard<std::recursive_mutex> guard(link->Lock);
+        if (!link->Client.load()) return;
         loop->Queue([link, generation, result] {
           TIcsClient* client = link->Client.load();
           if (!client || client->FGeneration.load() != generation) return;

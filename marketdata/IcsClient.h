@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/UiBridge.h"
@@ -71,9 +72,13 @@ protected:
   virtual void ClientCookie(const std::string& AData, bool& AAccept);
 
 private:
-  // The queued end of a request finds its client through this link, which the
-  // destructor cuts.
+  // The end of a request finds its client through this link, which the
+  // destructor cuts. The lock makes sure that once the destructor has
+  // returned, no end is handed to the owner's loop any more (the loop may be
+  // gone with the client); it is recursive because without an event loop the
+  // end handler runs inside it and may free the client.
   struct TLink {
+    std::recursive_mutex Lock;
     std::atomic<TIcsClient*> Client;
   };
 

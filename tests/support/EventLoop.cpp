@@ -20,10 +20,10 @@ void TTestEventLoop::Synchronize(const std::function<void()>& Fn) {
 }
 
 void TTestEventLoop::Queue(std::function<void()> Fn) {
-  {
-    std::lock_guard<std::mutex> guard(FLock);
-    FQueue.push_back(std::move(Fn));
-  }
+  // Notified under the lock: the owner may destroy the loop as soon as it
+  // has taken the last item.
+  std::lock_guard<std::mutex> guard(FLock);
+  FQueue.push_back(std::move(Fn));
   FWake.notify_one();
 }
 
