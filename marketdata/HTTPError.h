@@ -8,7 +8,8 @@ namespace orv {
 struct THTTPError {
   int ErrorCode = 0;   // transport error (libcurl's CURLcode); 0 when the exchange completed
   int StatusCode = 0;  // HTTP status; 0 when no response arrived
-  std::string Reason;  // the status line's reason phrase, the transport failure, or the caller's text
+  std::string
+      Reason;  // the status line's reason phrase, the transport failure, or the caller's text
 
   bool Ok() const { return ErrorCode == 0 && StatusCode >= 200 && StatusCode <= 299; }
   void Clear() { *this = THTTPError(); }

@@ -15,7 +15,7 @@
 namespace orv {
 
 class THttpEngine {
-public:
+ public:
   // Runs once on the I/O thread with the transfer's result.
   using TDone = std::function<void(THttpResult&&)>;
 
@@ -41,7 +41,7 @@ public:
   // Transfers started and not yet ended (for diagnostics and tests).
   size_t Pending() const;
 
-private:
+ private:
   struct TJob {
     uint64_t Id;
     std::unique_ptr<THttpTransfer> Transfer;

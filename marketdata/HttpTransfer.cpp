@@ -1,9 +1,10 @@
 #include "marketdata/HttpTransfer.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
 
 namespace orv {
 
@@ -58,7 +59,8 @@ THttpTransfer::THttpTransfer(const THttpRequest& ARequest) : FMaxBodySize(AReque
   set(curl_easy_setopt(FHandle, CURLOPT_SSL_VERIFYHOST, 2L));
   if (!ARequest.CAFile.empty())
     set(curl_easy_setopt(FHandle, CURLOPT_CAINFO, ARequest.CAFile.c_str()));
-  if (ARequest.TimeOutMs > 0) set(curl_easy_setopt(FHandle, CURLOPT_TIMEOUT_MS, ARequest.TimeOutMs));
+  if (ARequest.TimeOutMs > 0)
+    set(curl_easy_setopt(FHandle, CURLOPT_TIMEOUT_MS, ARequest.TimeOutMs));
   if (FMaxBodySize > 0)
     set(curl_easy_setopt(FHandle, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(FMaxBodySize)));

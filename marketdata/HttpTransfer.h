@@ -22,9 +22,9 @@ void HttpGlobalInit();
 
 struct THttpRequest {
   std::string Url;
-  std::string Cookie;    // value of the Cookie header; empty: none is sent
-  long TimeOutMs = 0;    // limit for the whole exchange; 0: none
-  std::string CAFile;    // trust anchors in PEM; empty: the system's store
+  std::string Cookie;  // value of the Cookie header; empty: none is sent
+  long TimeOutMs = 0;  // limit for the whole exchange; 0: none
+  std::string CAFile;  // trust anchors in PEM; empty: the system's store
   long long MaxBodySize = kDefaultMaxBodySize;
   long MaxRedirects = kDefaultMaxRedirects;
 };
@@ -36,7 +36,7 @@ struct THttpResult {
 };
 
 class THttpTransfer {
-public:
+ public:
   explicit THttpTransfer(const THttpRequest& ARequest);
   ~THttpTransfer();
   THttpTransfer(const THttpTransfer&) = delete;
@@ -56,7 +56,7 @@ public:
 
   static THttpResult Failed(int ACode, std::string AReason);
 
-private:
+ private:
   static size_t OnWrite(char* AData, size_t ASize, size_t ACount, void* AUser);
   static size_t OnHeader(char* AData, size_t ASize, size_t ACount, void* AUser);
   static int OnProgress(void* AUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t);

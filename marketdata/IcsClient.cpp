@@ -85,21 +85,21 @@ bool TIcsClient::AsyncGet(const std::string& AURL, const std::string& ACookie) {
   uint64_t generation = ++FGeneration;
   IUiBridge* loop = FOwnerLoop ? FOwnerLoop : &UiBridge();
   std::shared_ptr<TLink> link = FLink;
-  FActiveId.store(FEngine->Start(
-      MakeRequest(AURL, ACookie, FAsyncTimeOutMs),
-      [loop, link, generation](THttpResult&& AResult) {
-        // On the I/O thread: hand the result to the owner's loop; the client
-        // itself is only touched there.
-        auto result = std::make_shared<THttpResult>(std::move(AResult));
-        std::lock_guard<std::recursive_mutex> guard(link->Lock);
-        if (!link->Client.load()) return;
-        loop->Queue([link, generation, result] {
-          TIcsClient* client = link->Client.load();
-          if (!client || client->FGeneration.load() != generation) return;
-          client->FBusy.store(false);
-          client->ClientRequestDone(std::move(*result));
-        });
-      }));
+  FActiveId.store(FEngine->Start(MakeRequest(AURL, ACookie, FAsyncTimeOutMs),
+                                 [loop, link, generation](THttpResult&& AResult) {
+                                   // On the I/O thread: hand the result to the owner's loop; the
+                                   // client itself is only touched there.
+                                   auto result = std::make_shared<THttpResult>(std::move(AResult));
+                                   std::lock_guard<std::recursive_mutex> guard(link->Lock);
+                                   if (!link->Client.load()) return;
+                                   loop->Queue([link, generation, result] {
+                                     TIcsClient* client = link->Client.load();
+                                     if (!client || client->FGeneration.load() != generation)
+                                       return;
+                                     client->FBusy.store(false);
+                                     client->ClientRequestDone(std::move(*result));
+                                   });
+                                 }));
   return true;
 }
 

@@ -20,7 +20,7 @@ namespace orv {
 class THttpEngine;
 
 class TIcsClient {
-public:
+ public:
   using TNotifyEvent = std::function<void(TIcsClient& ASender)>;
 
   // AOwnerLoop: the event loop of the owning thread, where OnAsyncEnd runs;
@@ -65,13 +65,13 @@ public:
   void* ClientObject() const { return FClientObject; }
   void SetClientObject(void* AObject) { FClientObject = AObject; }
 
-protected:
+ protected:
   // Records the outcome of every request, blocking or not, then calls OnAsyncEnd.
   virtual void ClientRequestDone(THttpResult&& AResult);
   // Called for every Set-Cookie header, before the request is reported done.
   virtual void ClientCookie(const std::string& AData, bool& AAccept);
 
-private:
+ private:
   // The end of a request finds its client through this link, which the
   // destructor cuts. The lock makes sure that once the destructor has
   // returned, no end is handed to the owner's loop any more (the loop may be
@@ -102,8 +102,8 @@ private:
   void* FClientObject = nullptr;
 
   std::atomic<bool> FBusy{false};
-  bool FBlocking = false;               // the running request is a SyncGet
-  std::atomic<uint64_t> FActiveId{0};   // engine id of the last request started
+  bool FBlocking = false;                // the running request is a SyncGet
+  std::atomic<uint64_t> FActiveId{0};    // engine id of the last request started
   std::atomic<uint64_t> FGeneration{0};  // tells a late end of an older request apart
 };
 

@@ -6,7 +6,7 @@
 namespace orv {
 
 class TNetFile {
-public:
+ public:
   // The response body of a GET of AURL, or an empty text on any failure
   // (transport error or a status outside 200 ... 299).
   static std::string Download(const std::string& AURL);

@@ -13,7 +13,7 @@ namespace orvtest {
 inline const std::string kGoodCookie = "B=abc&b=3; expires=Fri, 31-Dec-2100 23:59:59 GMT; path=/";
 
 class THttpTestServers {
-public:
+ public:
   THttpTestServers()
       : SelfSigned(TTestCertificate::tkSelfSigned),
         Https(Certificate.CertFile(), Certificate.KeyFile()),
@@ -33,7 +33,7 @@ public:
   TRawServer Raw;
   TRefusingPort Refused;
 
-private:
+ private:
   static void Routes(httplib::Server& AServer) {
     AServer.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("Set-Cookie", kGoodCookie);
@@ -52,12 +52,10 @@ private:
       if (req.has_header("X-Evil")) body += "|X-Evil";
       res.set_content(body, "text/plain");
     });
-    AServer.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("/ok");
-    });
-    AServer.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("/loop");
-    });
+    AServer.Get("/redirect",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
+    AServer.Get("/loop",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     AServer.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("file:///etc/hostname");
     });
@@ -82,8 +80,8 @@ private:
     if (path == "/silent") {
       AServer.WaitForStop();
     } else if (path == "/cut") {
-      TRawServer::WriteAll(ASocket, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" +
-                                        std::string(400, 'z'));
+      TRawServer::WriteAll(
+          ASocket, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'z'));
     } else if (path == "/reason") {
       TRawServer::WriteAll(ASocket,
                            "HTTP/1.1 503 Try Again Later\r\nContent-Length: 4\r\n\r\nbusy");

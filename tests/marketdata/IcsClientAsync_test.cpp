@@ -28,7 +28,8 @@ using orvtest::TTestEventLoop;
 
 int ProcessThreads() {
   int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
   return n;
 }
 
@@ -42,30 +43,30 @@ bool EngineDrainsTo(size_t ACount) {
 // Holds every request until AExpected have arrived at the same time, so the
 // answers prove that the client really had them all in flight at once.
 class TGatheringServer {
-public:
+ public:
   explicit TGatheringServer(int AExpected) : FExpected(AExpected) {
     FServer.SetThreads(AExpected + 8);
     FServer.Server().Get("/ping", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("pong", "text/plain");
     });
-    FServer.Server().Get(R"(/gather/(\d+))", [this](const httplib::Request& req,
-                                                    httplib::Response& res) {
-      std::unique_lock<std::mutex> lock(FLock);
-      if (++FArrived == FExpected) {
-        FThreadsWhenAllArrived = ProcessThreads();
-        FPendingWhenAllArrived = static_cast<int>(THttpEngine::Global().Pending());
-        FAll.notify_all();
-      }
-      FAll.wait_for(lock, 10s, [this] { return FArrived >= FExpected; });
-      res.set_content("id=" + req.matches[1].str(), "text/plain");
-    });
+    FServer.Server().Get(
+        R"(/gather/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+          std::unique_lock<std::mutex> lock(FLock);
+          if (++FArrived == FExpected) {
+            FThreadsWhenAllArrived = ProcessThreads();
+            FPendingWhenAllArrived = static_cast<int>(THttpEngine::Global().Pending());
+            FAll.notify_all();
+          }
+          FAll.wait_for(lock, 10s, [this] { return FArrived >= FExpected; });
+          res.set_content("id=" + req.matches[1].str(), "text/plain");
+        });
     FServer.Start();
   }
   std::string Url(const std::string& APath) const { return FServer.Url(APath); }
   int ThreadsWhenAllArrived() const { return FThreadsWhenAllArrived; }
   int PendingWhenAllArrived() const { return FPendingWhenAllArrived; }
 
-private:
+ private:
   const int FExpected;
   std::mutex FLock;
   std::condition_variable FAll;
@@ -117,7 +118,7 @@ TEST(IcsClientAsync, AbortEndsTheRequestWithATransportError) {
   client.SetOnAsyncEnd([&](TIcsClient&) { ++ends; });
   ASSERT_TRUE(client.AsyncGet(Servers().Raw.Url("/silent")));
   loop.RunFor(100ms);
-  EXPECT_EQ(ends, 0);  // not timed: only its caller ends it
+  EXPECT_EQ(ends, 0);                                        // not timed: only its caller ends it
   EXPECT_FALSE(client.AsyncGet(Servers().Http.Url("/ok")));  // one request at a time
   client.Abort();
   ASSERT_TRUE(loop.RunUntil([&] { return ends == 1; }, 5s));

@@ -25,9 +25,9 @@ struct TBehaviourCase {
   std::function<std::string()> Url;
   int ErrorCode;
   int StatusCode;
-  const char* Reason;     // exact reason phrase, or a part of the transport message
+  const char* Reason;  // exact reason phrase, or a part of the transport message
   bool ExactReason;
-  const char* Body;       // nullptr: not checked
+  const char* Body;  // nullptr: not checked
   bool TrustTestCA = false;
   long TimeOutMs = 5000;
   long long MaxBody = orv::kDefaultMaxBodySize;
@@ -45,14 +45,14 @@ const TBehaviourCase kCases[] = {
     {"StatusLineWithoutReason", [] { return Raw("/no-reason"); }, 0, 200, "", true, "ok"},
     {"Refused", [] { return Servers().Refused.Url("/"); }, CURLE_COULDNT_CONNECT, 0, "connect",
      false, ""},
-    {"NeverAnswers", [] { return Raw("/silent"); }, CURLE_OPERATION_TIMEDOUT, 0, "timed out",
-     false, "", false, 300},
+    {"NeverAnswers", [] { return Raw("/silent"); }, CURLE_OPERATION_TIMEDOUT, 0, "timed out", false,
+     "", false, 300},
     {"BodyCutOff", [] { return Raw("/cut"); }, CURLE_PARTIAL_FILE, 200, "600 bytes remaining",
      false, nullptr},
     {"NotHttp", [] { return Raw("/garbage"); }, CURLE_UNSUPPORTED_PROTOCOL, 0, "HTTP/0.9", false,
      ""},
-    {"CertificateOfUnknownAuthority", [] { return Https("/ok"); }, CURLE_PEER_FAILED_VERIFICATION, 0,
-     "certificate", false, ""},
+    {"CertificateOfUnknownAuthority", [] { return Https("/ok"); }, CURLE_PEER_FAILED_VERIFICATION,
+     0, "certificate", false, ""},
     {"SelfSignedCertificate", [] { return Servers().HttpsSelfSigned.Url("/ok"); },
      CURLE_PEER_FAILED_VERIFICATION, 0, "self-signed", false, ""},
     {"TrustedCertificate", [] { return Https("/ok"); }, 0, 200, "OK", true, "hello", true},
@@ -61,21 +61,19 @@ const TBehaviourCase kCases[] = {
      false, ""},
     {"RedirectToFile", [] { return Http("/to-file"); }, CURLE_UNSUPPORTED_PROTOCOL, 302, "file",
      false, ""},
-    {"FileAddress", [] { return std::string("file:///etc/hostname"); },
-     CURLE_UNSUPPORTED_PROTOCOL, 0, "file", false, ""},
+    {"FileAddress", [] { return std::string("file:///etc/hostname"); }, CURLE_UNSUPPORTED_PROTOCOL,
+     0, "file", false, ""},
     {"MalformedAddress", [] { return std::string("http://[::1"); }, CURLE_URL_MALFORMAT, 0, "",
      false, ""},
     {"TooLargeWithLength", [] { return Http("/big"); }, CURLE_FILESIZE_EXCEEDED, 200, "limit",
      false, nullptr, false, 5000, 1000},
-    {"TooLargeChunked", [] { return Http("/big-chunked"); }, CURLE_FILESIZE_EXCEEDED, 200,
-     "limit", false, nullptr, false, 5000, 1000},
-    {"BodyAtTheLimit", [] { return Http("/big"); }, 0, 200, "OK", true, nullptr, false, 5000,
-     5000},
+    {"TooLargeChunked", [] { return Http("/big-chunked"); }, CURLE_FILESIZE_EXCEEDED, 200, "limit",
+     false, nullptr, false, 5000, 1000},
+    {"BodyAtTheLimit", [] { return Http("/big"); }, 0, 200, "OK", true, nullptr, false, 5000, 5000},
     {"MalformedSetCookie", [] { return Raw("/bad-cookie"); }, 0, 200, "OK", true, "ok"},
 };
 
-class IcsClientBehaviour
-    : public ::testing::TestWithParam<std::tuple<TBehaviourCase, TMode>> {};
+class IcsClientBehaviour : public ::testing::TestWithParam<std::tuple<TBehaviourCase, TMode>> {};
 
 TEST_P(IcsClientBehaviour, EndsInTheErrorRecord) {
   const auto& [c, mode] = GetParam();
@@ -135,13 +133,13 @@ TEST_P(IcsClientBehaviour, EndsInTheErrorRecord) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, IcsClientBehaviour,
-    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Values(TMode::Sync, TMode::Async)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).Name) +
-             (std::get<1>(info.param) == TMode::Sync ? "_Sync" : "_Async");
-    });
+INSTANTIATE_TEST_SUITE_P(Table, IcsClientBehaviour,
+                         ::testing::Combine(::testing::ValuesIn(kCases),
+                                            ::testing::Values(TMode::Sync, TMode::Async)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).Name) +
+                                  (std::get<1>(info.param) == TMode::Sync ? "_Sync" : "_Async");
+                         });
 
 TEST(IcsClient, PartialBodyIsKeptWhenCutOff) {
   TIcsClient client;

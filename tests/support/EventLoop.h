@@ -15,7 +15,7 @@
 namespace orvtest {
 
 class TTestEventLoop : public orv::IUiBridge {
-public:
+ public:
   // The constructing thread owns the loop.
   TTestEventLoop();
 
@@ -29,7 +29,7 @@ public:
   // Runs queued work for ADuration.
   void RunFor(std::chrono::milliseconds ADuration);
 
-private:
+ private:
   std::thread::id FOwner;
   std::mutex FLock;
   std::condition_variable FWake;

@@ -17,7 +17,7 @@
 namespace orvtest {
 
 class TLoopbackServer {
-public:
+ public:
   // Plain HTTP.
   TLoopbackServer();
   // HTTPS with the given certificate chain and key (PEM files).
@@ -38,7 +38,7 @@ public:
   // "http(s)://127.0.0.1:<port>" + APath.
   std::string Url(const std::string& APath) const;
 
-private:
+ private:
   void Configure();
 
   std::unique_ptr<httplib::Server> FServer;
@@ -50,7 +50,7 @@ private:
 // Each accepted connection runs the handler on its own thread with the
 // socket; the server closes the socket when the handler returns.
 class TRawServer {
-public:
+ public:
   using THandler = std::function<void(TRawServer& AServer, int ASocket)>;
 
   explicit TRawServer(THandler AHandler);
@@ -69,7 +69,7 @@ public:
   // Blocks a handler until the server is being destroyed (a server that never answers).
   void WaitForStop();
 
-private:
+ private:
   void AcceptLoop();
 
   THandler FHandler;
@@ -86,7 +86,7 @@ private:
 
 // A port on 127.0.0.1 that is bound but never listens: connecting is refused.
 class TRefusingPort {
-public:
+ public:
   TRefusingPort();
   ~TRefusingPort();
   TRefusingPort(const TRefusingPort&) = delete;
@@ -94,7 +94,7 @@ public:
   int Port() const { return FPort; }
   std::string Url(const std::string& APath) const;
 
-private:
+ private:
   int FSocket = -1;
   int FPort = 0;
 };

@@ -87,7 +87,8 @@ void WritePem(const std::string& APath, X509* ACert, EVP_PKEY* AKey) {
 }  // namespace
 
 TTestCertificate::TTestCertificate(TKind AKind)
-    : FCAFile(FDir.File("ca.pem")), FCertFile(FDir.File("server.pem")),
+    : FCAFile(FDir.File("ca.pem")),
+      FCertFile(FDir.File("server.pem")),
       FKeyFile(FDir.File("server-key.pem")) {
   if (AKind == tkSelfSigned) {
     TKey key = NewKey();

@@ -11,7 +11,7 @@
 namespace orvtest {
 
 class TTestCertificate {
-public:
+ public:
   enum TKind { tkSignedByTestCA, tkSelfSigned };
   explicit TTestCertificate(TKind AKind = tkSignedByTestCA);
 
@@ -19,7 +19,7 @@ public:
   const std::string& CertFile() const { return FCertFile; }  // server certificate (PEM)
   const std::string& KeyFile() const { return FKeyFile; }    // server key (PEM)
 
-private:
+ private:
   TTempDir FDir;
   std::string FCAFile;
   std::string FCertFile;
