@@ -3,6 +3,8 @@
 // for broken responses, and a port that refuses connections.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "support/LoopbackServer.h"
@@ -104,5 +106,15 @@ inline THttpTestServers& Servers() {
   static THttpTestServers servers;
   return servers;
 }
+
+// Starts the servers before any test makes the first client, and so before
+// the HTTP engine: statics end in reverse order, so the engine closes its
+// kept-alive connections first and the servers need not wait for them.
+class TStartServers : public ::testing::Environment {
+ public:
+  void SetUp() override { Servers(); }
+};
+inline ::testing::Environment* const kStartServers =
+    ::testing::AddGlobalTestEnvironment(new TStartServers);
 
 }  // namespace orvtest

@@ -49,25 +49,28 @@ class TGatheringServer {
     FServer.Server().Get("/ping", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("pong", "text/plain");
     });
-    FServer.Server().Get(
-        R"(/gather/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
-          std::unique_lock<std::mutex> lock(FLock);
-          if (++FArrived == FExpected) {
-            FThreadsWhenAllArrived = ProcessThreads();
-            FPendingWhenAllArrived = static_cast<int>(THttpEngine::Global().Pending());
-            FAll.notify_all();
-          }
-          FAll.wait_for(lock, 10s, [this] { return FArrived >= FExpected; });
-          res.set_content("id=" + req.matches[1].str(), "text/plain");
-        });
+    FServer.Server().Get(R"(/gather/(\d+))",
+                         [this](const httplib::Request& req, httplib::Response& res) {
+                           std::unique_lock<std::mutex> lock(FLock);
+                           if (++FArrived == FExpected) {
+                             FThreadsWhenAllArrived = ProcessThreads();
+                             FPendingWhenAllArrived = static_cast<int>(FEngine->Pending());
+                             FAll.notify_all();
+                           }
+                           FAll.wait_for(lock, 10s, [this] { return FArrived >= FExpected; });
+                           res.set_content("id=" + req.matches[1].str(), "text/plain");
+                         });
     FServer.Start();
   }
+  // The engine whose pending transfers are counted; set before any request.
+  void Watch(THttpEngine& AEngine) { FEngine = &AEngine; }
   std::string Url(const std::string& APath) const { return FServer.Url(APath); }
   int ThreadsWhenAllArrived() const { return FThreadsWhenAllArrived; }
   int PendingWhenAllArrived() const { return FPendingWhenAllArrived; }
 
  private:
   const int FExpected;
+  THttpEngine* FEngine = nullptr;
   std::mutex FLock;
   std::condition_variable FAll;
   int FArrived = 0;
@@ -79,12 +82,16 @@ class TGatheringServer {
 TEST(IcsClientAsync, FiftyConcurrentRequestsEndOnceEachOnTheOwnerThread) {
   constexpr int kClients = 50;
   TGatheringServer server(kClients);
+  // An engine of its own, freed before the server: closing its connections
+  // lets the server stop at once.
+  THttpEngine engine;
+  server.Watch(engine);
   TTestEventLoop loop;
   std::vector<std::unique_ptr<TIcsClient>> clients;
   std::vector<int> ends(kClients, 0);
   int total = 0;
   for (int i = 0; i < kClients; ++i) {
-    clients.push_back(std::make_unique<TIcsClient>(&loop));
+    clients.push_back(std::make_unique<TIcsClient>(&loop, &engine));
     clients.back()->SetClientObject(&ends[i]);
     clients.back()->SetOnAsyncEnd([&](TIcsClient& sender) {
       EXPECT_TRUE(loop.IsUiThread());
@@ -93,7 +100,7 @@ TEST(IcsClientAsync, FiftyConcurrentRequestsEndOnceEachOnTheOwnerThread) {
     });
   }
   // Warm up: the engine and the server's worker pool exist before counting.
-  ASSERT_TRUE(TIcsClient().SyncGet(server.Url("/ping")));
+  ASSERT_TRUE(TIcsClient(&loop, &engine).SyncGet(server.Url("/ping")));
   const int threadsBefore = ProcessThreads();
 
   for (int i = 0; i < kClients; ++i)
