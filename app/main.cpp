@@ -4,10 +4,13 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include "app/QtUiBridge.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "app/StartupForm.h"
+#include "core/ActiveThreadList.h"
 #include "core/Paths.h"
+#include "core/ui/DlgCloseThreads.h"
 
 int main(int argc, char** argv) {
   const std::string param = argc > 1 ? argv[1] : "";
@@ -18,6 +21,10 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvandel");
+  // Worker threads reach the GUI thread through this bridge.
+  orv::TQtUiBridge uiBridge;
+  orv::SetUiBridge(&uiBridge);
+  orv::TDlgCloseThreads::Install();
   orv::TStartupForm::Execute();
   if (!orv::StartupAllowsMainWindow(orv::StartupError())) {
     QMessageBox::critical(nullptr, "Orvandel", QString::fromStdString(orv::StartupErrorString()));
@@ -27,5 +34,8 @@ int main(int argc, char** argv) {
   w.setWindowTitle("Orvandel " ORVANDEL_VERSION);
   w.resize(1000, 700);
   w.show();
-  return app.exec();
+  const int exitCode = app.exec();
+  // No worker may outlive the objects it uses: stop them while the GUI still exists.
+  orv::ActiveThreadList().KillAll();
+  return exitCode;
 }
