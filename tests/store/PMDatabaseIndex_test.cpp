@@ -97,6 +97,9 @@ struct LastDayCase {
   int Week;
   int TradingDays;
   int ExpectedDay;  // weekday of the answer, 0 for the empty date
+  friend std::ostream& operator<<(std::ostream& os, const LastDayCase& c) {
+    return os << "week " << c.Week << " days " << c.TradingDays;
+  }
 };
 
 class SP500LastTradingdayTest : public PMDatabaseTest,
