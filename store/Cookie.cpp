@@ -1,9 +1,10 @@
 #include "store/Cookie.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
-#include <strings.h>
 
 namespace orv {
 

@@ -6,8 +6,8 @@
 namespace orv {
 
 struct TCookie {
-  std::string Value;    // the cookie's name=value part
-  double expires = 0;   // day number (days since 30 Dec 1899); 0 = none
+  std::string Value;   // the cookie's name=value part
+  double expires = 0;  // day number (days since 30 Dec 1899); 0 = none
   std::string path;
   std::string domain;
   std::string crumb;

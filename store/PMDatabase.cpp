@@ -31,17 +31,23 @@ TPMDatabase::TPMDatabase(const std::string& AFileName)
   AfterRestore();
 }
 
-TPMDatabase::~TPMDatabase() = default;
+TPMDatabase::~TPMDatabase() {
+  try {
+    SettingsUISave();
+  } catch (const std::exception&) {
+    // A file that cannot take the row (read-only, older layout) keeps its old one.
+  }
+}
 
 void TPMDatabase::AfterRestore() {
   UpdateVersion();
-  ReloadSettings();
+  SettingsLoad(fSettings);
+  SettingsUILoad();
   YahooCookieLoad(FYahooCookie);
   FProvider = GetProvider();
+  BrokerSelect();
   ZLogClear(false);
 }
-
-void TPMDatabase::ReloadSettings() {}
 
 // ---------------------------------------------------------------- generic
 

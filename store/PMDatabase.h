@@ -14,16 +14,23 @@
 #include <vector>
 
 #include "core/Provider.h"
+#include "core/StringNumberList.h"
 #include "core/TradeDate.h"
+#include "store/Broker.h"
+#include "store/Companies.h"
 #include "store/CompanyHistory.h"
 #include "store/Cookie.h"
 #include "store/DBTables.h"
 #include "store/Outliers.h"
 #include "store/PointSeries.h"
+#include "store/GameplanRow.h"
 #include "store/SP500WeekData.h"
 #include "store/SQLite3Database.h"
+#include "store/Settings.h"
 #include "store/ShareWeekData.h"
+#include "store/SymbolLists.h"
 #include "store/UpdateRecords.h"
+#include "store/Watchlist.h"
 
 namespace orv {
 
@@ -37,6 +44,11 @@ public:
   ~TPMDatabase() override;
 
   const std::string& Filename() const { return FileName(); }
+  // The cached settings rows; SettingsSave / SettingsUISave store them.
+  TFSettings& Settings() { return fSettings; }
+  TFSettingsUI& SettingsUI() { return fSettingsUI; }
+  // The active broker profile.
+  const TFBroker& Broker() const { return FBroker; }
   TProvider Provider() const { return FProvider; }
   const TCookie& YahooCookie() const { return FYahooCookie; }
   TSymbolLookupList* SymbolLookup() const { return fSymbolLookup; }
@@ -162,6 +174,94 @@ public:
 
   static constexpr int ZLogMaxRows = 200;
 
+  // ==== catalogue, watch lists, brokers, game plans, settings
+
+  // ---- keys and names
+  // The table's key column for the first row of that name; 0 when unknown
+  // (with AMake the row is created). -1 for the general watch list.
+  int GetKey(TDBTables ATable, const std::string& AName, bool AMake);
+  std::string GetName(TDBTables ATable, int AKey);
+  // Every row as (name, key); AOrderBy is a column name the program chooses.
+  int GetNames(TStringNumberList& AItems, TDBTables ATable, const std::string& AOrderBy = {});
+
+  // ---- companies
+  void CompaniesSave(TCompanyList& AList);
+  void CompaniesAdd(TCompanyList& AList);
+  void CompaniesAdd(TSymbolSortList& AList);
+  bool CompaniesLoad(TCompanyList& AList, bool AWithDataOnly);
+  bool CompaniesLoadIncomplete(TCompanyList& AList);
+  void CompanyUpdate(const TFCompanies& ACompany);
+  bool SymbolExists(const TSymbol& ASymbol, bool AHasData);
+  bool SymbolLoad(std::string& AName, const TSymbol& ASymbol, bool ADataAvail);
+  // Appends the companies of one industry; AExchanges "NONE" adds nothing.
+  int Symbols_Load(TSymbolInfoList& AList, int AidIndustry, const std::string& AExchanges,
+                   bool ASP500only);
+  int SymbolsLoadForUpdate(TSymbolSortList& AList);
+
+  // ---- index constituents
+  void SP500ConstituentsUpdate(TSymbolInfoList& AList);
+  void SP500ConstituentsVerify();
+  void DJIAConstituentsUpdate(TSymbolInfoList& AList);
+  int SymbolsSP500Load(TSymbolSortList& AList);
+  int SymbolsDJIALoad(TSymbolSortList& AList);
+
+  // ---- lookup lists
+  void StockExchangeSave();
+  bool StockExchangeLoad(TStringNumberList& AExchanges);
+  int StockExchangeCount();
+  bool SectorsLoad(TStringNumberList& ASectors);
+  bool IndustriesLoad(TStringNumberList& AIndustries);
+  // Appends the industries of one sector, ordered by name.
+  void IndustriesLoad(TStringNumberList& AIndustries, int ASector);
+  bool SectorsAndIndustriesLoad(TStringNumberList& ASectors, TStringNumberList& AIndustries);
+  // Replaces the tables whose list is given (nullptr: left alone).
+  void SectorsAndIndustriesSave(const TStringNumberList* ASectors,
+                                const TStringNumberList* AIndustries);
+  void SecuritiesSave(const TStringNumberList& ASecurities);
+  bool SecuritiesLoad(TStringNumberList& ASecurities);
+  int SectorCount();
+  int SecurityCount();
+  int IndustriesMaxID();
+
+  // ---- watch lists (id -1: the general watch list)
+  int WatchlistID(const std::string& AName);
+  std::string WatchlistName(int AId);
+  int WatchlistName(TStringNumberList& AItems);
+  // Answers the list's id; unknown symbols are added to the catalogue.
+  int WatchlistSave(const std::string& AName, TSymbolSortList& ADetails);
+  void WatchlistDelete(const std::string& AName);
+  bool WatchlistGameplans(const std::string& AName, std::vector<std::string>& AList);
+  bool WatchlistDetails(TSymbolSortList& AList, int AWatchlistID);
+  // The symbols with a stored history (only active ones unless AInclNotActive).
+  void WatchlistLoad(TSymbolSortList& ADetails, int AWatchlistID, bool AInclNotActive);
+  bool WatchlistLoad(TSymbolInfoList& AList, int AWatchlistID);
+  bool WatchlistLoad(TSymbolInfoList& AList, int AWatchlistID, TWatchlistSummaryItem AItem);
+  int WatchlistSize(int AidWatchlist, bool AHDonly);
+  bool WatchlistSummary(TWatchlistSummary& ASummary, int AidWatchlist);
+  // The screening statement of a game plan's watch-list part (symbols or count).
+  static std::string WatchlistQuery(const TGPWatchlist& ADetails, bool AGetCount);
+  int WatchlistLoad(TSymbolSortList& AList, const TGPWatchlist& ADetails);
+  int WatchlistSize(const TGPWatchlist& ADetails);
+
+  // ---- brokers
+  bool BrokerLoad(TFBroker& ABroker, const std::string& AName);
+  void BrokerSave(TFBroker& ABroker, bool ASetAsActive);
+  void BrokerDelete(const std::string& AName);
+  bool BrokerSelect(const std::string& AName);
+  bool BrokerSelect();
+
+  // ---- game plans
+  bool GameplanSave(TGameplanRow& AData, bool AChanged);
+  bool GameplanLoad(TGameplanRow& AData, int AId, std::string& AWarning);
+  void GameplanDelete(const std::string& AName);
+  int GameplanID(const std::string& AName);
+
+  // ---- settings rows
+  bool SettingsLoad(TFSettings& ASettings);
+  void SettingsSave(const TFSettings& ASetting);
+  void SettingsUILoad();
+  void SettingsUISave();
+
 private:
   static const std::string& T(TDBTables ATable) { return TableName(ATable); }
   // First column of the first row as a real; 0 without a row.
@@ -177,7 +277,14 @@ private:
   // Reloads the cached settings (after a statistics save).
   void ReloadSettings();
 
+  // Adds every watch-list symbol the catalogue lacks.
+  void AddMissingWatchlistSymbols();
+  void ConstituentsWrite(TDBTables ATable, TSymbolInfoList& AList);
+
   std::recursive_mutex FCS;
+  TFSettings fSettings;
+  TFSettingsUI fSettingsUI;
+  TFBroker FBroker;
   TSymbolLookupList* fSymbolLookup = nullptr;
   TCookie FYahooCookie;
   TProvider FProvider = prNone;

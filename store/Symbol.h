@@ -10,8 +10,14 @@
 
 namespace orv {
 
-// The first MaxSymbolLength characters of a text, as a symbol.
-inline TSymbol AsSymbol(std::string_view AText) { return TSymbol(AText.substr(0, MaxSymbolLength)); }
+// The first MaxSymbolLength characters (UTF-8, never cut inside one) of a
+// text, as a symbol.
+inline TSymbol AsSymbol(std::string_view AText) {
+  std::size_t chars = 0, end = 0;
+  for (; end < AText.size(); ++end)
+    if ((static_cast<unsigned char>(AText[end]) & 0xC0) != 0x80 && ++chars > MaxSymbolLength) break;
+  return TSymbol(AText.substr(0, end));
+}
 
 // Locale-aware, case-sensitive comparison (the collation of the process
 // locale; plain byte order under the "C" locale).

@@ -77,10 +77,10 @@ TEST(Cookie, ValidityWindowEndsThirtyDaysAfterExpiry) {
     const char* Crumb;
     bool Valid;
   } cases[] = {
-      {today + 100, "B=1", "c", true},  {today, "B=1", "c", true},
-      {today - 29, "B=1", "c", true},   {today - 30, "B=1", "c", false},
-      {today - 31, "B=1", "c", false},  {0, "B=1", "c", false},
-      {today + 100, "", "c", false},    {today + 100, "B=1", "", false},
+      {today + 100, "B=1", "c", true}, {today, "B=1", "c", true},
+      {today - 29, "B=1", "c", true},  {today - 30, "B=1", "c", false},
+      {today - 31, "B=1", "c", false}, {0, "B=1", "c", false},
+      {today + 100, "", "c", false},   {today + 100, "B=1", "", false},
   };
   for (const auto& c : cases) {
     TCookie k;

@@ -102,6 +102,9 @@ struct CookieLoadCase {
   const char* Crumb;
   double DaysAgo;  // expiry relative to today
   bool Valid;
+  friend std::ostream& operator<<(std::ostream& os, const CookieLoadCase& c) {
+    return os << "'" << c.Value << "' '" << c.Crumb << "' " << c.DaysAgo << " days ago";
+  }
 };
 
 class YahooCookieLoadTest : public PMDatabaseTest,

@@ -212,6 +212,9 @@ struct ZLogCase {
   bool EraseAll;
   int Left;
   int FirstKeptRowid;
+  friend std::ostream& operator<<(std::ostream& os, const ZLogCase& c) {
+    return os << c.Rows << " rows" << (c.EraseAll ? ", erase all" : "");
+  }
 };
 
 class ZLogClearTest : public PMDatabaseTest, public ::testing::WithParamInterface<ZLogCase> {};
