@@ -20,9 +20,11 @@ double StrToFloatUS(std::string_view AText) {
   const char* end = p + AText.size();
   while (p < end && IsBlank(*p)) ++p;
   while (end > p && IsBlank(end[-1])) --end;
-  if (p < end && *p == '+') ++p;
+  // One optional sign; from_chars itself takes only "-".
+  const bool plus = p < end && *p == '+';
+  if (plus) ++p;
   // from_chars also takes "inf" and "nan"; a number starts with a digit or a point.
-  const char* first = (p < end && *p == '-') ? p + 1 : p;
+  const char* first = (!plus && p < end && *p == '-') ? p + 1 : p;
   if (first >= end || !((*first >= '0' && *first <= '9') || *first == '.')) return kNaN;
   double value = 0;
   auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
