@@ -7,6 +7,8 @@
 
 #include "marketdata/Addresses.h"
 #include "marketdata/CsvText.h"
+#include "marketdata/FieldCursor.h"
+#include "marketdata/LinesBackward.h"
 #include "marketdata/SymbolFile.h"
 
 namespace orv {
@@ -39,12 +41,11 @@ bool ReadWholeFile(const std::string& APath, std::string& ABuffer) {
   }
 }
 
-bool ReadDatedFields(std::string_view ALine, size_t AMinFields, std::vector<std::string_view>& AFields,
-                     std::string& ADateText, TTradeDate& ADate) {
-  SplitFields(ALine, AFields);
-  if (AFields.size() < AMinFields) return false;
-  ADateText.assign(AFields[0]);
-  return TTradeDate::YahooToDate(ADate, ADateText);
+bool ReadDatedFields(std::string_view ALine, size_t AMinFields,
+                     std::vector<std::string_view>& AFields, TDateTextReader& ADates,
+                     TTradeDate& ADate) {
+  SplitFieldsUpTo(ALine, AMinFields, AFields);
+  return AFields.size() >= AMinFields && ADates.Read(AFields[0], ADate);
 }
 
 }  // namespace
@@ -61,44 +62,62 @@ std::string TCSIParser::FileName(std::string_view ASymbol) const {
   return IsFile(name) ? name : std::string();
 }
 
-bool TCSIParser::LoadLines(const std::string& AFileName) {
-  if (!ReadWholeFile(AFileName, FCSV)) return false;
-  SplitLines(FCSV, FLines);
-  return FLines.size() >= 2;
+bool TCSIParser::LoadFile(const std::string& AFileName) {
+  return ReadWholeFile(AFileName, FCSV) && TLinesBackward::HasTwoLines(FCSV);
+}
+
+bool TCSIParser::ReadPriceLine(std::string_view ALine, TTradeDate& ADate, double& AClose,
+                               double& AVolume, double& ADividend, double& ASplit) {
+  // The usual line, without quotes, is read field by field in one pass; an
+  // empty event field stays NaN.
+  TFieldCursor cursor(ALine);
+  const auto next = [&cursor] { return !cursor.Done() && !cursor.Quoted(); };
+  const auto event = [&cursor](double& AValue) {
+    if (cursor.Empty())
+      cursor.Skip();
+    else
+      AValue = cursor.Number();
+  };
+  bool plain = next();
+  const std::string_view date = plain ? cursor.Text() : std::string_view();
+  if ((plain = plain && next())) AClose = cursor.Number();
+  if ((plain = plain && next())) AVolume = cursor.Number();
+  if ((plain = plain && next())) event(ADividend);
+  if ((plain = plain && next())) event(ASplit);
+  if (plain) return FDates.Read(date, ADate);
+  if (!ReadDatedFields(ALine, 5, FFields, FDates, ADate)) return false;
+  AClose = StrToFloatUS(FFields[1]);
+  AVolume = StrToFloatUS(FFields[2]);
+  ADividend = FFields[3].empty() ? std::nan("") : StrToFloatUS(FFields[3]);
+  ASplit = FFields[4].empty() ? std::nan("") : StrToFloatUS(FFields[4]);
+  return true;
 }
 
 bool TCSIParser::InitHistoryList(std::string_view ASymbol) {
   FHistorical->SetSymbol(ASymbol);
   FHistorical->SetProvider(prCSI);
   FCSV.clear();
-  FLines.clear();
   const std::string fileName = FileName(ASymbol);
-  if (fileName.empty() || !LoadLines(fileName)) return false;
+  if (fileName.empty() || !LoadFile(fileName)) return false;
   THistoricalPriceList& history = FHistorical->History();
   TDateValueSortlist& dividends = FHistorical->Dividend();
   TDateValueSortlist& splits = FHistorical->Split();
-  history.Reserve(static_cast<int>(FLines.size()));
-  for (size_t i = FLines.size(); i-- > 0;) {
+  const double nan = std::nan("");
+  TLinesBackward lines(FCSV);
+  for (std::string_view line; lines.Next(line);) {
     THistoricalPrice row;
-    if (!ReadDatedFields(FLines[i], 5, FFields, FDateText, row.Datum)) continue;
-    row.USP = StrToFloatUS(FFields[1]);
+    double volume = nan, dividend = nan, split = nan;
+    if (!ReadPriceLine(line, row.Datum, row.USP, volume, dividend, split)) continue;
     // The volume counts lots of 100 shares, so volume x close x 0.0001 is the
     // value traded in millions of dollars. A volume that is no number makes
     // the whole file unusable rather than a day with a made-up value.
-    const double volume = StrToFloatUS(FFields[2]);
     if (std::isnan(volume)) return false;
     row.DTL = volume * 0.0001 * row.USP;
     row.SAdjClose = 0;
     row.AdjClose = 1.0;
     history.Add(row);
-    if (!FFields[3].empty()) {
-      const double amount = StrToFloatUS(FFields[3]);
-      if (!std::isnan(amount)) dividends.Add(row.Datum, amount);
-    }
-    if (!FFields[4].empty()) {
-      const double factor = StrToFloatUS(FFields[4]);
-      if (!std::isnan(factor)) splits.Add(row.Datum, factor);
-    }
+    if (!std::isnan(dividend)) dividends.Add(row.Datum, dividend);
+    if (!std::isnan(split)) splits.Add(row.Datum, split);
   }
   return history.Count() >= kMinimumRows;
 }
@@ -113,17 +132,15 @@ int TCSIParser::CreateAdjClosePrices(TDateValueSortlist& AList, std::string_view
                                      TTradeDate AStartDate) {
   AList.Clear();
   const std::string fileName = FDatapath + std::string(ASymbol) + ".csv";
-  const bool loaded = IsSafeFileSymbol(ASymbol) && IsFile(fileName) && LoadLines(fileName);
-  if (loaded) {
-    AList.Reserve(static_cast<int>(FLines.size()));
-    for (size_t i = FLines.size(); i-- > 0;) {
+  if (IsSafeFileSymbol(ASymbol) && IsFile(fileName) && LoadFile(fileName)) {
+    TLinesBackward lines(FCSV);
+    for (std::string_view line; lines.Next(line);) {
       TTradeDate date;
-      if (!ReadDatedFields(FLines[i], 2, FFields, FDateText, date) || date < AStartDate) continue;
+      if (!ReadDatedFields(line, 2, FFields, FDates, date) || date < AStartDate) continue;
       AList.Add(date, StrToFloatUS(FFields[1]));
     }
   }
   FCSV.clear();
-  FLines.clear();
   AList.SortOldestFirst();
   return AList.Count() >= kMinimumRows ? 0 : -1;
 }
@@ -134,12 +151,12 @@ TTradeDate TCSIParser::LocalEndDate(std::string ADataPath, std::string_view ASym
                                std::string(ASymbol) + ".csv";
   std::string text;
   if (!IsFile(fileName) || !ReadWholeFile(fileName, text)) return TTradeDate();
-  std::vector<std::string_view> lines, fields;
-  std::string dateText;
-  SplitLines(text, lines);
-  for (size_t i = lines.size(); i-- > 0;) {
+  std::vector<std::string_view> fields;
+  TDateTextReader dates;
+  TLinesBackward lines(text);
+  for (std::string_view line; lines.Next(line);) {
     TTradeDate date;
-    if (ReadDatedFields(lines[i], 3, fields, dateText, date)) return date;
+    if (ReadDatedFields(line, 3, fields, dates, date)) return date;
   }
   return TTradeDate();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/TradeDate.h"
+#include "marketdata/DateTextReader.h"
 #include "marketdata/DateValue.h"
 #include "marketdata/HistoricalData.h"
 
@@ -51,16 +52,20 @@ public:
   static std::string URL_ENDDATE();
 
 private:
-  bool LoadLines(const std::string& AFileName);
+  // Reads the file into FCSV; false when unreadable or shorter than two lines.
+  bool LoadFile(const std::string& AFileName);
   bool InitHistoryList(std::string_view ASymbol);
+  // The five fields of a price line; false when it has fewer than 5 fields
+  // or no valid date. Empty event fields give NaN.
+  bool ReadPriceLine(std::string_view ALine, TTradeDate& ADate, double& AClose, double& AVolume,
+                     double& ADividend, double& ASplit);
 
   THistoricalData* FHistorical;
   std::string FDatapath;
-  // The current file and its lines and fields, reused from symbol to symbol.
+  // The current file and the fields of a line, reused from symbol to symbol.
   std::string FCSV;
-  std::vector<std::string_view> FLines;
   std::vector<std::string_view> FFields;
-  std::string FDateText;
+  TDateTextReader FDates;
 };
 
 }  // namespace orv

@@ -22,6 +22,11 @@ void SplitLines(std::string_view AText, std::vector<std::string_view>& ALines);
 // (a comma inside the quotes belongs to the field); an empty line has no field.
 void SplitFields(std::string_view ALine, std::vector<std::string_view>& AFields);
 
+// As SplitFields, but stops after AMaxFields fields: a line with more fields
+// gives exactly AMaxFields, the rest of it unread.
+void SplitFieldsUpTo(std::string_view ALine, size_t AMaxFields,
+                     std::vector<std::string_view>& AFields);
+
 // True when the line holds the text "null" anywhere (Yahoo's mark for a day
 // without data).
 inline bool ContainsNull(std::string_view ALine) {

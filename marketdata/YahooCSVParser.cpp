@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "marketdata/CsvText.h"
+#include "marketdata/FieldCursor.h"
+#include "marketdata/LinesBackward.h"
 
 namespace orv {
 
@@ -38,23 +40,45 @@ bool TYahooCSVParser::CreateList(std::string_view AStream) {
 
 bool TYahooCSVParser::ReadDatedLine(std::string_view ALine, size_t AMinFields,
                                     TTradeDate& ADate) {
-  SplitFields(ALine, FFields);
+  SplitFieldsUpTo(ALine, AMinFields, FFields);
   if (FFields.size() < AMinFields) return false;
-  FDateText.assign(FFields[0]);
-  return TTradeDate::YahooToDate(ADate, FDateText);
+  return FDates.Read(FFields[0], ADate);
 }
 
-int TYahooCSVParser::InitHistoryList() {
+bool TYahooCSVParser::ReadHistoryLine(std::string_view ALine, THistoricalPrice& ARow) {
+  // The usual line, without quotes, is read field by field in one pass.
+  TFieldCursor cursor(ALine);
+  bool plain = !cursor.Quoted();
+  const std::string_view date = plain ? cursor.Text() : std::string_view();
+  for (int i = 1; i <= 3 && plain; ++i) {
+    plain = !cursor.Done() && !cursor.Quoted();
+    if (plain) cursor.Skip();
+  }
+  double values[3];
+  for (double& value : values) {
+    plain = plain && !cursor.Done() && !cursor.Quoted();
+    if (plain) value = cursor.Number();
+  }
+  if (plain) {
+    ARow.SAdjClose = values[0];
+    ARow.AdjClose = values[1];
+    ARow.DTL = values[2];
+    return FDates.Read(date, ARow.Datum);
+  }
+  if (!ReadDatedLine(ALine, 7, ARow.Datum)) return false;
+  ARow.SAdjClose = StrToFloatUS(FFields[4]);
+  ARow.AdjClose = StrToFloatUS(FFields[5]);
+  ARow.DTL = StrToFloatUS(FFields[6]);
+  return true;
+}
+
+int TYahooCSVParser::InitHistoryList(std::string_view AStream) {
   THistoricalPriceList& history = FHistorical->History();
-  history.Reserve(static_cast<int>(FLines.size()));
-  for (size_t i = FLines.size(); i-- > 0;) {
-    const std::string_view line = FLines[i];
+  TLinesBackward lines(AStream);
+  for (std::string_view line; lines.Next(line);) {
     if (ContainsNull(line)) continue;
     THistoricalPrice row;
-    if (!ReadDatedLine(line, 7, row.Datum)) continue;
-    row.SAdjClose = StrToFloatUS(FFields[4]);
-    row.AdjClose = StrToFloatUS(FFields[5]);
-    row.DTL = StrToFloatUS(FFields[6]);
+    if (!ReadHistoryLine(line, row)) continue;
     if (std::isnan(row.DTL)) row.DTL = 0;
     row.USP = std::nan("");
     // Days without trading volume are left out.
@@ -67,7 +91,7 @@ template <class AcceptFn>
 bool TYahooCSVParser::ReadEvents(const char* AKeyword, AcceptFn AAccept) {
   size_t i = 0;
   for (; i < FLines.size(); ++i) {
-    SplitFields(FLines[i], FFields);
+    SplitFieldsUpTo(FLines[i], 2, FFields);
     if (FFields.size() >= 2 && FFields[0].find("Date") != std::string_view::npos &&
         FFields[1].find(AKeyword) != std::string_view::npos)
       break;
@@ -110,9 +134,10 @@ int TYahooCSVParser::Initialize(std::string_view AStream, THistoryEvent AEvent) 
   switch (AEvent) {
     case yeHistory:
       FInitialized[yeHistory] = FInitialized[yeDividend] = FInitialized[yeSplit] = false;
-      if (CreateList(AStream)) {
+      // The history is walked from its last line back; an empty body has no line.
+      if (!AStream.empty()) {
         FHistorical->Clear();
-        result = InitHistoryList();
+        result = InitHistoryList(AStream);
       }
       break;
     case yeDividend:
@@ -137,12 +162,11 @@ int TYahooCSVParser::Initialize(std::string_view AStream, THistoryEvent AEvent) 
 int TYahooCSVParser::CreateAdjClosePrices(TDateValueSortlist& AList, std::string_view AStream,
                                           TTradeDate AStartDate) {
   AList.Clear();
-  if (!CreateList(AStream)) return -1;
-  AList.Reserve(static_cast<int>(FLines.size()));
-  for (size_t i = FLines.size(); i-- > 0;) {
-    if (ContainsNull(FLines[i])) continue;
+  TLinesBackward lines(AStream);
+  for (std::string_view line; lines.Next(line);) {
+    if (ContainsNull(line)) continue;
     TTradeDate date;
-    if (!ReadDatedLine(FLines[i], 7, date) || date < AStartDate) continue;
+    if (!ReadDatedLine(line, 7, date) || date < AStartDate) continue;
     AList.Add(date, StrToFloatUS(FFields[5]));
   }
   AList.SortOldestFirst();
@@ -151,10 +175,10 @@ int TYahooCSVParser::CreateAdjClosePrices(TDateValueSortlist& AList, std::string
 
 int TYahooCSVParser::GetEndDate(TTradeDate& ADate, std::string_view AStream) {
   ADate = TTradeDate();
-  if (!CreateList(AStream)) return -1;
-  for (size_t i = FLines.size(); i-- > 0;) {
-    if (ContainsNull(FLines[i])) continue;
-    if (ReadDatedLine(FLines[i], 7, ADate)) return 0;
+  TLinesBackward lines(AStream);
+  for (std::string_view line; lines.Next(line);) {
+    if (ContainsNull(line)) continue;
+    if (ReadDatedLine(line, 7, ADate)) return 0;
   }
   ADate = TTradeDate();
   return -1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/TradeDate.h"
+#include "marketdata/DateTextReader.h"
 #include "marketdata/DateValue.h"
 #include "marketdata/HistoricalData.h"
 #include "marketdata/HistoryEvent.h"
@@ -39,8 +40,12 @@ public:
   static bool GetSplit(std::string_view AText, double& AFactor);
 
 private:
+  // Splits a dividend or split document into FLines; false when it has no line.
   bool CreateList(std::string_view AStream);
-  int InitHistoryList();
+  int InitHistoryList(std::string_view AStream);
+  // Date, Close, Adj Close and Volume of a price line; false when it has
+  // fewer than 7 fields or no valid date.
+  bool ReadHistoryLine(std::string_view ALine, THistoricalPrice& ARow);
   int InitDividends();
   int InitSplits();
   // Fills FFields from a line; false when it has fewer than AMinFields fields
@@ -55,7 +60,7 @@ private:
   bool FInitialized[3] = {false, false, false};
   std::vector<std::string_view> FLines;
   std::vector<std::string_view> FFields;
-  std::string FDateText;
+  TDateTextReader FDates;
 };
 
 }  // namespace orv

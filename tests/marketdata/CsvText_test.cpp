@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "marketdata/LinesBackward.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
@@ -78,6 +79,22 @@ TEST(CsvText, SplitLinesAtLineFeeds) {
   }
 }
 
+// Walking backwards gives the same lines as SplitLines, last first.
+TEST(CsvText, LinesBackwardMatchSplitLines) {
+  const char* texts[] = {"",          "a",         "a\n",      "a\r\nb\r\n", "\n",
+                         "a\n\nb",     "a\rb\n",    "\n\n",     "a\r",        "\r\n",
+                         "x,y\nz\n\n", "\r",        "ab\ncd\r"};
+  std::vector<std::string_view> lines;
+  for (const char* text : texts) {
+    SplitLines(text, lines);
+    std::vector<std::string> backward;
+    TLinesBackward walk(text);
+    for (std::string_view line; walk.Next(line);) backward.insert(backward.begin(), std::string(line));
+    EXPECT_EQ(backward, std::vector<std::string>(lines.begin(), lines.end())) << text;
+    EXPECT_EQ(TLinesBackward::HasTwoLines(text), lines.size() >= 2) << text;
+  }
+}
+
 TEST(CsvText, SplitFieldsAtCommasAndUnquotes) {
   struct TCase {
     const char* Line;
@@ -97,6 +114,29 @@ TEST(CsvText, SplitFieldsAtCommasAndUnquotes) {
   std::vector<std::string_view> fields;
   for (const auto& c : cases) {
     SplitFields(c.Line, fields);
+    EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), c.Fields) << c.Line;
+  }
+}
+
+TEST(CsvText, SplitFieldsUpToStopsAfterTheLimit) {
+  struct TCase {
+    const char* Line;
+    size_t Max;
+    std::vector<std::string> Fields;
+  };
+  const TCase cases[] = {
+      {"a,b,c,d", 2, {"a", "b"}},
+      {"a,b", 2, {"a", "b"}},
+      {"a,", 2, {"a", ""}},
+      {"a", 2, {"a"}},
+      {"\"x,y\",z,w", 2, {"x,y", "z"}},
+      {"2014-06-09,92.699997,93.879997,91.75,93.699997,87.878624,75415000,AAPL", 7,
+       {"2014-06-09", "92.699997", "93.879997", "91.75", "93.699997", "87.878624", "75415000"}},
+      {"a,b", 0, {}},
+  };
+  std::vector<std::string_view> fields;
+  for (const auto& c : cases) {
+    SplitFieldsUpTo(c.Line, c.Max, fields);
     EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), c.Fields) << c.Line;
   }
 }
