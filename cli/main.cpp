@@ -1,6 +1,43 @@
+// orvandel-cli: drives the library without a window.
+#include <cstring>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <string>
+#include <vector>
 
-int main() {
-  std::cout << "orvandel-cli " ORVANDEL_VERSION "\n";
-  return 0;
+#include "cli/Commands.h"
+
+namespace {
+
+void PrintHelp(std::ostream& out) {
+  out << "orvandel-cli " ORVANDEL_VERSION " - Orvandel without a window\n\n"
+         "Usage: orvandel-cli COMMAND [ARGUMENTS]\n\n"
+         "Commands:\n";
+  for (const auto& c : orv::cli::Commands())
+    out << "  " << c.Usage << "\n      " << c.Summary << "\n";
+  out << "  --help\n      this text\n\n"
+         "Exit code 0 on success; otherwise a one-line error on standard error.\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintHelp(std::cout);
+    return args.empty() ? 2 : 0;
+  }
+  for (const auto& c : orv::cli::Commands()) {
+    if (c.Name != args[0]) continue;
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    try {
+      return c.Run(rest, std::cout);
+    } catch (const std::exception& e) {
+      std::cerr << "orvandel-cli: " << c.Name << ": " << orv::cli::OneLine(e.what()) << "\n";
+      return 1;
+    }
+  }
+  std::cerr << "orvandel-cli: unknown command '" << args[0] << "' (see --help)\n";
+  return 2;
 }

@@ -43,9 +43,7 @@ bool WholeDay(TDateTime x, std::int64_t& ADay) {
 
 }  // namespace
 
-bool IsLeapYear(int AYear) {
-  return AYear % 4 == 0 && (AYear % 100 != 0 || AYear % 400 == 0);
-}
+bool IsLeapYear(int AYear) { return AYear % 4 == 0 && (AYear % 100 != 0 || AYear % 400 == 0); }
 
 int DaysInMonth(int AYear, int AMonth) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -177,9 +177,15 @@ TTradeDate TTradeDate::LastStockDate(TProvider AProvider) {
 TTradeDate TTradeDate::LastStockDate(TProvider AProvider, TDateTime ALocalNow) {
   double delayHours = 0;
   switch (AProvider) {
-    case prYahoo: delayHours = 12; break;
-    case prCSI: delayHours = 3.5; break;
-    default: delayHours = 0; break;
+    case prYahoo:
+      delayHours = 12;
+      break;
+    case prCSI:
+      delayHours = 3.5;
+      break;
+    default:
+      delayHours = 0;
+      break;
   }
   const TDateTime e = LocaltimeToEST(ALocalNow) - delayHours / 24.0;
   const TTradeDate d = FromDate(e);

@@ -107,6 +107,22 @@ void TSQLite3Statement::Execute() {
   Reset();
 }
 
+bool TSQLite3Statement::StepRow() {
+  int rc = Step();
+  if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+    Reset();
+    return true;
+  }
+  if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+    Reset();
+    return false;
+  }
+  std::string msg = FOwnerDatabase->FailureText("Error executing SQL statement", rc,
+                                                sqlite3_sql(FHandle) ? sqlite3_sql(FHandle) : "");
+  Reset();
+  throw EDatabaseError(msg, rc);
+}
+
 std::int64_t TSQLite3Statement::ColumnInt64(int AColumn) const {
   return sqlite3_column_int64(FHandle, AColumn);
 }

@@ -88,6 +88,10 @@ public:
   void StepAndReset();
   // Step that must complete (101); raises otherwise. Then Reset.
   void Execute();
+  // One row of a bulk write: Step then Reset. A row refused by a constraint
+  // is skipped (answers false); any other failure (disk full, locked file,
+  // I/O) raises, so a bulk write never reports lost rows as success.
+  bool StepRow();
 
   // Column accessors of the current row (from 0).
   std::int64_t ColumnInt64(int AColumn) const;

@@ -47,10 +47,18 @@ TEST(TradeDate, FromDateTimeAtAndAroundTheOrigin) {
     double x;
     int days;
   } cases[] = {
-      {22633.0, 0},           {22633.99, 0},          {22634.0, 1},
-      {22634.75, 1},          {22632.999, 0},         {0.0, 0},
-      {-3.5, 0},              {22633.0 + 65535, 65535}, {22633.0 + 65536, 0},
-      {22633.0 + 65537.5, 1}, {std::nan(""), 0},      {std::numeric_limits<double>::infinity(), 0},
+      {22633.0, 0},
+      {22633.99, 0},
+      {22634.0, 1},
+      {22634.75, 1},
+      {22632.999, 0},
+      {0.0, 0},
+      {-3.5, 0},
+      {22633.0 + 65535, 65535},
+      {22633.0 + 65536, 0},
+      {22633.0 + 65537.5, 1},
+      {std::nan(""), 0},
+      {std::numeric_limits<double>::infinity(), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);
@@ -77,8 +85,7 @@ TEST(TradeDate, WeeksAndWeekdays) {
       {TD(1961, 12, 22), 0, 5, 0, true},   // Friday: same week
       {TD(1961, 12, 23), 0, 6, 1, false},  // Saturday: next week
       {TD(1961, 12, 24), 0, 7, 1, false},  // Sunday: next week
-      {TD(1961, 12, 25), 1, 1, 1, true},
-      {TD(2021, 1, 13), 3082, 3, 3082, true},
+      {TD(1961, 12, 25), 1, 1, 1, true},        {TD(2021, 1, 13), 3082, 3, 3082, true},
       {TTradeDate(65535), 9362, 2, 9362, true},
   };
   for (const auto& c : cases) {
@@ -144,11 +151,11 @@ TEST(TradeDate, YahooToDate) {
       {"20211231", TD(2021, 12, 31)},
       {"2021-12-31", TD(2021, 12, 31)},
       {"2021/12/31", TD(2021, 12, 31)},
-      {"  \t\r\n20211231", TD(2021, 12, 31)},   // leading blanks and controls
+      {"  \t\r\n20211231", TD(2021, 12, 31)},         // leading blanks and controls
       {"2021-12-31,170.33,171.5", TD(2021, 12, 31)},  // the rest of a CSV line
-      {"19611218", TTradeDate(0)},              // the origin itself
-      {"21410523", TTradeDate(65535)},          // the last representable day
-      {"21410524", std::nullopt},               // would wrap around
+      {"19611218", TTradeDate(0)},                    // the origin itself
+      {"21410523", TTradeDate(65535)},                // the last representable day
+      {"21410524", std::nullopt},                     // would wrap around
       {"1950-01-03", std::nullopt},
       {"19611217", std::nullopt},
       {"20210229", std::nullopt},
@@ -181,20 +188,20 @@ TEST(TradeDate, DateStringToDate) {
       {"31-Dec-2021", '-', TD(2021, 12, 31)},
       {"18 Dec 1961", ' ', TTradeDate(0)},
       {"23 May 2141", ' ', TTradeDate(65535)},
-      {"24 May 2141", ' ', TTradeDate()},   // beyond the last day
-      {"17 Dec 1961", ' ', TTradeDate()},   // before the origin
+      {"24 May 2141", ' ', TTradeDate()},  // beyond the last day
+      {"17 Dec 1961", ' ', TTradeDate()},  // before the origin
       {"3 Jan 1950", ' ', TTradeDate()},
-      {"3 jan", ' ', TTradeDate()},         // no second separator
+      {"3 jan", ' ', TTradeDate()},  // no second separator
       {"3", ' ', TTradeDate()},
       {"", ' ', TTradeDate()},
       {"x Jan 2000", ' ', TTradeDate()},
-      {" 3 Jan 2000", ' ', TTradeDate()},   // empty day
+      {" 3 Jan 2000", ' ', TTradeDate()},  // empty day
       {"3 Jam 2000", ' ', TTradeDate()},
       {"3 January 2000", ' ', TTradeDate()},
       {"3 Jan 2000x", ' ', TTradeDate()},
-      {"3 Jan  2000", ' ', TTradeDate()},   // year text " 2000"
+      {"3 Jan  2000", ' ', TTradeDate()},  // year text " 2000"
       {"31 Feb 2000", ' ', TTradeDate()},
-      {"3-Jan-2000", ' ', TTradeDate()},    // wrong separator
+      {"3-Jan-2000", ' ', TTradeDate()},  // wrong separator
       {"99999999999 Jan 2000", ' ', TTradeDate()},
   };
   for (const auto& c : cases) {
@@ -222,13 +229,13 @@ TEST(TradeDate, DaylightSavingRule2021) {
     int dst;
   } cases[] = {
       {At(2021, 1, 15, 12), 0},
-      {At(2021, 3, 7, 3), 0},     // first Sunday of March
-      {At(2021, 3, 13, 23), 0},   // Saturday before
+      {At(2021, 3, 7, 3), 0},    // first Sunday of March
+      {At(2021, 3, 13, 23), 0},  // Saturday before
       {At(2021, 3, 14, 1, 59), 0},
       {At(2021, 3, 14, 2, 0), 1},
       {At(2021, 3, 15, 0), 1},
       {At(2021, 7, 4, 12), 1},
-      {At(2021, 11, 1, 12), 1},   // a Monday before the first Sunday
+      {At(2021, 11, 1, 12), 1},  // a Monday before the first Sunday
       {At(2021, 11, 6, 23, 59), 1},
       {At(2021, 11, 7, 1, 59), 1},
       {At(2021, 11, 7, 2, 0), 0},
@@ -274,12 +281,12 @@ TEST(TradeDate, LastStockDateAtFixedClocks) {
     TDateTime local;
     TTradeDate expected;
   } cases[] = {
-      {kNewYork, prYahoo, At(2021, 1, 13, 9), tue},   // e = Tue 21:00
-      {kNewYork, prYahoo, At(2021, 1, 13, 3), mon},   // e = Tue 15:00
-      {"UTC", prYahoo, At(2021, 1, 13, 14), tue},     // the same moments seen from UTC
+      {kNewYork, prYahoo, At(2021, 1, 13, 9), tue},  // e = Tue 21:00
+      {kNewYork, prYahoo, At(2021, 1, 13, 3), mon},  // e = Tue 15:00
+      {"UTC", prYahoo, At(2021, 1, 13, 14), tue},    // the same moments seen from UTC
       {"UTC", prYahoo, At(2021, 1, 13, 8), mon},
-      {kNewYork, prCSI, At(2021, 1, 13, 19, 0), tue},   // e = Wed 15:30
-      {kNewYork, prCSI, At(2021, 1, 13, 20, 0), wed},   // e = Wed 16:30
+      {kNewYork, prCSI, At(2021, 1, 13, 19, 0), tue},  // e = Wed 15:30
+      {kNewYork, prCSI, At(2021, 1, 13, 20, 0), wed},  // e = Wed 16:30
       {kNewYork, prNone, At(2021, 1, 13, 15, 59), tue},
       {kNewYork, prNone, At(2021, 1, 13, 16, 1), wed},
       {kNewYork, prNone, At(2021, 1, 16, 17), TD(2021, 1, 16)},  // may be a Saturday

@@ -145,3 +145,26 @@ TEST(SQLiteQuoting, DoublesEmbeddedQuotes) {
   EXPECT_EQ(QuotedSQLString("O'Brien"), "'O''Brien'");
   EXPECT_EQ(QuotedSQLString(""), "''");
 }
+
+TEST_F(ConnectionTest, StepRowSkipsRefusedRowsButRaisesOnEngineFailures) {
+  FDb.ExecSQL("CREATE TABLE U (K TEXT PRIMARY KEY)");
+  auto st = FDb.Prepare("INSERT INTO U VALUES (?)");
+  st->Bind(1, "a");
+  EXPECT_TRUE(st->StepRow());
+  EXPECT_FALSE(st->StepRow());  // duplicate key: skipped
+  // Another connection holds the write lock: the row cannot be written, and
+  // that must not pass silently.
+  TSQLite3DatabaseExt other(FDir.File("c.db3"));
+  other.ExecSQL("BEGIN IMMEDIATE");
+  st->Bind(1, "b");
+  try {
+    st->StepRow();
+    FAIL() << "a locked database must raise";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Code(), 5);  // SQLITE_BUSY
+    EXPECT_NE(std::string(e.what()).find("database is locked"), std::string::npos) << e.what();
+  }
+  other.ExecSQL("ROLLBACK");
+  EXPECT_TRUE(st->StepRow());
+  EXPECT_EQ(FDb.GetTableValue("SELECT COUNT(*) FROM U"), 2);
+}

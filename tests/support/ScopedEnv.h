@@ -9,7 +9,7 @@
 namespace orvtest {
 
 class TScopedEnv {
-public:
+ public:
   // AValue std::nullopt unsets the variable.
   TScopedEnv(const char* AName, std::optional<std::string> AValue) : FName(AName) {
     if (const char* old = std::getenv(AName)) FOld = old;
@@ -27,7 +27,7 @@ public:
       ::unsetenv(FName.c_str());
   }
 
-private:
+ private:
   std::string FName;
   std::optional<std::string> FOld;
 };

@@ -1,14 +1,14 @@
-#include "marketdata/Addresses.h"
+#include "core/Addresses.h"
 
 #include <gtest/gtest.h>
-
-#include "support/ScopedEnv.h"
 
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "support/ScopedEnv.h"
 
 namespace {
 
@@ -37,11 +37,14 @@ TEST(Addresses, DefaultsOfTheComposedAddresses) {
     unset.push_back(std::make_unique<TScopedEnv>(info.EnvVar, std::nullopt));
   EXPECT_EQ(TAddresses::YahooDownloadHost(), "https://query1.finance.yahoo.com");
   EXPECT_EQ(TAddresses::YahooQuotePage(), "https://finance.yahoo.com/quote/");
-  EXPECT_EQ(TAddresses::SP500Article(), "https://en.wikipedia.org/wiki/List_of_S%26P_500_companies");
-  EXPECT_EQ(TAddresses::DJIAArticle(), "https://en.wikipedia.org/wiki/Dow_Jones_Industrial_Average");
+  EXPECT_EQ(TAddresses::SP500Article(),
+            "https://en.wikipedia.org/wiki/List_of_S%26P_500_companies");
+  EXPECT_EQ(TAddresses::DJIAArticle(),
+            "https://en.wikipedia.org/wiki/Dow_Jones_Industrial_Average");
   EXPECT_EQ(TAddresses::VendorFile("DBDates.dat"),
             "https://www.pemberholt.com/orvandel/data/DBDates.dat");
-  EXPECT_EQ(TAddresses::CSIEndDate(), "https://www.csidata.com/MostRecentStockDaily.aspx?user=&num=");
+  EXPECT_EQ(TAddresses::CSIEndDate(),
+            "https://www.csidata.com/MostRecentStockDaily.aspx?user=&num=");
 }
 
 // Overrides given with or without a trailing slash compose the same address.

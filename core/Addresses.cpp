@@ -1,4 +1,4 @@
-#include "marketdata/Addresses.h"
+#include "core/Addresses.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,0 +1,253 @@
+#include "app/StartupForm.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+#include "app/Startup.h"
+#include "core/MyIniFile.h"
+#include "core/Paths.h"
+#include "store/KovoTables.h"
+
+namespace orv {
+
+namespace {
+
+QPushButton* MakeButton(QWidget* APage, const char* AName, const QString& AText, int ALeft) {
+  auto* b = new QPushButton(AText, APage);
+  b->setObjectName(AName);
+  b->setGeometry(ALeft, 161, 80, 22);
+  return b;
+}
+
+void SetFontSize(QWidget* w, int APointSize, bool ABold = false) {
+  QFont f = w->font();
+  f.setPointSize(APointSize);
+  f.setBold(ABold);
+  w->setFont(f);
+}
+
+}  // namespace
+
+void TStartupForm::Execute() {
+  std::string path = TMyIniFile::GetDatabasePath();
+  const bool configured = !path.empty();
+  std::uint16_t version = 0;
+  TKovoTableError outcome = StartupCheck(configured ? path : MyDefaultDatabasePath(), version);
+  if (outcome == TKovoTableError::deNoError || outcome == TKovoTableError::deInitialized) {
+    // A database found at the default place becomes the configured one, so
+    // everything that opens "the" database finds it.
+    if (!configured) TMyIniFile::SetDatabasePath(MyDefaultDatabasePath());
+    return;
+  }
+  TStartupForm form(version, QString::fromStdString(configured ? path : MyDefaultDatabasePath()));
+  form.exec();
+}
+
+TStartupForm::TStartupForm(std::uint16_t ACurrentDatabaseVersion, const QString& APath,
+                           QWidget* AParent)
+    : QDialog(AParent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                  Qt::WindowMinimizeButtonHint),
+      FCurrentDatabaseVersion(ACurrentDatabaseVersion) {
+  setObjectName("StartupForm");
+  setWindowTitle("Orvandel");
+  setFixedSize(552, 208);
+  FileChooser = [this](bool AOpen, const QString& ACurrent) {
+    return DefaultFileChooser(AOpen, ACurrent);
+  };
+
+  FPages = new QStackedWidget(this);
+  FPages->setGeometry(0, 0, 552, 208);
+
+  // Page 1: what to do.
+  auto* init = new QWidget;
+  lbNoValidDatabase = new QLabel(init);
+  lbNoValidDatabase->setObjectName("lbNoValidDatabase");
+  lbNoValidDatabase->setGeometry(24, 12, 510, 32);
+  SetFontSize(lbNoValidDatabase, 14);
+  rbNoCreate = new QRadioButton("Create a new database", init);
+  rbNoCreate->setObjectName("rbNoCreate");
+  rbNoCreate->setGeometry(40, 58, 400, 22);
+  rbNoCreate->setChecked(true);
+  rbNoFind = new QRadioButton("Browse for existing database", init);
+  rbNoFind->setObjectName("rbNoFind");
+  rbNoFind->setGeometry(40, 86, 400, 22);
+  rbUpdate = new QRadioButton(init);
+  rbUpdate->setObjectName("rbUpdate");
+  rbUpdate->setGeometry(40, 114, 400, 22);
+  btnExit = MakeButton(init, "btnExit", "Exit", 347);
+  btnInitNext = MakeButton(init, "btnInitNext", "Next", 443);
+  FPages->addWidget(init);
+
+  // Page 2: where.
+  auto* browse = new QWidget;
+  auto* loc = new QLabel("Location:", browse);
+  loc->setGeometry(24, 50, 80, 22);
+  edBrPath = new QLineEdit(browse);
+  edBrPath->setObjectName("edBrPath");
+  edBrPath->setReadOnly(true);
+  edBrPath->setGeometry(24, 76, 470, 24);
+  edBrPath->setText(APath);
+  btnBrowse = new QPushButton("...", browse);
+  btnBrowse->setObjectName("btnBrowse");
+  btnBrowse->setGeometry(500, 76, 28, 24);
+  btnBrBack = MakeButton(browse, "btnBrBack", "Back", 347);
+  btnBrNext = MakeButton(browse, "btnBrNext", "Next", 443);
+  FPages->addWidget(browse);
+
+  // Page 3: the work and its result.
+  auto* finish = new QWidget;
+  cbFinish = new QCheckBox(finish);
+  cbFinish->setObjectName("cbFinish");
+  cbFinish->setGeometry(40, 40, 300, 22);
+  cbFinish->setAttribute(Qt::WA_TransparentForMouseEvents);
+  cbFinish->setFocusPolicy(Qt::NoFocus);
+  cbX = new QLabel(" X", finish);
+  cbX->setObjectName("cbX");
+  cbX->setGeometry(20, 40, 20, 22);
+  cbX->setStyleSheet("color: red; font-weight: bold;");
+  lbError = new QLabel(finish);
+  lbError->setObjectName("lbError");
+  lbError->setGeometry(40, 80, 300, 30);
+  lbError->setStyleSheet("color: red;");
+  SetFontSize(lbError, 15);
+  btnFiBack = MakeButton(finish, "btnFiBack", "Back", 347);
+  btnFinish = MakeButton(finish, "btnFinish", "Finish", 443);
+  FPages->addWidget(finish);
+
+  connect(rbUpdate, &QRadioButton::toggled, this,
+          [this](bool on) { btnInitNext->setText(on ? "Finish" : "Next"); });
+  connect(btnInitNext, &QPushButton::clicked, this, [this] {
+    if (rbUpdate->isChecked()) {
+      // The upgrade itself runs once the main window is open.
+      SetStartupError(TKovoTableError::deUpgrade);
+      close();
+    } else {
+      GoToPage(tiBrowse);
+    }
+  });
+  connect(btnExit, &QPushButton::clicked, this, &QDialog::close);
+  connect(btnBrowse, &QPushButton::clicked, this, &TStartupForm::BrowseClick);
+  connect(btnBrBack, &QPushButton::clicked, this, [this] { GoToPage(tiInit); });
+  connect(btnBrNext, &QPushButton::clicked, this, [this] { GoToPage(tiFinish); });
+  connect(btnFiBack, &QPushButton::clicked, this, [this] { GoToPage(tiInit); });
+  connect(btnFinish, &QPushButton::clicked, this, &QDialog::close);
+
+  Reset();
+}
+
+int TStartupForm::CurrentPage() const { return FPages->currentIndex(); }
+
+void TStartupForm::showEvent(QShowEvent* AEvent) {
+  QDialog::showEvent(AEvent);
+  if (!FShown) {
+    FShown = true;
+    FormShow();
+  }
+}
+
+void TStartupForm::FormShow() {
+  if (StartupError() != TKovoTableError::deVersion) {
+    lbNoValidDatabase->setText("No valid database found.");
+    rbUpdate->hide();
+  } else {
+    lbNoValidDatabase->setText(QString::fromStdString(
+        "Error: current database version: " + VersionAsString(FCurrentDatabaseVersion) +
+        ", required: " + KovoVersion() + "."));
+    rbUpdate->setText(QString::fromStdString("Upgrade to version " + KovoVersion()));
+    rbUpdate->show();
+  }
+  GoToPage(tiInit);
+}
+
+void TStartupForm::GoToPage(TPage APage) {
+  FPages->setCurrentIndex(APage);
+  switch (APage) {
+    case tiInit:
+      Reset();
+      btnInitNext->setFocus();
+      break;
+    case tiBrowse:
+      btnBrNext->setFocus();
+      break;
+    case tiFinish:
+      Finish();
+      break;
+  }
+}
+
+void TStartupForm::Reset() {
+  btnFiBack->setEnabled(false);
+  cbFinish->setChecked(false);
+  cbX->hide();
+  lbError->hide();
+}
+
+void TStartupForm::Finish() {
+  btnFiBack->setEnabled(false);
+  cbFinish->setChecked(false);
+  cbX->hide();
+  lbError->hide();
+  btnFinish->setEnabled(false);
+  cbFinish->setText(rbNoFind->isChecked() ? "Verifying database" : "Creating database");
+  QApplication::processEvents();  // show the text before the work starts
+  DatabaseCreateOrFind(edBrPath->text(), rbNoFind->isChecked());
+  TKovoTableError e = StartupError();
+  if (e == TKovoTableError::deNoError || e == TKovoTableError::deInitialized) {
+    btnFinish->setEnabled(true);
+    btnFinish->setFocus();
+  } else {
+    btnFiBack->setEnabled(true);
+    btnFiBack->setFocus();
+  }
+}
+
+void TStartupForm::DatabaseCreateOrFind(const QString& APath, bool VerifyOnly) {
+  TKovoTableError e = DatabaseCreateOrFindCore(APath.toStdString(), VerifyOnly);
+  QString error;
+  switch (e) {
+    case TKovoTableError::deNotFound: error = "Error: database not found."; break;
+    case TKovoTableError::deVersion: error = "Error: database is incompatible."; break;
+    case TKovoTableError::deCreate: error = "Error: could not create a new database."; break;
+    default: break;
+  }
+  if (!error.isEmpty()) {
+    lbError->setText(error);
+    lbError->resize(400, lbError->height());
+    lbError->show();
+    cbX->show();
+  }
+  const bool ok = e == TKovoTableError::deNoError || e == TKovoTableError::deInitialized;
+  cbFinish->setChecked(ok);
+  if (ok) TMyIniFile::SetDatabasePath(APath.toStdString());
+}
+
+void TStartupForm::BrowseClick() {
+  const QString current = edBrPath->text();
+  QString chosen = FileChooser(rbNoFind->isChecked(), current);
+  if (!chosen.isEmpty()) edBrPath->setText(chosen);
+  btnBrNext->setFocus();
+}
+
+QString TStartupForm::DefaultFileChooser(bool AOpen, const QString& ACurrent) {
+  if (AOpen) {
+    return QFileDialog::getOpenFileName(this, QString(),
+                                        QString::fromStdString(MyDefaultDatabaseFolder()),
+                                        "SQlite3 (*.db3)");
+  }
+  QFileDialog dlg(this);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setDefaultSuffix("db3");
+  dlg.selectFile(ACurrent);
+  return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()
+             ? dlg.selectedFiles().first()
+             : QString();
+}
+
+}  // namespace orv

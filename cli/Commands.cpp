@@ -1,0 +1,57 @@
+#include "cli/Commands.h"
+
+#include <filesystem>
+
+#include "store/KovoTables.h"
+
+namespace orv::cli {
+
+namespace {
+
+const std::string& OneArgument(const std::vector<std::string>& AArgs, const char* AWhat) {
+  if (AArgs.size() != 1) throw EUsage(std::string("expects one argument: ") + AWhat);
+  return AArgs[0];
+}
+
+void Fail(const std::string& AText) { throw std::runtime_error(AText); }
+
+int Create(const std::vector<std::string>& AArgs, std::ostream& AOut) {
+  const std::string& path = OneArgument(AArgs, "DB");
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) Fail("'" + path + "' is a folder");
+  TKovoTableError e = TKovoTables::Execute(path, false);
+  if (e != TKovoTableError::deInitialized)
+    Fail(std::string("could not create database '") + path + "' (" + KovoTableErrorName(e) + ")");
+  AOut << KovoTableErrorName(e) << "\n";
+  return 0;
+}
+
+int Verify(const std::vector<std::string>& AArgs, std::ostream& AOut) {
+  const std::string& path = OneArgument(AArgs, "DB");
+  std::uint16_t version = 0;
+  TKovoTableError e = TKovoTables::Verify(path, version);
+  AOut << "outcome=" << KovoTableErrorName(e) << " code=" << static_cast<int>(e)
+       << " version=" << VersionAsString(version) << "\n";
+  if (e != TKovoTableError::deNoError && e != TKovoTableError::deInitialized)
+    Fail(std::string("database '") + path + "' is not usable (" + KovoTableErrorName(e) + ")");
+  return 0;
+}
+
+}  // namespace
+
+std::string OneLine(const std::string& AText) {
+  std::string out;
+  for (char c : AText) out += (c == '\r' || c == '\n') ? ' ' : c;
+  return out;
+}
+
+const std::vector<TCommand>& Commands() {
+  static const std::vector<TCommand> commands{
+      {"create", "create DB", "creates a new, empty database at DB (replacing a file there)",
+       Create},
+      {"verify", "verify DB", "checks the database at DB: outcome, code and version", Verify},
+  };
+  return commands;
+}
+
+}  // namespace orv::cli

@@ -1,0 +1,90 @@
+#include "core/ActiveThread.h"
+
+#include <mutex>
+
+#include "core/ActiveThreadList.h"
+#include "core/SyncQueue.h"
+#include "core/UiBridge.h"
+
+namespace orv {
+
+TActiveThread::TActiveThread(TNotifyEvent AOnTerminate) : FOnTerminate(std::move(AOnTerminate)) {}
+
+TActiveThread::~TActiveThread() {
+  // Normally the thread has been joined (Kill) or has handed its handle to the
+  // list (freeing itself); this is the fallback for a direct delete.
+  if (FThread.joinable()) {
+    if (FThread.get_id() == std::this_thread::get_id()) {
+      ActiveThreadList().AdoptEnded(std::move(FThread));  // joined later, never detached
+    } else {
+      Terminate();
+      FThread.join();
+    }
+  }
+  if (FRegistered) ActiveThreadList().Remove(this);
+}
+
+void TActiveThread::Start() {
+  auto& list = ActiveThreadList();
+  {
+    // Registered and running in one step, so that no KillAll sees it between.
+    std::lock_guard<std::recursive_mutex> lock(list.FLock);
+    if (FStarted.load()) return;
+    list.Add(this);
+    try {
+      FThread = std::thread(&TActiveThread::ThreadProc, this);
+    } catch (...) {
+      list.Remove(this);
+      throw;
+    }
+    FStarted.store(true);
+  }
+  list.Reap();
+}
+
+void TActiveThread::Terminate() {
+  FTerminated.store(true, std::memory_order_release);
+  TerminatedSet();
+}
+
+void TActiveThread::Synchronize(const std::function<void()>& Fn) { SyncQueue().Synchronize(Fn); }
+
+void TActiveThread::Queue(std::function<void()> Fn) { UiBridge().Queue(std::move(Fn)); }
+
+void TActiveThread::ThreadProc() {
+  try {
+    Execute();
+  } catch (...) {
+    FFatalException = std::current_exception();
+  }
+  if (FOnTerminate) {
+    try {
+      Synchronize([this] { FOnTerminate(this); });
+    } catch (...) {
+      // An end event that fails must not keep the thread from ending.
+    }
+  }
+  int expected = toNobody;
+  if (FOwner.compare_exchange_strong(expected, toSelf)) {
+    ActiveThreadList().ReleaseEnded(this);
+    delete this;
+    return;
+  }
+  // A killer owns the object: let it join and free it. Nothing may touch
+  // this object after the store.
+  FEnded.store(true, std::memory_order_release);
+  SyncQueue().Signal();
+}
+
+bool TActiveThread::ClaimForKill() {
+  int expected = toNobody;
+  return FOwner.compare_exchange_strong(expected, toKiller);
+}
+
+void TActiveThread::WaitEnded() {
+  if (!FStarted.load()) return;
+  SyncQueue().WaitUntil([this] { return FEnded.load(std::memory_order_acquire); });
+  FThread.join();
+}
+
+}  // namespace orv

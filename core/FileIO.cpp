@@ -1,0 +1,113 @@
+#include "core/FileIO.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "core/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace orv {
+
+namespace {
+bool Exists(const std::string& p) {
+  std::error_code ec;
+  return fs::exists(p, ec);
+}
+}  // namespace
+
+bool TFileIO::CopyFile(std::string& AErrorMessage, const std::string& ASource,
+                       const std::string& ATarget) {
+  AErrorMessage.clear();
+  if (!Exists(ASource)) {
+    AErrorMessage = ASource + " does not exist.";
+    return false;
+  }
+  std::error_code ec;
+  std::string dir = ExtractFileDir(ATarget);
+  if (!dir.empty()) fs::create_directories(dir, ec);
+  ec.clear();
+  fs::copy_file(ASource, ATarget, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    AErrorMessage = ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool TFileIO::DeleteFile(std::string& AErrorMessage, const std::string& ASource) {
+  AErrorMessage.clear();
+  if (!Exists(ASource)) {
+    AErrorMessage = ASource + " does not exist.";
+    return true;
+  }
+  std::error_code ec;
+  if (fs::is_directory(ASource, ec)) {
+    AErrorMessage = ASource + " is a folder.";
+    return false;
+  }
+  fs::remove(ASource, ec);
+  if (ec) {
+    AErrorMessage = ec.message();
+    return false;
+  }
+  return true;
+}
+
+bool TFileIO::MoveFile(std::string& AErrorMessage, const std::string& ASource,
+                       const std::string& ATarget, bool Overwrite) {
+  AErrorMessage.clear();
+  if (!Exists(ASource)) {
+    AErrorMessage = ASource + " does not exist.";
+    return false;
+  }
+  if (Exists(ATarget)) {
+    if (!Overwrite) {
+      AErrorMessage = ATarget + " already exists.";
+      return false;
+    }
+    if (!DeleteFile(AErrorMessage, ATarget)) return false;
+  }
+  if (!CopyFile(AErrorMessage, ASource, ATarget)) return false;
+  return DeleteFile(AErrorMessage, ASource);
+}
+
+bool TFileIO::MoveDir(std::string& AErrorMessage, const std::string& ASource,
+                      const std::string& ATarget) {
+  AErrorMessage.clear();
+  if (Exists(ATarget)) {
+    AErrorMessage = ATarget + " already exists.";
+    return false;
+  }
+  std::error_code ec;
+  fs::rename(ASource, ATarget, ec);
+  if (ec) {
+    AErrorMessage = ec.message();
+    return false;
+  }
+  return true;
+}
+
+void TFileIO::DeleteFiles(const std::string& ADir) {
+  std::string dir = IncludeTrailingPathDelimiter(ADir);
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!name.empty() && name[0] != '.') names.push_back(dir + name);
+  }
+  std::string ignored;
+  for (const auto& n : names) DeleteFile(ignored, n);
+}
+
+void ClearDirectory(const std::string& ADir) {
+  std::error_code ec;
+  if (!fs::is_directory(ADir, ec)) return;
+  for (fs::directory_iterator it(ADir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code e2;
+    if (!name.empty() && name[0] != '.' && it->is_regular_file(e2)) fs::remove(it->path(), e2);
+  }
+}
+
+}  // namespace orv

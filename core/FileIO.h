@@ -1,0 +1,26 @@
+// File helpers for backup and export code. They never raise: each answers
+// true or false and puts an error text into its first argument.
+#pragma once
+
+#include <string>
+
+namespace orv {
+
+class TFileIO {
+public:
+  static bool CopyFile(std::string& AErrorMessage, const std::string& ASource,
+                       const std::string& ATarget);
+  // A missing file counts as deleted (true, with the "does not exist." text).
+  static bool DeleteFile(std::string& AErrorMessage, const std::string& ASource);
+  static bool MoveFile(std::string& AErrorMessage, const std::string& ASource,
+                       const std::string& ATarget, bool Overwrite);
+  static bool MoveDir(std::string& AErrorMessage, const std::string& ASource,
+                      const std::string& ATarget);
+  // Deletes every entry of ADir not beginning with "." as a file.
+  static void DeleteFiles(const std::string& ADir);
+};
+
+// Deletes the ordinary, non-hidden files directly in ADir; errors are ignored.
+void ClearDirectory(const std::string& ADir);
+
+}  // namespace orv

@@ -1,0 +1,216 @@
+// Weekly quotes, company histories, outliers and symbols per week.
+#include <algorithm>
+#include <vector>
+
+#include "store/PMDatabase.h"
+#include "store/SqlText.h"
+
+namespace orv {
+
+using enum TDBTables;
+
+namespace {
+
+// Company histories store their dates as day numbers (trade date + origin).
+double HistoryDate(TTradeDate ADate) { return ADate.AsDate(); }
+
+}  // namespace
+
+void TPMDatabase::QuotesSave(const TSymbol& ASymbol, const TShareDataList* AQuotes, bool ADebug) {
+  if (!AQuotes) return;
+  TLock lock(FCS);
+  std::string table = T(dtQuotes);
+  if (ADebug) {
+    table = "ZSymbol_Quotes";
+    if (TableExists(table)) {
+      ExecSQL(SqlText("DELETE FROM %s;", {table}));
+    } else {
+      std::string sql = GetTableSQL(dtQuotes);
+      sql.replace(sql.find("Quotes"), 6, table);
+      ExecSQL(sql);
+    }
+  }
+  TTransaction tr(*this);
+  auto st = Prepare(SqlText(
+      "INSERT INTO %s (idWeek,Symbol,WeekStatus,ADTL,USPM,ASPM,CSplitM,CDivM,USPF,ASPF,CSplitF,"
+      "CDivF,Risk,MAR) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
+      {table}));
+  // Bound values survive a reset: the symbol is bound once for all its weeks.
+  st->Bind(2, ASymbol);
+  int week = AQuotes->Offset();
+  for (const TShareWeekData& w : *AQuotes) {
+    const TShareDayData& m = w.ShareValue[FTDoW];
+    const TShareDayData& f = w.ShareValue[LTDoW];
+    st->Bind(1, week++);
+    st->Bind(3, static_cast<int>(w.WeekStatus));
+    st->Bind(4, w.ADTL);
+    st->Bind(5, m.USP);
+    st->Bind(6, m.ASP);
+    st->Bind(7, m.CSplit);
+    st->Bind(8, m.CDiv);
+    st->Bind(9, f.USP);
+    st->Bind(10, f.ASP);
+    st->Bind(11, f.CSplit);
+    st->Bind(12, f.CDiv);
+    st->Bind(13, w.Risk);
+    st->Bind(14, w.MAR);
+    st->StepRow();
+  }
+  st.reset();
+  tr.Commit();
+}
+
+bool TPMDatabase::QuotesBackupCreate() {
+  for (TDBTables t : {dtCompanyHistory, dtQuotes, dtSymbolsPerWeek}) {
+    if (!BackupCreate(t)) {
+      QuotesBackupDestroy();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TPMDatabase::QuotesBackupDestroy() {
+  for (TDBTables t : {dtQuotes, dtCompanyHistory, dtSymbolsPerWeek}) BackupDestroy(t);
+  return true;
+}
+
+bool TPMDatabase::QuotesHistoryPeriod(TTradeDate& ADateStart, TTradeDate& ADateEnd,
+                                      int AidWatchlist, bool AFromBackup) {
+  const std::string table = AFromBackup ? BackupName(dtCompanyHistory) : T(dtCompanyHistory);
+  const bool restricted = AidWatchlist != -1;
+  const std::string where =
+      restricted ? SqlText(" WHERE Symbol IN (SELECT Symbol FROM %s WHERE idWatchlist=?)",
+                           {T(dtWatchlistDetails)})
+                 : std::string();
+  auto first = [&](const char* AFormat) -> std::int64_t {
+    const std::string sql = SqlText(AFormat, {table, where});
+    return restricted ? GetTableValue(sql, AidWatchlist) : GetTableValue(sql);
+  };
+  // Whole day numbers; below the origin they read as the empty date.
+  ADateStart = TTradeDate::FromDate(
+      static_cast<double>(first("SELECT HistoryStart FROM %s%s ORDER BY HistoryStart ASC;")));
+  ADateEnd = TTradeDate::FromDate(
+      static_cast<double>(first("SELECT HistoryEnd FROM %s%s ORDER BY HistoryEnd DESC;")));
+  return ADateEnd.IsValid();
+}
+
+std::int64_t TPMDatabase::QuotesMemoryUsage() {
+  return GetTableValue(SqlText("SELECT SUM(NrOfSymbols) FROM %s;", {T(dtSymbolsPerWeek)})) *
+         static_cast<std::int64_t>(sizeof(TShareWeekData));
+}
+
+std::unique_ptr<TCompanyHistoryList> TPMDatabase::CreateHistoryList(TCompanyOrderType AOrderBy,
+                                                                    const TSymbol& ASymbol,
+                                                                    bool AFromBackup) {
+  const std::string table = ASymbol.empty() && AFromBackup ? BackupName(dtCompanyHistory)
+                                                           : T(dtCompanyHistory);
+  auto list = std::make_unique<TCompanyHistoryList>();
+  list->SetCapacity(TableSize(table));
+  std::string sql = SqlText("SELECT Symbol,Status,HistoryStart,HistoryEnd FROM %s", {table});
+  std::unique_ptr<TSQLiteUniTable> t;
+  if (!ASymbol.empty()) {
+    t = GetUniTable(sql + " WHERE Symbol=?;", ASymbol);
+  } else {
+    if (AOrderBy == coSymbol)
+      sql += " ORDER BY Symbol";
+    else if (AOrderBy == coHistoryStart)
+      sql += " ORDER BY HistoryStart";
+    t = GetUniTable(sql + ";");
+  }
+  for (; !t->Eof(); t->Next()) {
+    TCompanyHistory h;
+    h.Symbol = t->FieldAsString(0);
+    h.Status = static_cast<TYahooStatus>(t->FieldAsInteger(1));
+    h.DateStart = TTradeDate::FromDate(t->FieldAsDouble(2));
+    h.DateEnd = TTradeDate::FromDate(t->FieldAsDouble(3));
+    list->Add(h);
+  }
+  return list;
+}
+
+void TPMDatabase::SaveHistoryList(TCompanyHistoryList& AList) {
+  AList.Sort(coSymbol);
+  // The old rows go in the same transaction, so a failed write keeps them.
+  TTransaction tr(*this);
+  ExecSQL(SqlText("DELETE FROM %s;", {T(dtCompanyHistory)}));
+  auto st = Prepare(SqlText(
+      "INSERT INTO [%s] (Symbol,Status,HistoryStart,HistoryEnd) VALUES (?,?,?,?);",
+      {T(dtCompanyHistory)}));
+  for (const TCompanyHistory& h : AList) {
+    st->BindAll(h.Symbol, static_cast<int>(h.Status), HistoryDate(h.DateStart),
+                HistoryDate(h.DateEnd));
+    st->StepRow();
+  }
+  st.reset();
+  tr.Commit();
+}
+
+void TPMDatabase::OutlierSave(const TOutlierlist& AList) {
+  if (AList.Count() == 0) return;
+  TTransaction tr(*this);
+  auto st = Prepare(SqlText(
+      "INSERT OR REPLACE INTO [%s] (Symbol,HistoryStart,NotActive,Zero,Void,Interpolated,Jump,"
+      "AdjClose,OddOneOut,StockDividendErrors) VALUES (?,?,?,?,?,?,?,?,?,?);",
+      {T(dtOutliers)}));
+  for (const TFOutliers& o : AList) {
+    st->BindAll(o.Symbol, o.HistoryStart, o.NotActive, o.Zero, o.Void, o.Interpolated, o.Jump,
+                o.AdjClose, o.OddOneOut, o.StockDividendErrors);
+    st->StepRow();
+  }
+  st.reset();
+  tr.Commit();
+}
+
+// ---------------------------------------------------------------- symbols per week
+
+bool TPMDatabase::SymbolsPerWeekSave() {
+  TTradeDate start, end;
+  if (!QuotesHistoryPeriod(start, end, -1, false)) return false;
+  const int weeks = SP500LastWeek() + 1;
+  std::vector<int> counts(static_cast<std::size_t>(weeks), 0);
+  auto list = CreateHistoryList(coNone, {}, false);
+  for (const TCompanyHistory& h : *list) {
+    const int week = h.DateStart.Week();
+    if (week >= weeks) throw EDatabaseError("SymbolsPerWeek: History list error!");
+    ++counts[static_cast<std::size_t>(week)];
+  }
+  for (std::size_t w = 1; w < counts.size(); ++w) counts[w] += counts[w - 1];
+  TTransaction tr(*this);
+  ExecSQL(SqlText("DELETE FROM %s;", {T(dtSymbolsPerWeek)}));
+  auto st = Prepare(
+      SqlText("INSERT INTO %s (idWeek, NrOfSymbols) VALUES (?,?);", {T(dtSymbolsPerWeek)}));
+  for (int w = 0; w < weeks; ++w) {
+    st->BindAll(w, counts[static_cast<std::size_t>(w)]);
+    st->StepRow();
+  }
+  st.reset();
+  tr.Commit();
+  return true;
+}
+
+bool TPMDatabase::SymbolsPerWeekLoad(TSymbolsPerWeekList& AList, bool AFromBackup) {
+  const std::string table = AFromBackup ? BackupName(dtSymbolsPerWeek) : T(dtSymbolsPerWeek);
+  AList.Clear();
+  AList.SetCapacity(std::max(AList.Capacity(), TableSize(table)));
+  auto t = GetUniTable(SqlText("SELECT idWeek, NrOfSymbols FROM %s ORDER BY idWeek;", {table}));
+  for (; !t->Eof(); t->Next())
+    AList.Add({static_cast<int>(t->FieldAsInteger(0)), static_cast<int>(t->FieldAsInteger(1))});
+  return AList.Count() > 0;
+}
+
+bool TPMDatabase::SymbolsPerWeekLoad(TPointSeries& ASeries) {
+  ASeries.Clear();
+  if (TableSize(dtSymbolsPerWeek) == 0) return false;
+  TSymbolsPerWeekList list;
+  if (!SymbolsPerWeekLoad(list, false)) return false;
+  const int n = list.Count();
+  const double first = TTradeDate::Date(static_cast<std::uint16_t>(list.begin()[0].idWeek), 5).Year();
+  const double last = TTradeDate::Date(static_cast<std::uint16_t>(list.begin()[n - 1].idWeek), 5).Year();
+  // A single week has no spread to share out; it sits at its own year.
+  const double step = n > 1 ? (last - first) / (n - 1) : 0.0;
+  for (const TFSymbolsPerWeek& e : list) ASeries.Add(first + e.idWeek * step, e.NrOfSymbols);
+  return ASeries.Count() > 0;
+}
+
+}  // namespace orv

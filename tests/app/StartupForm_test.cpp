@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/Startup.h"
+#include "app/StartupForm.h"
+#include "core/MyIniFile.h"
+#include "core/Paths.h"
+#include "store/KovoTables.h"
+#include "store/SQLite3Database.h"
+#include "support/TestEnv.h"
+
+using namespace orv;
+namespace fs = std::filesystem;
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+  orvtest::TTempDir FHome;
+  std::string FSaved;
+  void SetUp() override {
+    FSaved = std::getenv("ORVANDEL_HOME");
+    ::setenv("ORVANDEL_HOME", FHome.Path().c_str(), 1);
+    SetStartupError(TKovoTableError::deNoError);
+  }
+  void TearDown() override { ::setenv("ORVANDEL_HOME", FSaved.c_str(), 1); }
+
+  // The wizard as Execute would build it, shown but not modal.
+  std::unique_ptr<TStartupForm> OpenWizard(const std::string& APath) {
+    std::uint16_t version = 0;
+    StartupCheck(APath, version);
+    auto form = std::make_unique<TStartupForm>(version, QString::fromStdString(APath));
+    form->show();
+    return form;
+  }
+};
+
+}  // namespace
+
+TEST_F(StartupTest, OutcomeTexts) {
+  struct {
+    TKovoTableError Code;
+    const char* Text;
+    bool Opens;
+  } cases[] = {
+      {TKovoTableError::deNoError, "Application aborted: ", true},
+      {TKovoTableError::deNotFound, "Application aborted: no database found.", false},
+      {TKovoTableError::deVersion, "Application aborted: database version error.", false},
+      {TKovoTableError::deInitialized, "Application aborted: ", true},
+      {TKovoTableError::deCreate, "Application aborted: could not create database.", false},
+      {TKovoTableError::deUpgrade, "Application aborted: ", true},
+  };
+  for (const auto& c : cases) {
+    SetStartupError(c.Code);
+    EXPECT_EQ(StartupErrorString(), c.Text);
+    EXPECT_EQ(StartupAllowsMainWindow(c.Code), c.Opens);
+  }
+}
+
+TEST_F(StartupTest, CreatesANewDatabaseAtTheDefaultPath) {
+  auto form = OpenWizard(MyDefaultDatabasePath());
+  EXPECT_EQ(StartupError(), TKovoTableError::deNotFound);
+  EXPECT_EQ(form->lbNoValidDatabase->text(), "No valid database found.");
+  EXPECT_TRUE(form->rbNoCreate->isChecked());
+  EXPECT_FALSE(form->rbUpdate->isVisible());
+  EXPECT_EQ(form->edBrPath->text().toStdString(), MyDefaultDatabasePath());
+  EXPECT_EQ(form->CurrentPage(), TStartupForm::tiInit);
+
+  form->btnInitNext->click();
+  EXPECT_EQ(form->CurrentPage(), TStartupForm::tiBrowse);
+  form->btnBrNext->click();
+  EXPECT_EQ(form->CurrentPage(), TStartupForm::tiFinish);
+  EXPECT_EQ(form->cbFinish->text(), "Creating database");
+  EXPECT_TRUE(form->cbFinish->isChecked());
+  EXPECT_TRUE(form->btnFinish->isEnabled());
+  EXPECT_FALSE(form->btnFiBack->isEnabled());
+  EXPECT_FALSE(form->lbError->isVisible());
+  EXPECT_EQ(StartupError(), TKovoTableError::deInitialized);
+  EXPECT_TRUE(fs::exists(MyDefaultDatabasePath()));
+  EXPECT_EQ(TMyIniFile::GetDatabasePath(), MyDefaultDatabasePath());
+  form->btnFinish->click();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(StartupAllowsMainWindow(StartupError()));
+}
+
+TEST_F(StartupTest, BrowsesForAnExistingDatabase) {
+  std::string good = FHome.File("good.db3");
+  ASSERT_EQ(TKovoTables::Execute(good, false), TKovoTableError::deInitialized);
+  std::string garbage = FHome.File("garbage.db3");
+  orvtest::WriteFileBytes(garbage, std::string(2048, 'g'));
+
+  auto form = OpenWizard("");
+  QString offered;
+  bool openMode = false;
+  QString answer = QString::fromStdString(garbage);
+  form->FileChooser = [&](bool AOpen, const QString& ACurrent) {
+    openMode = AOpen;
+    offered = ACurrent;
+    return answer;
+  };
+  form->rbNoFind->setChecked(true);
+  form->btnInitNext->click();
+  form->btnBrowse->click();
+  EXPECT_TRUE(openMode);
+  EXPECT_EQ(form->edBrPath->text().toStdString(), garbage);
+  form->btnBrNext->click();
+  EXPECT_EQ(form->cbFinish->text(), "Verifying database");
+  EXPECT_FALSE(form->cbFinish->isChecked());
+  EXPECT_TRUE(form->lbError->isVisible());
+  EXPECT_TRUE(form->cbX->isVisible());
+  EXPECT_EQ(form->lbError->text(), "Error: database is incompatible.");
+  EXPECT_EQ(form->lbError->width(), 400);
+  EXPECT_TRUE(form->btnFiBack->isEnabled());
+  EXPECT_FALSE(form->btnFinish->isEnabled());
+  EXPECT_EQ(orvtest::ReadFileBytes(garbage), std::string(2048, 'g'));  // untouched
+
+  // Back always returns to the first page and clears the error.
+  form->btnFiBack->click();
+  EXPECT_EQ(form->CurrentPage(), TStartupForm::tiInit);
+  EXPECT_FALSE(form->lbError->isVisible());
+
+  answer = QString::fromStdString(good);
+  form->btnInitNext->click();
+  form->btnBrowse->click();
+  form->btnBrNext->click();
+  EXPECT_TRUE(form->cbFinish->isChecked());
+  EXPECT_EQ(StartupError(), TKovoTableError::deInitialized);
+  EXPECT_EQ(TMyIniFile::GetDatabasePath(), good);
+
+  form->btnFinish->click();
+}
+
+TEST_F(StartupTest, MissingFileAndFailedCreateShowTheirErrors) {
+  struct {
+    bool Find;
+    std::string Path;
+    const char* Error;
+    TKovoTableError Code;
+  } cases[] = {
+      {true, FHome.File("nothing-here.db3"), "Error: database not found.", TKovoTableError::deNotFound},
+      {false, FHome.Path().string(), "Error: could not create a new database.", TKovoTableError::deCreate},
+  };
+  for (const auto& c : cases) {
+    auto form = OpenWizard("");
+    form->FileChooser = [&](bool, const QString&) { return QString::fromStdString(c.Path); };
+    (c.Find ? form->rbNoFind : form->rbNoCreate)->setChecked(true);
+    form->btnInitNext->click();
+    form->btnBrowse->click();
+    form->btnBrNext->click();
+    EXPECT_EQ(form->lbError->text(), c.Error);
+    EXPECT_EQ(StartupError(), c.Code);
+    EXPECT_EQ(TMyIniFile::GetDatabasePath(), "");
+  }
+  EXPECT_TRUE(fs::is_directory(FHome.Path()));
+}
+
+TEST_F(StartupTest, OtherVersionOffersTheUpgrade) {
+  std::string path = FHome.File("old.db3");
+  ASSERT_EQ(TKovoTables::Execute(path, false), TKovoTableError::deInitialized);
+  {
+    TSQLite3DatabaseExt db(path);
+    TKovoTables::SetUserVersion(db, 1024);
+  }
+  TMyIniFile::SetDatabasePath(path);
+  auto form = OpenWizard(path);
+  EXPECT_EQ(StartupError(), TKovoTableError::deVersion);
+  EXPECT_EQ(form->lbNoValidDatabase->text(),
+            "Error: current database version: 4.0, required: 4.1.");
+  EXPECT_TRUE(form->rbUpdate->isVisible());
+  EXPECT_EQ(form->rbUpdate->text(), "Upgrade to version 4.1");
+  form->rbUpdate->setChecked(true);
+  EXPECT_EQ(form->btnInitNext->text(), "Finish");
+  form->rbNoCreate->setChecked(true);
+  EXPECT_EQ(form->btnInitNext->text(), "Next");
+  form->rbUpdate->setChecked(true);
+  form->btnInitNext->click();
+  EXPECT_EQ(StartupError(), TKovoTableError::deUpgrade);
+  EXPECT_FALSE(form->isVisible());
+  // The file is not touched before the main window runs the upgrade.
+  TSQLite3DatabaseExt db(path);
+  EXPECT_EQ(TKovoTables::GetUserVersion(db), 1024);
+}
+
+TEST_F(StartupTest, ExitKeepsTheLastOutcome) {
+  auto form = OpenWizard("");
+  form->btnExit->click();
+  EXPECT_EQ(StartupError(), TKovoTableError::deNotFound);
+  EXPECT_FALSE(StartupAllowsMainWindow(StartupError()));
+
+  // After a successful create the outcome stays 3 however the wizard is left.
+  auto second = OpenWizard("");
+  second->FileChooser = [&](bool, const QString&) {
+    return QString::fromStdString(FHome.File("made.db3"));
+  };
+  second->btnInitNext->click();
+  second->btnBrowse->click();
+  second->btnBrNext->click();
+  ASSERT_EQ(StartupError(), TKovoTableError::deInitialized);
+  second->close();
+  EXPECT_TRUE(StartupAllowsMainWindow(StartupError()));
+}
+
+TEST_F(StartupTest, GarbageConfiguredFileOpensTheWizardWithoutUpgrade) {
+  std::string path = FHome.File("broken.db3");
+  orvtest::WriteFileBytes(path, std::string(100, '\0') + "not a database");
+  auto form = OpenWizard(path);
+  EXPECT_EQ(StartupError(), TKovoTableError::deNotFound);
+  EXPECT_FALSE(form->rbUpdate->isVisible());
+}

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/FileIO.h"
+#include "core/MyIniFile.h"
+#include "core/Paths.h"
+#include "support/TestEnv.h"
+
+using namespace orv;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each test gets its own home, restored afterwards.
+class ConfigTest : public ::testing::Test {
+protected:
+  orvtest::TTempDir FHome;
+  std::string FSaved;
+  void SetUp() override {
+    FSaved = std::getenv("ORVANDEL_HOME");
+    ::setenv("ORVANDEL_HOME", FHome.Path().c_str(), 1);
+  }
+  void TearDown() override { ::setenv("ORVANDEL_HOME", FSaved.c_str(), 1); }
+};
+
+}  // namespace
+
+TEST_F(ConfigTest, FoldersFollowTheHome) {
+  std::string h = FHome.Path().string();
+  EXPECT_EQ(MyDefaultDatabasePath(), h + "/data/Pemberholt/Orvandel.db3");
+  EXPECT_EQ(MyDefaultDatabaseFolder(), h + "/data/Pemberholt");
+  EXPECT_EQ(MyInifilePath(), h + "/config/Pemberholt/Orvandel.ini");
+  EXPECT_FALSE(MyExePath().empty());
+}
+
+TEST_F(ConfigTest, FirstCSIReadWritesTheDefaults) {
+  EXPECT_EQ(TMyIniFile::GetDatabasePath(), "");
+  EXPECT_TRUE(fs::exists(ExtractFileDir(MyInifilePath())));  // the folder is created on open
+  TCSIDirectories d = TMyIniFile::GetCSIDirectories();
+  std::string root = TMyIniFile::DefaultCSIRoot();
+  EXPECT_EQ(d.Root, root);
+  EXPECT_EQ(d.Archive, root + "/Archives");
+  EXPECT_EQ(d.Data, root + "/Data/Orvandel");
+  EXPECT_EQ(d.Update, root + "/CSiEZ.exe");
+  std::string text = orvtest::ReadFileBytes(MyInifilePath());
+  EXPECT_NE(text.find("[CSI]\nRoot=" + root + "\nArchive=" + root + "/Archives\nData="), std::string::npos)
+      << text;
+
+  TCSIDirectories mine = TCSIDirectories::Create("/opt/csi");
+  TMyIniFile::SetCSIDirectories(mine);
+  EXPECT_TRUE(TMyIniFile::GetCSIDirectories().Compare(mine));
+  TCSIDirectories other = mine;
+  other.Data = "/opt/CSI/Data/Orvandel";  // case matters
+  EXPECT_FALSE(other.Compare(mine));
+  other.Clear();
+  EXPECT_TRUE(other.Root.empty() && other.Update.empty());
+}
+
+TEST_F(ConfigTest, CSIVerifyChecksFoldersThenTheUpdateFile) {
+  TCSIDirectories d = TCSIDirectories::Create((FHome.Path() / "UA").string());
+  EXPECT_FALSE(d.Verify());
+  fs::create_directories(d.Archive);
+  fs::create_directories(d.Data);
+  EXPECT_FALSE(d.Verify());
+  orvtest::WriteFileBytes(d.Update, "");
+  EXPECT_TRUE(d.Verify());
+}
+
+TEST_F(ConfigTest, DebugDirectoryEndsInOneSeparator) {
+  EXPECT_EQ(TMyIniFile::GetDebugDirectory(), TMyIniFile::DefaultDebugDirectory() + "/");
+  for (const char* value : {"/tmp/dbg", "/tmp/dbg/"}) {
+    TMyIniFile::SetDebugDirectory(value);
+    EXPECT_EQ(TMyIniFile::GetDebugDirectory(), "/tmp/dbg/");
+  }
+  std::string dir = (FHome.Path() / "exports").string();
+  TMyIniFile::SetDebugDirectory(dir);
+  EXPECT_EQ(TMyIniFile::GetDebugPath("a.txt", true), dir + "/a.txt");
+  EXPECT_TRUE(fs::is_directory(dir));
+}
+
+TEST_F(ConfigTest, DatabasePathAndBackupFolder) {
+  TMyIniFile::SetDatabasePath("/some/folder/my base.db3");
+  EXPECT_EQ(TMyIniFile::GetDatabasePath(), "/some/folder/my base.db3");
+  EXPECT_EQ(TMyIniFile::GetBackupDirectory(), "/some/folder/ORVbackup");
+  EXPECT_EQ(TMyIniFile::GetSamplesPath(), "");
+}
+
+TEST_F(ConfigTest, WritesKeepOtherSectionsAndLines) {
+  fs::create_directories(ExtractFileDir(MyInifilePath()));
+  orvtest::WriteFileBytes(MyInifilePath(),
+                          "; comment\r\n[installation]\r\nSamples = /usr/share/samples\r\n"
+                          "[Data]\r\nPath=/old.db3\r\nOther=keep\r\n");
+  EXPECT_EQ(TMyIniFile::GetSamplesPath(), "/usr/share/samples");
+  EXPECT_EQ(TMyIniFile::GetDatabasePath(), "/old.db3");
+  TMyIniFile::SetDatabasePath("/new.db3");
+  TMyIniFile::SetDebugDirectory("/dbg");
+  std::string text = orvtest::ReadFileBytes(MyInifilePath());
+  EXPECT_NE(text.find("; comment"), std::string::npos);
+  EXPECT_NE(text.find("Other=keep"), std::string::npos);
+  EXPECT_EQ(TMyIniFile::GetDatabasePath(), "/new.db3");
+  EXPECT_EQ(TMyIniFile::GetSamplesPath(), "/usr/share/samples");
+  EXPECT_EQ(TMyIniFile::GetDebugDirectory(), "/dbg/");
+}
+
+TEST(FileIO, HelpersReportThroughTheirAnswer) {
+  orvtest::TTempDir dir;
+  std::string err = "stale";
+  std::string a = dir.File("a.txt"), b = dir.File("deep/b.txt"), missing = dir.File("none");
+
+  EXPECT_FALSE(TFileIO::CopyFile(err, missing, b));
+  EXPECT_EQ(err, missing + " does not exist.");
+  orvtest::WriteFileBytes(a, "A");
+  EXPECT_TRUE(TFileIO::CopyFile(err, a, b));
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(orvtest::ReadFileBytes(b), "A");
+
+  EXPECT_TRUE(TFileIO::DeleteFile(err, missing));
+  EXPECT_EQ(err, missing + " does not exist.");
+
+  orvtest::WriteFileBytes(b, "B");
+  EXPECT_FALSE(TFileIO::MoveFile(err, a, b, false));
+  EXPECT_EQ(err, b + " already exists.");
+  EXPECT_EQ(orvtest::ReadFileBytes(a), "A");
+  EXPECT_EQ(orvtest::ReadFileBytes(b), "B");
+  EXPECT_TRUE(TFileIO::MoveFile(err, a, b, true));
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_EQ(orvtest::ReadFileBytes(b), "A");
+
+  std::string d2 = dir.File("moved");
+  EXPECT_TRUE(TFileIO::MoveDir(err, dir.File("deep"), d2));
+  EXPECT_TRUE(fs::exists(d2 + "/b.txt"));
+  EXPECT_FALSE(TFileIO::MoveDir(err, dir.File("x"), d2));
+  EXPECT_EQ(err, d2 + " already exists.");
+}
+
+TEST(FileIO, DeleteFilesAndClearDirectoryKeepHiddenAndFolders) {
+  orvtest::TTempDir dir;
+  for (const char* n : {"one", "two", ".hidden"}) orvtest::WriteFileBytes(dir.File(n), "x");
+  fs::create_directories(dir.Path() / "sub");
+  orvtest::WriteFileBytes(dir.File("sub/inner"), "x");
+  TFileIO::DeleteFiles(dir.Path().string());
+  EXPECT_FALSE(fs::exists(dir.File("one")));
+  EXPECT_FALSE(fs::exists(dir.File("two")));
+  EXPECT_TRUE(fs::exists(dir.File(".hidden")));
+  EXPECT_TRUE(fs::exists(dir.File("sub/inner")));
+  orvtest::WriteFileBytes(dir.File("three"), "x");
+  ClearDirectory(dir.Path().string());
+  EXPECT_FALSE(fs::exists(dir.File("three")));
+  EXPECT_TRUE(fs::exists(dir.File(".hidden")));
+  ClearDirectory(dir.File("no-such-folder"));
+}

@@ -1,0 +1,46 @@
+// A fresh database file with the current schema, opened through the database
+// object, for the tests of its operation families.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "store/KovoTables.h"
+#include "store/PMDatabase.h"
+#include "support/TestEnv.h"
+
+namespace orvtest {
+
+class PMDatabaseTest : public ::testing::Test {
+protected:
+  TTempDir FDir;
+  std::string FPath = FDir.File("pm.db3");
+  std::unique_ptr<orv::TPMDatabase> FDb;
+
+  void SetUp() override {
+    ASSERT_EQ(orv::TKovoTables::Execute(FPath, false), orv::TKovoTableError::deInitialized);
+    FDb = std::make_unique<orv::TPMDatabase>(FPath);
+  }
+  // Closes and opens the file again: what a restart would read.
+  void Reopen() {
+    FDb.reset();
+    FDb = std::make_unique<orv::TPMDatabase>(FPath);
+  }
+  orv::TPMDatabase& Db() { return *FDb; }
+  std::int64_t Value(const std::string& ASQL) { return FDb->GetTableValue(ASQL); }
+  std::string Text(const std::string& ASQL) { return FDb->GetTableString(ASQL); }
+  std::int64_t Rows(const std::string& ATable) {
+    return FDb->GetTableValue("SELECT COUNT(*) FROM " + ATable);
+  }
+  // Makes every insert of a row whose Symbol is ABadSymbol fail inside the
+  // engine (not a constraint), to show that a failed write leaves the file as it was.
+  void FailInsertsOf(const std::string& ATable, const std::string& ABadSymbol) {
+    FDb->ExecSQL("CREATE TRIGGER fail_" + ATable + " BEFORE INSERT ON " + ATable +
+                 " WHEN NEW.Symbol = " + orv::QuotedSQLString(ABadSymbol) +
+                 " BEGIN SELECT abs(-9223372036854775808); END;");
+  }
+};
+
+}  // namespace orvtest

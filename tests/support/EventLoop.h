@@ -1,0 +1,39 @@
+// A minimal event loop standing in for the user-interface thread in tests
+// and benchmarks: work queued from any thread runs on the thread that calls
+// RunUntil, the loop's owner.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "core/UiBridge.h"
+
+namespace orvtest {
+
+class TTestEventLoop : public orv::IUiBridge {
+ public:
+  // The constructing thread owns the loop.
+  TTestEventLoop();
+
+  void Synchronize(const std::function<void()>& Fn) override;
+  void Queue(std::function<void()> Fn) override;
+  bool IsUiThread() const override;
+
+  // Runs queued work on the calling thread until APredicate holds or ATimeout
+  // has passed; answers APredicate().
+  bool RunUntil(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout);
+  // Runs queued work for ADuration.
+  void RunFor(std::chrono::milliseconds ADuration);
+
+ private:
+  std::thread::id FOwner;
+  std::mutex FLock;
+  std::condition_variable FWake;
+  std::deque<std::function<void()>> FQueue;
+};
+
+}  // namespace orvtest
