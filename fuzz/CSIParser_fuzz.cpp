@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     double previous = 1;
     while (data.GetNext(kind, price)) {
       if (kind != orv::ypPrices) continue;
-      orv::TVoid gap = {{price.Datum - 1u, 1, 0, 0}};
+      orv::TVoid gap;
+      gap.Add({price.Datum - 1u, 1, 0, 0});
       data.Adjust(gap, previous);
       data.Adjust(price, previous);
       previous = price.USP;

@@ -26,7 +26,8 @@ void Walk(orv::THistoricalData& AData) {
   while (AData.GetNext(kind, price)) {
     if (kind != orv::ypPrices) continue;
     if (++rows % 3 == 0) {
-      orv::TVoid gap = {{price.Datum - 1u, 1, 0, 0}};
+      orv::TVoid gap;
+      gap.Add({price.Datum - 1u, 1, 0, 0});
       AData.Adjust(gap, previous);
       AData.PopSplit(price, true);
     }
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   orv::TTradeDate end;
   parser.GetEndDate(end, history);
   orv::TDateValueList adjClose;
-  data.GetAdjClosePrices(adjClose, true);
+  data.GetAdjClosePrices(adjClose, orv::DESC);
   double factor = 0;
   orv::TYahooCSVParser::GetSplit(splits, factor);
   return 0;

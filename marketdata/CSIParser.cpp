@@ -5,9 +5,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "marketdata/Addresses.h"
+#include "core/Addresses.h"
 #include "marketdata/CsvText.h"
 #include "marketdata/FieldCursor.h"
+#include "marketdata/IcsClient.h"
 #include "marketdata/LinesBackward.h"
 #include "marketdata/SymbolFile.h"
 
@@ -141,7 +142,7 @@ int TCSIParser::CreateAdjClosePrices(TDateValueSortlist& AList, std::string_view
     }
   }
   FCSV.clear();
-  AList.SortOldestFirst();
+  AList.Sort(ASC);
   return AList.Count() >= kMinimumRows ? 0 : -1;
 }
 
@@ -166,6 +167,16 @@ TTradeDate TCSIParser::EndDateFromText(std::string_view ABody) {
   TTradeDate date;
   if (ABody.empty() || !TTradeDate::YahooToDate(date, std::string(ABody))) return TTradeDate();
   return date;
+}
+
+TTradeDate TCSIParser::CSIEndDate() {
+  return CSIEndDate([](const std::string& AURL, std::string& ABody) {
+    TIcsClient client;
+    const std::string* body = nullptr;
+    if (!client.SyncGet(body, AURL, std::string()) || !body) return false;
+    ABody = *body;
+    return true;
+  });
 }
 
 TTradeDate TCSIParser::CSIEndDate(const TGetFn& AGet) {

@@ -43,8 +43,10 @@ public:
   static TTradeDate LocalEndDate(std::string ADataPath, std::string_view ASymbol);
 
   // The newest trading day CSI has published, asked from its end-date service
-  // with a blocking GET (AGet answers false on any failure); the empty date
-  // when the service cannot be reached or does not answer a date.
+  // with a blocking GET; the empty date when the service cannot be reached or
+  // does not answer a date.
+  static TTradeDate CSIEndDate();
+  // The same through AGet, which answers false on any failure.
   using TGetFn = std::function<bool(const std::string& AURL, std::string& ABody)>;
   static TTradeDate CSIEndDate(const TGetFn& AGet);
   // The date of an end-date answer: trailing non-digits are dropped.

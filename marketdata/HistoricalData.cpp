@@ -38,15 +38,16 @@ void THistoricalData::Clear() {
 }
 
 void THistoricalData::InvertSplits() {
-  if (FSplit.Empty()) return;
+  if (FSplit.Count() == 0) return;
   if (FSplit[FSplit.Count() - 1].Value >= 1.0) return;
-  for (int i = 0; i < FSplit.Count(); ++i)
-    if (FSplit[i].Value != 0) FSplit[i].Value = 1.0 / FSplit[i].Value;
+  for (TDateValue& split : FSplit)
+    if (split.Value != 0) split.Value = 1.0 / split.Value;
 }
 
 void THistoricalData::DividendsAdjustForSplit() {
-  if (FList.Empty() || FSplit.Empty()) return;
-  TDateValueSortlist dividends = FList;
+  if (FList.Count() == 0 || FSplit.Count() == 0) return;
+  TDateValueSortlist dividends;
+  dividends.Assign(FList);
   FList.Clear();
   double m = 1.0;
   int d = 0, s = 0;
@@ -65,12 +66,11 @@ void THistoricalData::DividendsAdjustForSplit() {
 }
 
 void THistoricalData::UpdateClosePrices() {
-  if (FHistory.Empty()) return;
+  if (FHistory.Count() == 0) return;
   int k = 0;
-  TTradeDate s = FSplit.Empty() ? TTradeDate() : FSplit[0].Datum;
+  TTradeDate s = FSplit.Count() == 0 ? TTradeDate() : FSplit[0].Datum;
   double b = 1.0;
-  for (int i = 0; i < FHistory.Count(); ++i) {
-    THistoricalPrice& row = FHistory[i];
+  for (THistoricalPrice& row : FHistory) {
     if (row.Datum < s) {
       b *= FSplit[k].Value;
       ++k;
@@ -83,13 +83,13 @@ void THistoricalData::UpdateClosePrices() {
 }
 
 bool THistoricalData::GetStartDate(TTradeDate& ADate) const {
-  if (FHistory.Empty()) return false;
+  if (FHistory.Count() == 0) return false;
   ADate = FHistory[FHistory.Count() - 1].Datum;
   return true;
 }
 
 bool THistoricalData::GetEndDate(TTradeDate& ADate) const {
-  if (FHistory.Empty()) return false;
+  if (FHistory.Count() == 0) return false;
   ADate = FHistory[0].Datum;
   return true;
 }
@@ -123,7 +123,7 @@ bool THistoricalData::Pop(TDateValue& AValue, TTradeDate ADate, THistoryEvent AE
 bool THistoricalData::GetNext(THistoryResult& AKind, TFSymbol_Prices& APrice) {
   AKind = ypNone;
   if (FNext >= FHistory.Count()) return false;
-  const THistoricalPrice& row = FHistory[FNext++];
+  const THistoricalPrice& row = FHistory.begin()[FNext++];
   if (std::isnan(row.USP)) return true;
   if ((FProvider == prYahoo && IsZero(row.AdjClose)) || IsZero(row.USP)) {
     AKind = ypZero;
@@ -202,11 +202,11 @@ void THistoricalData::AddStockDividend(TFSymbol_Prices& ANewPrice, double ASPrat
   ANewPrice.CalcAdjClose = FAdjustFactor * ANewPrice.USP;
 }
 
-bool THistoricalData::GetAdjClosePrices(TDateValueList& AList, bool ANewestFirst) const {
+bool THistoricalData::GetAdjClosePrices(TDateValueList& AList, TSortOrder ASortOrder) const {
   AList.Clear();
-  if (FHistory.Empty()) return false;
-  AList.Reserve(FHistory.Count());
-  if (ANewestFirst) {
+  if (FHistory.Count() == 0) return false;
+  AList.SetCapacity(FHistory.Count());
+  if (ASortOrder == DESC) {
     for (int i = 0; i < FHistory.Count(); ++i) AList.Add(FHistory[i].Datum, FHistory[i].AdjClose);
   } else {
     for (int i = FHistory.Count() - 1; i >= 0; --i)
@@ -233,7 +233,7 @@ void WriteEventLine(std::ofstream& AOut, const TDateValue& AEvent, const char* A
 }  // namespace
 
 bool THistoricalData::SaveAsTXT(std::string& APath) {
-  if (FHistory.Empty()) return false;
+  if (FHistory.Count() == 0) return false;
   // The symbol becomes part of a file name.
   if (!IsSafeFileSymbol(FSymbol)) return false;
   PendingInit();

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "core/Provider.h"
+#include "core/SortOrder.h"
+#include "core/Symbol.h"
 #include "core/TradeDate.h"
 #include "marketdata/DateValue.h"
 #include "marketdata/HistoricalPrice.h"
@@ -32,7 +34,7 @@ public:
   // Empties rows and events, rewinds every cursor and resets both factors to 1.
   void Clear();
 
-  const std::string& Symbol() const { return FSymbol; }
+  const TSymbol& Symbol() const { return FSymbol; }
   void SetSymbol(std::string_view ASymbol) { FSymbol = CutSymbol(ASymbol); }
   TProvider Provider() const { return FProvider; }
   void SetProvider(TProvider AProvider) { FProvider = AProvider; }
@@ -63,7 +65,7 @@ public:
   TSplitAndDividendType Adjust(TFSymbol_Prices& ANewPrice, double ACloseExDivDate);
   TSplitAndDividendType Adjust(TVoid& AVoid, double ACloseExDivDate);
   // True when the history has any split, consumed or not.
-  bool PendingSplit() const { return !FSplit.Empty(); }
+  bool PendingSplit() const { return FSplit.Count() > 0; }
   TSplitAndDividendType PopSplit(TFSymbol_Prices& ANewPrice, bool Force);
   TSplitAndDividendType PopSplit(TVoidData* ANewPrice);
   // A correction for a price step the event lists do not explain.
@@ -71,8 +73,9 @@ public:
   // Takes the next event of the kind when ADate lies before it.
   bool Pop(TDateValue& AValue, TTradeDate ADate, THistoryEvent AEvent);
 
-  // (date, provider's adjusted close) of every row; false when there is none.
-  bool GetAdjClosePrices(TDateValueList& AList, bool ANewestFirst) const;
+  // (date, provider's adjusted close) of every row, newest first for DESC,
+  // else oldest first; false when there is no row.
+  bool GetAdjClosePrices(TDateValueList& AList, TSortOrder ASortOrder) const;
 
   // Writes a tab-separated dump beside APath (APath + symbol + "_" + provider
   // + ".txt") and answers the file name in APath. Leaves the event cursors
@@ -88,7 +91,7 @@ private:
   TSplitAndDividendType ApplySplits(TTradeDate ADate, double& ASplit);
   bool ApplyDividends(TTradeDate ADate, double ACloseExDivDate, double& ADivPerShare);
 
-  std::string FSymbol;
+  TSymbol FSymbol;
   TProvider FProvider = prNone;
   THistoricalPriceList FHistory;
   double FAdjustFactor = 1.0;

@@ -1,8 +1,7 @@
 // One parsed trading day and the newest-first list that holds a history.
 #pragma once
 
-#include <vector>
-
+#include "core/RecordList.h"
 #include "core/TradeDate.h"
 
 namespace orv {
@@ -20,25 +19,13 @@ struct THistoricalPrice {
 // Rows newest first. While the list holds only its newest row, a further row
 // dated on or after it replaces it: a provider line that repeats or precedes
 // the newest day must not leave two newest days.
-// Held in a plain vector until the shared record lists are available.
-class THistoricalPriceList {
+class THistoricalPriceList : public TRecordList<THistoricalPrice> {
 public:
-  int Add(const THistoricalPrice& ARow) {
-    if (FItems.size() == 1 && ARow.Datum >= FItems[0].Datum) FItems.clear();
-    FItems.push_back(ARow);
-    return Count() - 1;
+  using TRecordList<THistoricalPrice>::Add;
+  int Add(const THistoricalPrice& ARow) override {
+    if (FCount == 1 && ARow.Datum >= FItems[0].Datum) FCount = 0;
+    return TRecordList<THistoricalPrice>::Add(ARow);
   }
-  int Count() const { return static_cast<int>(FItems.size()); }
-  bool Empty() const { return FItems.empty(); }
-  const THistoricalPrice& operator[](int AIndex) const {
-    return FItems[static_cast<size_t>(AIndex)];
-  }
-  THistoricalPrice& operator[](int AIndex) { return FItems[static_cast<size_t>(AIndex)]; }
-  void Clear() { FItems.clear(); }
-  void Reserve(int ACount) { FItems.reserve(static_cast<size_t>(ACount)); }
-
-private:
-  std::vector<THistoricalPrice> FItems;
 };
 
 }  // namespace orv

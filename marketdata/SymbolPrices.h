@@ -2,23 +2,22 @@
 // hands them out, normalised, and the days a provider left out.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
 
+#include "core/RecordList.h"
+#include "core/Symbol.h"
 #include "core/TradeDate.h"
 
 namespace orv {
 
-// A ticker is at most ten characters; longer texts are cut.
-inline constexpr size_t MaxSymbolLength = 10;
-inline std::string CutSymbol(std::string_view ASymbol) {
-  return std::string(ASymbol.substr(0, MaxSymbolLength));
+// A ticker as stored: longer texts are cut to MaxSymbolLength characters.
+inline TSymbol CutSymbol(std::string_view ASymbol) {
+  return TSymbol(ASymbol.substr(0, MaxSymbolLength));
 }
 
 // One day of the walk over a history, newest day first.
 struct TFSymbol_Prices {
-  std::string Symbol;
+  TSymbol Symbol;
   TTradeDate Datum;
   double USP = 0;           // unadjusted close
   double DTL = 0;           // traded value, millions of dollars
@@ -31,7 +30,7 @@ struct TFSymbol_Prices {
 
 // One day, oldest first, with the adjusted close normalised to the oldest day.
 struct TFSymbol_PricesNorm {
-  std::string Symbol;
+  TSymbol Symbol;
   TTradeDate Datum;
   double DTL = 0;
   double USP = 0;
@@ -49,8 +48,8 @@ struct TVoidData {
   double AdjustFactor = 1.0;
 };
 
-using TFSymbol_PricesList = std::vector<TFSymbol_Prices>;
-using TFSymbol_PricesNormList = std::vector<TFSymbol_PricesNorm>;
-using TVoid = std::vector<TVoidData>;
+using TFSymbol_PricesList = TRecordList<TFSymbol_Prices>;
+using TFSymbol_PricesNormList = TRecordList<TFSymbol_PricesNorm>;
+using TVoid = TRecordList<TVoidData>;
 
 }  // namespace orv

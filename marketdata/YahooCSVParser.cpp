@@ -112,7 +112,7 @@ int TYahooCSVParser::InitDividends() {
     if (!std::isnan(amount)) dividends.Add(ADate, amount);
   });
   if (!found) return -1;
-  dividends.SortNewestFirst();
+  dividends.Sort(DESC);
   return 0;
 }
 
@@ -124,7 +124,7 @@ int TYahooCSVParser::InitSplits() {
     if (GetSplit(AText, factor)) splits.Add(ADate, factor);
   });
   if (!found) return -1;
-  splits.SortNewestFirst();
+  splits.Sort(DESC);
   return 0;
 }
 
@@ -169,8 +169,8 @@ int TYahooCSVParser::CreateAdjClosePrices(TDateValueSortlist& AList, std::string
     if (!ReadDatedLine(line, 7, date) || date < AStartDate) continue;
     AList.Add(date, StrToFloatUS(FFields[5]));
   }
-  AList.SortOldestFirst();
-  return AList.Empty() ? -1 : 0;
+  AList.Sort(ASC);
+  return AList.Count() == 0 ? -1 : 0;
 }
 
 int TYahooCSVParser::GetEndDate(TTradeDate& ADate, std::string_view AStream) {

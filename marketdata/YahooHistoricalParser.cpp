@@ -1,6 +1,6 @@
 #include "marketdata/YahooHistoricalParser.h"
 
-#include "marketdata/Addresses.h"
+#include "core/Addresses.h"
 
 namespace orv {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "marketdata/SymbolFile.h"
+#include "support/LoopbackServer.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
@@ -233,6 +234,34 @@ TEST(CSIParser, EndDateService) {
     else
       EXPECT_FALSE(date.IsValid()) << c.Body;
   }
+}
+
+// The real client against a loopback server standing in for CSI's service.
+TEST(CSIParser, EndDateServiceOverHttp) {
+  orvtest::TLoopbackServer server;
+  std::string query;
+  std::string answer = "20211230\r\n";
+  int status = 200;
+  server.Server().Get("/MostRecentStockDaily.aspx",
+                      [&](const httplib::Request& ARequest, httplib::Response& AResponse) {
+                        query = ARequest.get_param_value("user") + "|" +
+                                ARequest.get_param_value("num");
+                        AResponse.status = status;
+                        AResponse.set_content(answer, "text/plain");
+                      });
+  server.Start();
+  orvtest::TScopedEnv host("ORVANDEL_URL_CSI", server.Url(""));
+  orvtest::TScopedEnv user("ORVANDEL_CSI_USER", "me");
+  orvtest::TScopedEnv num("ORVANDEL_CSI_NUM", "7");
+  EXPECT_EQ(TCSIParser::CSIEndDate(), D("2021-12-30"));
+  EXPECT_EQ(query, "me|7");
+  status = 500;
+  EXPECT_FALSE(TCSIParser::CSIEndDate().IsValid()) << "an error page is no date";
+  status = 200;
+  answer = "Service unavailable";
+  EXPECT_FALSE(TCSIParser::CSIEndDate().IsValid());
+  server.Stop();
+  EXPECT_FALSE(TCSIParser::CSIEndDate().IsValid()) << "no server";
 }
 
 // AAPL in CSI form: unadjusted closes, the dividends of 8 May (3.29) and

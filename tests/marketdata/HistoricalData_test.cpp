@@ -234,7 +234,8 @@ TEST(HistoricalData, AdjustAppliesEventsToMissingDays) {
   data.Split().Add(D("2021-03-10"), 2);
   data.Dividend().Add(D("2021-03-09"), 1);
   data.PendingInit();
-  TVoid gap = {{D("2021-03-10"), 1, 0, 0}, {D("2021-03-09"), 1, 0, 0}, {D("2021-03-08"), 1, 0, 0}};
+  TVoid gap;
+  for (const char* day : {"2021-03-10", "2021-03-09", "2021-03-08"}) gap.Add({D(day), 1, 0, 0});
   EXPECT_EQ(data.Adjust(gap, 49), sadDividend);
   EXPECT_EQ(gap[0].AdjustFactor, 1.0);
   EXPECT_EQ(gap[1].Split, 2);
@@ -287,18 +288,18 @@ TEST(HistoricalData, StartEndDatesAndAdjClosePrices) {
   EXPECT_FALSE(data.GetStartDate(date));
   EXPECT_FALSE(data.GetEndDate(date));
   TDateValueList list;
-  EXPECT_FALSE(data.GetAdjClosePrices(list, true));
+  EXPECT_FALSE(data.GetAdjClosePrices(list, DESC));
   AddRows(data, {{"2021-03-12", 1}, {"2021-03-11", 2}, {"2021-03-10", 3}});
-  data.History()[2].AdjClose = 7;
+  data.History().GetPItem(2)->AdjClose = 7;
   ASSERT_TRUE(data.GetStartDate(date));
   EXPECT_EQ(date, D("2021-03-10"));
   ASSERT_TRUE(data.GetEndDate(date));
   EXPECT_EQ(date, D("2021-03-12"));
-  ASSERT_TRUE(data.GetAdjClosePrices(list, false));
+  ASSERT_TRUE(data.GetAdjClosePrices(list, ASC));
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list[0].Datum, D("2021-03-10"));
   EXPECT_EQ(list[0].Value, 7);
-  ASSERT_TRUE(data.GetAdjClosePrices(list, true));
+  ASSERT_TRUE(data.GetAdjClosePrices(list, DESC));
   EXPECT_EQ(list[0].Datum, D("2021-03-12"));
 }
 
