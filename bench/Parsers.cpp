@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -129,7 +129,9 @@ bool ConvertToCSI(const std::string& ASource, const std::string& ATarget, std::s
   for (size_t i = 1; i < lines.size(); ++i) {
     orv::SplitFields(lines[i], fields);
     if (fields.size() < 6 || fields[0].size() != 10) continue;
-    out.append(fields[0].substr(0, 4)).append(fields[0].substr(5, 2)).append(fields[0].substr(8, 2));
+    out.append(fields[0].substr(0, 4))
+        .append(fields[0].substr(5, 2))
+        .append(fields[0].substr(8, 2));
     out += ',';
     out.append(fields[4]);
     std::snprintf(volume, sizeof volume, ",%.0f,,\n", orv::StrToFloatUS(fields[5]) / 100);

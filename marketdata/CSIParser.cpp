@@ -148,8 +148,8 @@ int TCSIParser::CreateAdjClosePrices(TDateValueSortlist& AList, std::string_view
 
 TTradeDate TCSIParser::LocalEndDate(std::string ADataPath, std::string_view ASymbol) {
   if (!IsSafeFileSymbol(ASymbol)) return TTradeDate();
-  const std::string fileName = WithTrailingSeparator(std::move(ADataPath)) +
-                               std::string(ASymbol) + ".csv";
+  const std::string fileName =
+      WithTrailingSeparator(std::move(ADataPath)) + std::string(ASymbol) + ".csv";
   std::string text;
   if (!IsFile(fileName) || !ReadWholeFile(fileName, text)) return TTradeDate();
   std::vector<std::string_view> fields;

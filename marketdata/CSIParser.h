@@ -15,7 +15,7 @@
 namespace orv {
 
 class TCSIParser {
-public:
+ public:
   // The container is not owned and may be null (Initialize then answers -4).
   // ADatapath gets a trailing "/" when it has none.
   TCSIParser(THistoricalData* AHistoricalData, std::string ADatapath);
@@ -53,7 +53,7 @@ public:
   static TTradeDate EndDateFromText(std::string_view ABody);
   static std::string URL_ENDDATE();
 
-private:
+ private:
   // Reads the file into FCSV; false when unreadable or shorter than two lines.
   bool LoadFile(const std::string& AFileName);
   bool InitHistoryList(std::string_view ASymbol);

@@ -19,7 +19,7 @@ bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 // volume text: the digits as an integer divided by an exact power of ten is
 // the correctly rounded value, the same as from_chars gives, only faster.
 constexpr int kMaxFastDigits = 15;
-constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 bool FastDecimal(const char* p, const char* end, double& AValue) {

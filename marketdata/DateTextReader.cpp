@@ -24,7 +24,8 @@ bool FourDigits(const char* p, int& AValue) {
 // "yyyymmdd" of a year 0..9999, month and day 0..99.
 std::string Compact(int AYear, int AMonth, int ADay) {
   std::string text(8, '0');
-  for (int i = 3; i >= 0; --i, AYear /= 10) text[static_cast<size_t>(i)] = static_cast<char>('0' + AYear % 10);
+  for (int i = 3; i >= 0; --i, AYear /= 10)
+    text[static_cast<size_t>(i)] = static_cast<char>('0' + AYear % 10);
   text[4] = static_cast<char>('0' + AMonth / 10);
   text[5] = static_cast<char>('0' + AMonth % 10);
   text[6] = static_cast<char>('0' + ADay / 10);
@@ -59,8 +60,7 @@ bool TDateTextReader::Read(std::string_view AText, TTradeDate& ADate) {
     TTradeDate first, last;
     if (month >= 1 && month <= 12 && TTradeDate::YahooToDate(first, Compact(year, month, 1))) {
       const int days = DaysInMonth(year, month);
-      if (TTradeDate::YahooToDate(last, Compact(year, month, days)) &&
-          last - first == days - 1) {
+      if (TTradeDate::YahooToDate(last, Compact(year, month, days)) && last - first == days - 1) {
         FFirst = first;
         FDays = days;
       }

@@ -11,12 +11,12 @@
 namespace orv {
 
 class TDateTextReader {
-public:
+ public:
   // As YahooToDate: true and ADate set for a valid date, else false with
   // ADate unchanged.
   bool Read(std::string_view AText, TTradeDate& ADate);
 
-private:
+ private:
   bool Slow(std::string_view AText, TTradeDate& ADate);
 
   int FYear = -1;

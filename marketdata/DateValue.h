@@ -20,7 +20,7 @@ inline int SortCompareDateValue(const TDateValue& A, const TDateValue& B) {
 
 // Dated values sorted by date (newest first for the event lists of a history).
 class TDateValueSortlist : public TRecordSortList<TDateValue> {
-public:
+ public:
   TDateValueSortlist() : TRecordSortList<TDateValue>(&SortCompareDateValue) {}
   using TRecordSortList<TDateValue>::Add;
   int Add(TTradeDate ADatum, double AValue) { return Add(TDateValue{ADatum, AValue}); }
@@ -28,7 +28,7 @@ public:
 
 // Dated values in the order they were added.
 class TDateValueList : public TRecordList<TDateValue> {
-public:
+ public:
   using TRecordList<TDateValue>::Add;
   int Add(TTradeDate ADatum, double AValue) { return Add(TDateValue{ADatum, AValue}); }
 };

@@ -12,7 +12,7 @@ namespace {
 // Up to 15 digits the digits as an integer divided by an exact power of ten
 // is the correctly rounded value, as StrToFloatUS gives it.
 constexpr int kMaxFastDigits = 15;
-constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 }  // namespace

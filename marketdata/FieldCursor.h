@@ -14,7 +14,7 @@ const char* FindComma(const char* p, const char* AEnd);
 const char* ReadNumberField(const char* p, const char* AEnd, double& AValue);
 
 class TFieldCursor {
-public:
+ public:
   explicit TFieldCursor(std::string_view ALine)
       : FNext(ALine.data()), FEnd(ALine.data() + ALine.size()), FDone(ALine.empty()) {}
 
@@ -37,7 +37,7 @@ public:
   }
   void Skip() { Advance(FindComma(FNext, FEnd)); }
 
-private:
+ private:
   void Advance(const char* AFieldEnd) {
     FLast = AFieldEnd;
     if (AFieldEnd >= FEnd)

@@ -177,8 +177,7 @@ TSplitAndDividendType THistoricalData::PopSplit(TVoidData* ANewPrice) {
 
 TSplitAndDividendType THistoricalData::Adjust(TFSymbol_Prices& ANewPrice, double ACloseExDivDate) {
   TSplitAndDividendType result = PopSplit(ANewPrice, false);
-  if (ApplyDividends(ANewPrice.Datum, ACloseExDivDate, ANewPrice.DivPerShare))
-    result = sadDividend;
+  if (ApplyDividends(ANewPrice.Datum, ACloseExDivDate, ANewPrice.DivPerShare)) result = sadDividend;
   ANewPrice.CalcAdjClose = FAdjustFactor * ANewPrice.USP;
   return result;
 }
@@ -219,9 +218,12 @@ namespace {
 
 const char* ProviderShortName(TProvider AProvider) {
   switch (AProvider) {
-    case prYahoo: return "Yahoo";
-    case prCSI: return "CSI";
-    default: return "";
+    case prYahoo:
+      return "Yahoo";
+    case prCSI:
+      return "CSI";
+    default:
+      return "";
   }
 }
 
@@ -247,9 +249,8 @@ bool THistoricalData::SaveAsTXT(std::string& APath) {
     TDateValue event;
     while (Pop(event, row.Datum, yeSplit)) WriteEventLine(out, event, "SPLIT\t");
     while (Pop(event, row.Datum, yeDividend)) WriteEventLine(out, event, "DIVIDEND\t");
-    out << row.Datum.AsYahooDateString() << '\t' << row.Datum.Days << '\t' << money(row.DTL)
-        << '\t' << money(row.AdjClose) << '\t' << money(row.SAdjClose) << '\t' << money(row.USP)
-        << '\n';
+    out << row.Datum.AsYahooDateString() << '\t' << row.Datum.Days << '\t' << money(row.DTL) << '\t'
+        << money(row.AdjClose) << '\t' << money(row.SAdjClose) << '\t' << money(row.USP) << '\n';
   }
   out << "date\tDiv/share\n";
   for (int i = 0; i < FList.Count(); ++i) WriteEventLine(out, FList[i], "");

@@ -28,7 +28,7 @@ enum THistoryResult : int {
 };
 
 class THistoricalData {
-public:
+ public:
   THistoricalData();
 
   // Empties rows and events, rewinds every cursor and resets both factors to 1.
@@ -82,7 +82,7 @@ public:
   // consumed. False when the file cannot be written.
   bool SaveAsTXT(std::string& APath);
 
-private:
+ private:
   struct TPending {
     int Index = 0;
     TDateValue Event;  // date 0 and value NaN when the list is exhausted

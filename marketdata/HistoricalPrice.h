@@ -20,7 +20,7 @@ struct THistoricalPrice {
 // dated on or after it replaces it: a provider line that repeats or precedes
 // the newest day must not leave two newest days.
 class THistoricalPriceList : public TRecordList<THistoricalPrice> {
-public:
+ public:
   using TRecordList<THistoricalPrice>::Add;
   int Add(const THistoricalPrice& ARow) override {
     if (FCount == 1 && ARow.Datum >= FItems[0].Datum) FCount = 0;

@@ -9,9 +9,12 @@ enum THistoryEvent : int { yeHistory = 0, yeDividend = 1, yeSplit = 2 };
 // empty for any other value.
 inline const char* HistoryEventName(THistoryEvent AEvent) {
   switch (AEvent) {
-    case yeHistory: return "history";
-    case yeDividend: return "div";
-    case yeSplit: return "split";
+    case yeHistory:
+      return "history";
+    case yeDividend:
+      return "div";
+    case yeSplit:
+      return "split";
   }
   return "";
 }

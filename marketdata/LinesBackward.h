@@ -10,7 +10,7 @@
 namespace orv {
 
 class TLinesBackward {
-public:
+ public:
   explicit TLinesBackward(std::string_view AText)
       : FBegin(AText.data()), FEnd(AText.data() + AText.size()), FDone(AText.empty()) {
     // A final line feed does not open another line.
@@ -19,8 +19,8 @@ public:
 
   bool Next(std::string_view& ALine) {
     if (FDone) return false;
-    const char* lf = static_cast<const char*>(
-        ::memrchr(FBegin, '\n', static_cast<size_t>(FEnd - FBegin)));
+    const char* lf =
+        static_cast<const char*>(::memrchr(FBegin, '\n', static_cast<size_t>(FEnd - FBegin)));
     const char* start = lf ? lf + 1 : FBegin;
     const char* stop = (FEnd > start && FEnd[-1] == '\r') ? FEnd - 1 : FEnd;
     ALine = std::string_view(start, static_cast<size_t>(stop - start));
@@ -33,10 +33,11 @@ public:
 
   // True when the text has at least two lines.
   static bool HasTwoLines(std::string_view AText) {
-    return AText.size() > 1 && AText.substr(0, AText.size() - 1).find('\n') != std::string_view::npos;
+    return AText.size() > 1 &&
+           AText.substr(0, AText.size() - 1).find('\n') != std::string_view::npos;
   }
 
-private:
+ private:
   const char* FBegin;
   const char* FEnd;
   bool FDone;

@@ -38,8 +38,7 @@ bool TYahooCSVParser::CreateList(std::string_view AStream) {
   return !FLines.empty();
 }
 
-bool TYahooCSVParser::ReadDatedLine(std::string_view ALine, size_t AMinFields,
-                                    TTradeDate& ADate) {
+bool TYahooCSVParser::ReadDatedLine(std::string_view ALine, size_t AMinFields, TTradeDate& ADate) {
   SplitFieldsUpTo(ALine, AMinFields, FFields);
   if (FFields.size() < AMinFields) return false;
   return FDates.Read(FFields[0], ADate);

@@ -15,7 +15,7 @@
 namespace orv {
 
 class TYahooCSVParser {
-public:
+ public:
   // The container is not owned; it may be null (Initialize then answers -4).
   explicit TYahooCSVParser(THistoricalData* AHistorical) : FHistorical(AHistorical) {}
 
@@ -39,7 +39,7 @@ public:
   // that is not digits, one non-digit separator and a number of at least 1.
   static bool GetSplit(std::string_view AText, double& AFactor);
 
-private:
+ private:
   // Splits a dividend or split document into FLines; false when it has no line.
   bool CreateList(std::string_view AStream);
   int InitHistoryList(std::string_view AStream);

@@ -15,7 +15,7 @@
 namespace orv {
 
 class TYahooHistoricalParser {
-public:
+ public:
   // The container is not owned and may be null (Initialize then answers -4).
   explicit TYahooHistoricalParser(THistoricalData* AHistoricalData)
       : FHistorical(AHistoricalData), FYahooCSV(AHistoricalData) {}
@@ -36,15 +36,14 @@ public:
   // The download address of one document of ASymbol from AStartDate up to the
   // last date Yahoo is expected to have. The symbol is percent-encoded, so an
   // index's caret is sent as %5E.
-  static std::string URL_CSV(std::string_view ASymbol, TTradeDate AStartDate,
-                             THistoryEvent AEvent);
+  static std::string URL_CSV(std::string_view ASymbol, TTradeDate AStartDate, THistoryEvent AEvent);
   static std::string URL(std::string_view ASymbol, TTradeDate AStartDate, THistoryEvent& AEvent) {
     return URL_CSV(ASymbol, AStartDate, AEvent);
   }
   // Yahoo's quote page, where the cookie and crumb come from.
   static std::string URL_Historical();
 
-private:
+ private:
   THistoricalData* FHistorical;
   TYahooCSVParser FYahooCSV;
 };

@@ -129,8 +129,8 @@ TEST(CSIParser, FileNames) {
 }
 
 TEST(CSIParser, ReservedNames) {
-  for (const char* name : {"CON", "NUL", "PRN", "AUX", "COM1", "COM2", "COM3", "COM4", "LPT1",
-                           "LPT2", "con", "Lpt1"})
+  for (const char* name :
+       {"CON", "NUL", "PRN", "AUX", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "con", "Lpt1"})
     EXPECT_TRUE(IsReservedName(name)) << name;
   for (const char* name : {"COM5", "LPT3", "CONN", "CO", "", "AAPL"})
     EXPECT_FALSE(IsReservedName(name)) << name;
@@ -223,9 +223,9 @@ TEST(CSIParser, EndDateService) {
     const char* Expected;  // nullptr: the empty date
   };
   const TCase cases[] = {
-      {"20211231", "20211231"},   {"  2021-12-31 </body>", "20211231"},
-      {"<html>", nullptr},        {"", nullptr},
-      {"19501231", nullptr},      {"20211331\n", nullptr},
+      {"20211231", "20211231"}, {"  2021-12-31 </body>", "20211231"},
+      {"<html>", nullptr},      {"", nullptr},
+      {"19501231", nullptr},    {"20211331\n", nullptr},
   };
   for (const auto& c : cases) {
     const TTradeDate date = TCSIParser::EndDateFromText(c.Body);
@@ -242,13 +242,12 @@ TEST(CSIParser, EndDateServiceOverHttp) {
   std::string query;
   std::string answer = "20211230\r\n";
   int status = 200;
-  server.Server().Get("/MostRecentStockDaily.aspx",
-                      [&](const httplib::Request& ARequest, httplib::Response& AResponse) {
-                        query = ARequest.get_param_value("user") + "|" +
-                                ARequest.get_param_value("num");
-                        AResponse.status = status;
-                        AResponse.set_content(answer, "text/plain");
-                      });
+  server.Server().Get("/MostRecentStockDaily.aspx", [&](const httplib::Request& ARequest,
+                                                        httplib::Response& AResponse) {
+    query = ARequest.get_param_value("user") + "|" + ARequest.get_param_value("num");
+    AResponse.status = status;
+    AResponse.set_content(answer, "text/plain");
+  });
   server.Start();
   orvtest::TScopedEnv host("ORVANDEL_URL_CSI", server.Url(""));
   orvtest::TScopedEnv user("ORVANDEL_CSI_USER", "me");

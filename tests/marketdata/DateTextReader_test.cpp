@@ -33,9 +33,9 @@ TEST(DateTextReader, AgreesWithYahooToDateOnEveryDayInBothForms) {
 
 TEST(DateTextReader, AgreesOnOddTexts) {
   const char* texts[] = {"1961-12-17", "1961-12-18", "1961-12-19", " 2021-03-01", "2021/03/01",
-                         "2021-3-01",  "20210301 ",  "2021-03-1",  "x021-03-01", "2021-0x-01",
-                         "",           "2021",       "202103010",  "2141-06-05", "2141-06-06",
-                         "2141-06-07", "0000-01-01", "9999-12-31", "2021-02-29", "2020-02-29"};
+                         "2021-3-01",  "20210301 ",  "2021-03-1",  "x021-03-01",  "2021-0x-01",
+                         "",           "2021",       "202103010",  "2141-06-05",  "2141-06-06",
+                         "2141-06-07", "0000-01-01", "9999-12-31", "2021-02-29",  "2020-02-29"};
   TDateTextReader reader;
   for (const char* text : texts) ExpectSame(reader, text);
   // Random texts over the characters of dates, in a fixed sequence.

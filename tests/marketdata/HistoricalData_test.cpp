@@ -180,9 +180,9 @@ TEST(HistoricalData, GetNextClassifiesRows) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const TCase cases[] = {
-      {prYahoo, 10, 0, ypZero},       {prYahoo, 10, 1e-13, ypZero}, {prYahoo, 0, 5, ypZero},
-      {prYahoo, nan, 0, ypNone},      {prYahoo, 10, 9, ypPrices},   {prCSI, 10, 1.0, ypPrices},
-      {prCSI, 10, 0, ypPrices},       {prCSI, 0, 1.0, ypZero},      {prCSI, nan, 1.0, ypNone},
+      {prYahoo, 10, 0, ypZero},  {prYahoo, 10, 1e-13, ypZero}, {prYahoo, 0, 5, ypZero},
+      {prYahoo, nan, 0, ypNone}, {prYahoo, 10, 9, ypPrices},   {prCSI, 10, 1.0, ypPrices},
+      {prCSI, 10, 0, ypPrices},  {prCSI, 0, 1.0, ypZero},      {prCSI, nan, 1.0, ypNone},
   };
   for (const auto& c : cases) {
     THistoricalData data;
@@ -326,14 +326,25 @@ TEST(HistoricalData, SaveAsTXTWritesRowsAndEvents) {
   const std::string day9 = std::to_string(D("2021-03-09").Days);
   EXPECT_EQ(orvtest::ReadFileBytes(path),
             "XYZ\tTradeDate\tDTL\tAdjClose\tSAdjClose\tUSP\n"
-            "20210310\t" + day10 + "\t.25\t\t10.26\t20.5\n"
-            "20210310\t" + day10 + "\tSPLIT\t2\n"
-            "20210310\t" + day10 + "\tDIVIDEND\t0.125\n"
-            "20210309\t" + day9 + "\t.25\t\t10.26\t20.5\n"
-            "date\tDiv/share\n"
-            "20210310\t" + day10 + "\t0.125\n"
-            "date\tSplit\n"
-            "20210310\t" + day10 + "\t2\n");
+            "20210310\t" +
+                day10 +
+                "\t.25\t\t10.26\t20.5\n"
+                "20210310\t" +
+                day10 +
+                "\tSPLIT\t2\n"
+                "20210310\t" +
+                day10 +
+                "\tDIVIDEND\t0.125\n"
+                "20210309\t" +
+                day9 +
+                "\t.25\t\t10.26\t20.5\n"
+                "date\tDiv/share\n"
+                "20210310\t" +
+                day10 +
+                "\t0.125\n"
+                "date\tSplit\n"
+                "20210310\t" +
+                day10 + "\t2\n");
   // A symbol that would leave the folder writes nothing.
   data.SetSymbol("../XYZ");
   path = dir.Path().string() + "/sub/";

@@ -57,8 +57,9 @@ TEST(YahooCSVParser, HistoryResultCodes) {
       {"date before 1961-12-18", kHeader + Lines(5) + "1961-12-17,1,1,1,2,2,7\n", -2, 5},
       {"impossible date", kHeader + Lines(5) + "2021-02-30,1,1,1,2,2,7\n", -2, 5},
       {"date text garbage", kHeader + Lines(5) + "yesterday,1,1,1,2,2,7\n", -2, 5},
-      {"compact dates", "20210301,1,1,1,2,2,7\n20210302,1,1,1,2,2,7\n20210303,1,1,1,2,2,7\n"
-                        "20210304,1,1,1,2,2,7\n20210305,1,1,1,2,2,7\n20210308,1,1,1,2,2,7\n",
+      {"compact dates",
+       "20210301,1,1,1,2,2,7\n20210302,1,1,1,2,2,7\n20210303,1,1,1,2,2,7\n"
+       "20210304,1,1,1,2,2,7\n20210305,1,1,1,2,2,7\n20210308,1,1,1,2,2,7\n",
        1, 6},
       {"only line feeds", "\n\n\n", -2, 0},
   };
@@ -107,15 +108,26 @@ TEST(YahooCSVParser, EventDocuments) {
     std::vector<double> Values;  // newest first
   };
   const TCase cases[] = {
-      {"dividends", yeDividend, "Date,Dividends\n2020-05-08,0.47\n2021-05-08,0.5\n", 0, {0.5, 0.47}},
+      {"dividends",
+       yeDividend,
+       "Date,Dividends\n2020-05-08,0.47\n2021-05-08,0.5\n",
+       0,
+       {0.5, 0.47}},
       {"dividend header only", yeDividend, "Date,Dividends\n", 0, {}},
       {"no dividend header", yeDividend, "2020-05-08,0.47\n", -1, {}},
       {"empty dividends", yeDividend, "", -1, {}},
       {"header after a preamble", yeDividend, "junk\nDate,Dividends\n2020-05-08,0.47\n", 0, {0.47}},
-      {"bad dividend lines", yeDividend,
-       "Date,Dividends\n2020-05-08,abc\n1950-01-03,1\n2020-05-09\n2020-05-10,0.2\n", 0, {0.2}},
+      {"bad dividend lines",
+       yeDividend,
+       "Date,Dividends\n2020-05-08,abc\n1950-01-03,1\n2020-05-09\n2020-05-10,0.2\n",
+       0,
+       {0.2}},
       {"quoted fields", yeDividend, "\"Date\",\"Dividends\"\n\"2020-05-08\",\"0.47\"\n", 0, {0.47}},
-      {"splits", yeSplit, "Date,Stock Splits\n2014-06-09,7:1\n2020-08-31,4:1\n", 0, {0.25, 1 / 7.0}},
+      {"splits",
+       yeSplit,
+       "Date,Stock Splits\n2014-06-09,7:1\n2020-08-31,4:1\n",
+       0,
+       {0.25, 1 / 7.0}},
       {"split header is not dividend header", yeSplit, "Date,Dividends\n2014-06-09,7:1\n", -1, {}},
       {"bad ratios skipped", yeSplit, "Date,Stock Splits\n2014-06-09,0:1\n2014-06-10,2:\n", 0, {}},
       {"unknown event", static_cast<THistoryEvent>(7), "Date,Dividends\n", -1, {}},
@@ -139,10 +151,10 @@ TEST(YahooCSVParser, SplitRatios) {
     double Factor;
   };
   const TCase cases[] = {
-      {"2:1", true, 0.5},    {"3:2", true, 2 / 3.0}, {"1:10", true, 10}, {"7:1", true, 1 / 7.0},
-      {"2/1", true, 0.5},    {"3:1.5", true, 0.5},   {"10", false, 0},   {"2:", false, 0},
-      {"0:1", false, 0},     {"2:0.5", false, 0},    {"", false, 0},     {":1", false, 0},
-      {" 2:1", false, 0},    {"2:x", false, 0},      {"2::1", false, 0}, {"-2:1", false, 0},
+      {"2:1", true, 0.5}, {"3:2", true, 2 / 3.0}, {"1:10", true, 10}, {"7:1", true, 1 / 7.0},
+      {"2/1", true, 0.5}, {"3:1.5", true, 0.5},   {"10", false, 0},   {"2:", false, 0},
+      {"0:1", false, 0},  {"2:0.5", false, 0},    {"", false, 0},     {":1", false, 0},
+      {" 2:1", false, 0}, {"2:x", false, 0},      {"2::1", false, 0}, {"-2:1", false, 0},
   };
   for (const auto& c : cases) {
     double factor = -1;
@@ -178,8 +190,8 @@ TEST(YahooCSVParser, NoContainer) {
 }
 
 TEST(YahooCSVParser, AdjClosePricesKeepZeroVolumeDays) {
-  const std::string body = kHeader + Lines(3) + "2021-03-04,1,1,1,2,7.5,0\n" +
-                           "2021-03-05,null,1,1,2,2,1\n";
+  const std::string body =
+      kHeader + Lines(3) + "2021-03-04,1,1,1,2,7.5,0\n" + "2021-03-05,null,1,1,2,2,1\n";
   TYahooCSVParser parser(nullptr);
   TDateValueSortlist list;
   list.Add(D("2000-01-03"), 1);

@@ -78,7 +78,7 @@ TEST(YahooHistoricalParser, QuotePageAddress) {
 // AAPL around its 7:1 split of 9 June 2014 with the dividends of 8 May and
 // 7 August 2014, as Yahoo delivers them.
 class AaplYahoo : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     const std::string history = Fixture("AAPL_history.csv");
     const std::string dividends = Fixture("AAPL_div.csv");
