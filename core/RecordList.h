@@ -4,8 +4,9 @@
 //
 // Only Next and NextReset lock by themselves; a caller that changes a shared
 // list takes Lock/Unlock around its own sequence (the lock is re-entrant).
-// Slots [0, FInit) hold constructed elements: elements past Count survive a
-// smaller Count, as the list never clears or frees on a count change.
+// Elements past Count survive a smaller Count, as the list never clears or
+// frees on a count change: slots [0, max(FInit, FCount)) hold elements (for
+// records with constructors, FInit never falls below FCount).
 #pragma once
 
 #include <algorithm>
@@ -49,9 +50,13 @@ public:
 
   // The list index of the new element.
   virtual int Add(const T& Value) {
-    if (FCount == FCapacity) return AddGrowing(Value);
-    Put(FCount, Value);
-    return FOffset + FCount++;
+    // Members read once: the element store may alias them for the compiler.
+    const int count = FCount;
+    const int index = FOffset + count;
+    if (count == FCapacity) return AddGrowing(Value);
+    Put(count, Value);
+    FCount = count + 1;
+    return index;
   }
   // Appends AList (may be this list); the capacity becomes exactly the sum of
   // both counts. Answers the list index of the first appended element.
@@ -74,7 +79,6 @@ public:
       std::memmove(static_cast<void*>(FItems + Index + 1), FItems + Index,
                    sizeof(T) * static_cast<std::size_t>(FCount - Index));
       FItems[Index] = copy;
-      if (FCount == FInit) ++FInit;
     } else {
       if (Index == FCount) {
         Put(FCount, std::move(copy));
@@ -95,14 +99,14 @@ public:
                    sizeof(T) * static_cast<std::size_t>(FCount - Index - 1));
     else
       std::move(FItems + Index + 1, FItems + FCount, FItems + Index);
-    --FCount;
+    DropTail(FCount - 1);
     return true;
   }
   // The last element fills the hole; the order is lost.
   virtual bool DeleteFast(int Index) {
     if (Index < 0 || Index >= FCount) return false;
     if (Index != FCount - 1) FItems[Index] = std::move(FItems[FCount - 1]);
-    --FCount;
+    DropTail(FCount - 1);
     return true;
   }
 
@@ -120,7 +124,7 @@ public:
   }
   // Count and offset 0; the capacity is kept.
   virtual void Clear() {
-    FCount = 0;
+    DropTail(0);
     FOffset = 0;
   }
 
@@ -130,6 +134,7 @@ public:
   void SetCount(int ACount) {
     if (ACount < 0) throw EListError::IndexOutOfBounds(ACount);
     if (ACount > FCapacity) Reallocate(ACount);
+    NoteHighWater();
     for (; FInit < ACount; ++FInit) new (FItems + FInit) T();
     FCount = ACount;
   }
@@ -141,7 +146,7 @@ public:
   void Shrink() { Reallocate(FCount); }
   void Shrink(int ACapacity) {
     if (ACapacity < 0) throw EListError::DataLoss(ACapacity);
-    FCount = std::min(FCount, ACapacity);
+    DropTail(std::min(FCount, ACapacity));
     Reallocate(ACapacity);
   }
   int Offset() const { return FOffset; }
@@ -176,10 +181,21 @@ protected:
     return FItems + pos;
   }
 
+  // Lowers the count; the elements behind it stay.
+  void DropTail(int ACount) {
+    NoteHighWater();
+    FCount = ACount;
+  }
+  void NoteHighWater() {
+    if (FCount > FInit) FInit = FCount;
+  }
+
   // Stores into slot APos (< FCapacity), constructing it when it never held one.
   template <typename U>
   void Put(int APos, U&& AValue) {
-    if (APos < FInit) {
+    if constexpr (kTrivial) {
+      FItems[APos] = std::forward<U>(AValue);
+    } else if (APos < FInit) {
       FItems[APos] = std::forward<U>(AValue);
     } else {
       new (FItems + APos) T(std::forward<U>(AValue));
@@ -190,6 +206,7 @@ protected:
   // Resizes the array to exactly ACapacity slots (>= FCount).
   void Reallocate(int ACapacity) {
     if (ACapacity == FCapacity) return;
+    NoteHighWater();
     const int keep = std::min(FInit, ACapacity);
     if constexpr (kTrivial) {
       if (ACapacity == 0) {
@@ -228,7 +245,8 @@ private:
     T copy(Value);
     Reallocate(GrownCapacity(FCapacity));
     Put(FCount, std::move(copy));
-    return FOffset + FCount++;
+    FCount++;
+    return FOffset + FCount - 1;
   }
 };
 

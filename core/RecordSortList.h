@@ -122,7 +122,7 @@ public:
         if (i != kept) items[kept] = std::move(items[i]);
         ++kept;
       }
-    this->FCount = kept;
+    this->DropTail(kept);
     this->Shrink();
   }
 
@@ -131,7 +131,7 @@ protected:
   void Keep(int n, SortFn ASort) {
     if (n < 0 || n > this->FCount) throw EListError::IndexOutOfBounds(n);
     ASort();
-    this->FCount = n;
+    this->DropTail(n);
   }
 
   // Hoare quicksort on the middle element; recursion on the left part, a loop

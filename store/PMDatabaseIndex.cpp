@@ -1,6 +1,9 @@
 // The index weeks: the SP500 table (or its backup while a rebuild runs).
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
+#include "core/DateTime.h"
 #include "store/PMDatabase.h"
 #include "store/SqlText.h"
 
@@ -12,6 +15,17 @@ namespace {
 // Weekday bits of SP500.TradingDays: bit n-1 for weekday n (Monday = 1).
 bool IsTradingDay(std::int64_t ATradingDays, int AWeekDay) {
   return (ATradingDays >> (AWeekDay - 1)) & 1;
+}
+
+// "yyyymmdd" of weekday ADay of week AWeek; weekday 0 (a week without a last
+// trading day) is the Sunday before. Computed on day numbers, so week 0's
+// Sunday (before the trade-date origin) does not wrap around.
+std::string WeekDayText(int AWeek, int ADay) {
+  int y = 0, m = 0, d = 0;
+  TryDecodeDate(TTradeDate::OriginDateTime + AWeek * 7.0 + ADay - 1, y, m, d);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+  return buf;
 }
 }  // namespace
 
@@ -60,8 +74,7 @@ void TPMDatabase::SP500Save(const TSP500WeekData& AData) {
       {T(dtSP500)}));
   for (int w = 0; w < count; ++w) {
     const TSP500WeekRecord& r = AData.Week[static_cast<std::size_t>(w)];
-    const std::string friday =
-        TTradeDate::Date(static_cast<std::uint16_t>(w), r.Last_TradingDay).AsYahooDateString();
+    const std::string friday = WeekDayText(w, r.Last_TradingDay);
     st->BindAll(friday, w, static_cast<int>(r.TradingDays), static_cast<int>(r.FirstTradingDay),
                 static_cast<int>(r.Last_TradingDay), r.SP500F, r.DJIAF, r.SP500M, r.DJIAM);
     st->StepRow();

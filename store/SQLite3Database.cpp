@@ -98,7 +98,7 @@ void TSQLite3Statement::StepAndReset() {
 
 void TSQLite3Statement::Execute() {
   int rc = Step();
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+  if (rc != SQLITE_DONE) {
     std::string msg = FOwnerDatabase->FailureText("Error executing SQL statement", rc,
                                                   sqlite3_sql(FHandle) ? sqlite3_sql(FHandle) : "");
     Reset();
@@ -209,7 +209,7 @@ std::unique_ptr<TSQLite3Statement> TSQLite3DatabaseExt::Prepare(std::string_view
 
 void TSQLite3DatabaseExt::RunToCompletion(TSQLite3Statement& AStatement, std::string_view ASQL) {
   int rc = AStatement.Step();
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+  if (rc != SQLITE_DONE)
     throw EDatabaseError(FailureText("Error executing SQL statement", rc, ASQL), rc);
 }
 

@@ -14,6 +14,7 @@
 #include "core/DateTime.h"
 #include "core/MyIniFile.h"
 #include "core/Paths.h"
+#include "store/PMDatabase.h"
 
 namespace orv {
 
@@ -40,6 +41,18 @@ std::string LongDateString(TTradeDate ADate) {
 bool TKOVOSettingsBox::Execute(const TBinding& ABinding, QWidget* AParent) {
   TKOVOSettingsBox box(ABinding, AParent);
   return box.exec() == QDialog::Accepted;
+}
+
+TKOVOSettingsBox::TBinding TKOVOSettingsBox::BindingFor(TPMDatabase& ADatabase,
+                                                        const std::string& AIndexSymbol) {
+  return {[&ADatabase]() -> TFSettings& { return ADatabase.Settings(); },
+          [&ADatabase](const TFSettings& ASetting) { ADatabase.SettingsSave(ASetting); },
+          AIndexSymbol};
+}
+
+bool TKOVOSettingsBox::Execute(TPMDatabase& ADatabase, const std::string& AIndexSymbol,
+                               QWidget* AParent) {
+  return Execute(BindingFor(ADatabase, AIndexSymbol), AParent);
 }
 
 TKOVOSettingsBox::TKOVOSettingsBox(TBinding ABinding, QWidget* AParent)

@@ -16,6 +16,8 @@ class QSpinBox;
 
 namespace orv {
 
+class TPMDatabase;
+
 class TKOVOSettingsBox : public QDialog {
   Q_OBJECT
 
@@ -30,6 +32,10 @@ public:
 
   // Shows the dialog modally; true when it was closed with "OK".
   static bool Execute(const TBinding& ABinding, QWidget* AParent = nullptr);
+  // The same over the database object's cached settings.
+  static bool Execute(TPMDatabase& ADatabase, const std::string& AIndexSymbol,
+                      QWidget* AParent = nullptr);
+  static TBinding BindingFor(TPMDatabase& ADatabase, const std::string& AIndexSymbol);
 
   explicit TKOVOSettingsBox(TBinding ABinding, QWidget* AParent = nullptr);
 

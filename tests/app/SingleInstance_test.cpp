@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/SingleInstance.h"
+#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
 using namespace orv;
@@ -63,14 +64,21 @@ TEST(SingleInstance, ACrashedHolderDoesNotBlock) {
 // silently while the first one waits in its wizard.
 TEST(SingleInstance, SecondProgramStartEndsAtOnce) {
   orvtest::TTempDir home;
-  std::string saved = std::getenv("ORVANDEL_HOME");
-  ::setenv("ORVANDEL_HOME", home.Path().c_str(), 1);
+  orvtest::TScopedEnv homeEnv("ORVANDEL_HOME", home.Path().string());
   pid_t first = ::fork();
   if (first == 0) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::execl(ORVANDEL_GUI_EXE, ORVANDEL_GUI_EXE, "guarded", static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  // The first instance is ended whatever the outcome.
+  struct TKill {
+    pid_t Pid;
+    ~TKill() {
+      ::kill(Pid, SIGKILL);
+      ::waitpid(Pid, nullptr, 0);
+    }
+  } killFirst{first};
   bool held = false;
   for (int i = 0; i < 200 && !held; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -80,8 +88,5 @@ TEST(SingleInstance, SecondProgramStartEndsAtOnce) {
   std::string cmd = "QT_QPA_PLATFORM=offscreen timeout 20 " ORVANDEL_GUI_EXE " ' Guarded'";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << "the second start should end at once with code 0";
   EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0) << "the first instance should still run";
-  ::kill(first, SIGKILL);
-  ::waitpid(first, nullptr, 0);
-  ::setenv("ORVANDEL_HOME", saved.c_str(), 1);
 }
 #endif

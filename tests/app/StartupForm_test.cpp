@@ -14,6 +14,7 @@
 #include "core/Paths.h"
 #include "store/KovoTables.h"
 #include "store/SQLite3Database.h"
+#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
 using namespace orv;
@@ -24,13 +25,10 @@ namespace {
 class StartupTest : public ::testing::Test {
 protected:
   orvtest::TTempDir FHome;
-  std::string FSaved;
+  orvtest::TScopedEnv FHomeEnv{"ORVANDEL_HOME", FHome.Path().string()};
   void SetUp() override {
-    FSaved = std::getenv("ORVANDEL_HOME");
-    ::setenv("ORVANDEL_HOME", FHome.Path().c_str(), 1);
     SetStartupError(TKovoTableError::deNoError);
   }
-  void TearDown() override { ::setenv("ORVANDEL_HOME", FSaved.c_str(), 1); }
 
   // The wizard as Execute would build it, shown but not modal.
   std::unique_ptr<TStartupForm> OpenWizard(const std::string& APath) {

@@ -169,6 +169,9 @@ TEST_F(ActiveThreads, ListRemovalMovesTheLastEntryIntoTheGap) {
   EXPECT_EQ(list.Find(a), -1);
   EXPECT_EQ(probe.Destroyed, 2);
   EXPECT_EQ(probe.Ended, 1);  // a killed thread still reports its end
+  ActiveThreadList().KillAll();  // before the probe goes out of scope
+  EXPECT_EQ(probe.Destroyed, 4);
+  EXPECT_EQ(probe.Ended, 3);
 }
 
 TEST_F(ActiveThreads, KillAllStopsEveryKindOfWorker) {

@@ -6,6 +6,7 @@
 #include "core/FileIO.h"
 #include "core/MyIniFile.h"
 #include "core/Paths.h"
+#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
 using namespace orv;
@@ -17,12 +18,7 @@ namespace {
 class ConfigTest : public ::testing::Test {
 protected:
   orvtest::TTempDir FHome;
-  std::string FSaved;
-  void SetUp() override {
-    FSaved = std::getenv("ORVANDEL_HOME");
-    ::setenv("ORVANDEL_HOME", FHome.Path().c_str(), 1);
-  }
-  void TearDown() override { ::setenv("ORVANDEL_HOME", FSaved.c_str(), 1); }
+  orvtest::TScopedEnv FHomeEnv{"ORVANDEL_HOME", FHome.Path().string()};
 };
 
 }  // namespace

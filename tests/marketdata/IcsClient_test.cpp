@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -72,6 +73,12 @@ const TBehaviourCase kCases[] = {
     {"BodyAtTheLimit", [] { return Http("/big"); }, 0, 200, "OK", true, nullptr, false, 5000, 5000},
     {"MalformedSetCookie", [] { return Raw("/bad-cookie"); }, 0, 200, "OK", true, "ok"},
 };
+
+// Short names in test listings instead of the bytes of the case.
+void PrintTo(const TBehaviourCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+void PrintTo(TMode AMode, std::ostream* AOut) {
+  *AOut << (AMode == TMode::Sync ? "Sync" : "Async");
+}
 
 class IcsClientBehaviour : public ::testing::TestWithParam<std::tuple<TBehaviourCase, TMode>> {};
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "store/KovoTables.h"
@@ -20,8 +22,20 @@ protected:
   std::unique_ptr<orv::TPMDatabase> FDb;
 
   void SetUp() override {
-    ASSERT_EQ(orv::TKovoTables::Execute(FPath, false), orv::TKovoTableError::deInitialized);
+    std::filesystem::copy_file(NewDatabaseFile(), FPath);
     FDb = std::make_unique<orv::TPMDatabase>(FPath);
+  }
+  // A new database, made once per test program and copied for every test
+  // (creating the schema costs a disk sync per table).
+  static const std::string& NewDatabaseFile() {
+    static TTempDir dir;
+    static const std::string path = [] {
+      const std::string p = dir.File("new.db3");
+      if (orv::TKovoTables::Execute(p, false) != orv::TKovoTableError::deInitialized)
+        throw std::runtime_error("cannot create the template database");
+      return p;
+    }();
+    return path;
   }
   // Closes and opens the file again: what a restart would read.
   void Reopen() {

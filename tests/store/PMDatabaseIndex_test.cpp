@@ -44,6 +44,15 @@ TEST_F(PMDatabaseTest, SP500RoundTrip) {
   EXPECT_EQ(Text("SELECT Friday FROM SP500 WHERE idWeek=1"), "19611229");
   EXPECT_EQ(Text("SELECT Friday FROM SP500 WHERE idWeek=2"), "19620104");  // a Thursday
 
+  // A week without a last trading day names the Sunday before it, week 0 too.
+  TSP500WeekData open = Weeks(2);
+  open.Week[0].Last_TradingDay = 0;
+  open.Week[1].Last_TradingDay = 0;
+  Db().SP500Save(open);
+  EXPECT_EQ(Text("SELECT Friday FROM SP500 WHERE idWeek=0"), "19611217");
+  EXPECT_EQ(Text("SELECT Friday FROM SP500 WHERE idWeek=1"), "19611224");
+  Db().SP500Save(saved);
+
   ASSERT_TRUE(Db().SP500Load(data));
   ASSERT_EQ(data.Count, 6);
   ASSERT_EQ(data.Week.size(), 6u);

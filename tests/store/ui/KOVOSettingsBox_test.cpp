@@ -6,7 +6,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "store/KovoTables.h"
+#include "store/PMDatabase.h"
 #include "store/ui/KOVOSettingsBox.h"
+#include "support/TestEnv.h"
 
 using namespace orv;
 
@@ -87,4 +90,23 @@ TEST(SettingsBox, SavingFollowsTheButtonsAndTheQuestion) {
       EXPECT_EQ(store.Cache.HistoricalThreads, 20);
     }
   }
+}
+
+TEST(SettingsBox, OKStoresIntoTheDatabase) {
+  orvtest::TTempDir dir;
+  std::string path = dir.File("s.db3");
+  ASSERT_EQ(TKovoTables::Execute(path, false), TKovoTableError::deInitialized);
+  {
+    TPMDatabase db(path);
+    EXPECT_EQ(db.Settings().HistoricalThreads, 20);  // defaults written on first load
+    TKOVOSettingsBox box(TKOVOSettingsBox::BindingFor(db, "^GSPC"));
+    box.show();
+    box.nbHistoricalThreads->setValue(45);
+    box.nbRiskFreeRate->setValue(4.0);
+    box.btnOK->click();
+  }
+  TPMDatabase db(path);
+  EXPECT_EQ(db.Settings().HistoricalThreads, 45);
+  EXPECT_NEAR(db.Settings().RiskFreeRate, 0.04, 1e-6);
+  EXPECT_EQ(db.Settings().ReferenceSymbol, "^GSPC");
 }
