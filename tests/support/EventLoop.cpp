@@ -24,25 +24,37 @@ void TTestEventLoop::Queue(std::function<void()> Fn) {
   // has taken the last item.
   std::lock_guard<std::mutex> guard(FLock);
   FQueue.push_back(std::move(Fn));
-  FWake.notify_one();
+  FWake.notify_all();
 }
 
 bool TTestEventLoop::IsUiThread() const { return std::this_thread::get_id() == FOwner; }
 
-bool TTestEventLoop::RunUntil(const std::function<bool()>& APredicate,
-                              std::chrono::milliseconds ATimeout) {
-  auto deadline = std::chrono::steady_clock::now() + ATimeout;
-  while (!APredicate()) {
+int TTestEventLoop::ProcessPending() {
+  int ran = 0;
+  for (;;) {
     std::function<void()> next;
     {
-      std::unique_lock<std::mutex> lock(FLock);
-      if (!FWake.wait_until(lock, deadline, [this] { return !FQueue.empty(); })) break;
+      std::lock_guard<std::mutex> guard(FLock);
+      if (FQueue.empty()) return ran;
       next = std::move(FQueue.front());
       FQueue.pop_front();
     }
     next();
+    ++ran;
   }
-  return APredicate();
+}
+
+bool TTestEventLoop::RunUntil(const std::function<bool()>& APredicate,
+                              std::chrono::milliseconds ATimeout) {
+  const auto deadline = std::chrono::steady_clock::now() + ATimeout;
+  for (;;) {
+    ProcessPending();
+    if (APredicate()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return APredicate();
+    // Short waits: the predicate may turn true without any queued call.
+    std::unique_lock<std::mutex> lock(FLock);
+    FWake.wait_for(lock, std::chrono::milliseconds(2), [this] { return !FQueue.empty(); });
+  }
 }
 
 void TTestEventLoop::RunFor(std::chrono::milliseconds ADuration) {

@@ -1,6 +1,6 @@
 // A minimal event loop standing in for the user-interface thread in tests
-// and benchmarks: work queued from any thread runs on the thread that calls
-// RunUntil, the loop's owner.
+// and benchmarks: work queued from any thread runs on the thread that owns
+// the loop (the one that created it), when that thread pumps it.
 #pragma once
 
 #include <chrono>
@@ -16,16 +16,22 @@ namespace orvtest {
 
 class TTestEventLoop : public orv::IUiBridge {
  public:
-  // The constructing thread owns the loop.
   TTestEventLoop();
 
   void Synchronize(const std::function<void()>& Fn) override;
   void Queue(std::function<void()> Fn) override;
   bool IsUiThread() const override;
 
+  // On the owner thread: runs the queued calls; answers how many ran.
+  int ProcessPending();
   // Runs queued work on the calling thread until APredicate holds or ATimeout
-  // has passed; answers APredicate().
+  // has passed; answers APredicate(). The predicate may also turn true
+  // without any queued call.
   bool RunUntil(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout);
+  bool PumpUntil(const std::function<bool()>& APredicate,
+                 std::chrono::milliseconds ATimeout = std::chrono::seconds(10)) {
+    return RunUntil(APredicate, ATimeout);
+  }
   // Runs queued work for ADuration.
   void RunFor(std::chrono::milliseconds ADuration);
 
