@@ -6,20 +6,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "marketdata/CSIParser.h"
 
 namespace {
 
+// Made once and removed at exit; the name outlives every static destructor.
 const std::string& DataFolder() {
-  static const std::string folder = [] {
+  static const std::string* folder = [] {
     char pattern[] = "/tmp/orvandel-csi-fuzz-XXXXXX";
     const char* made = ::mkdtemp(pattern);
     if (!made) std::abort();
-    return std::string(made);
+    auto* name = new std::string(made);
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(DataFolder(), ec);
+    });
+    return name;
   }();
-  return folder;
+  return *folder;
 }
 
 }  // namespace

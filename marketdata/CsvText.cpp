@@ -111,19 +111,20 @@ std::string FormatFloatPicture(double AValue, int ADecimals, bool ALeadingZero) 
   if (std::isnan(AValue)) return "NAN";
   if (std::isinf(AValue)) return AValue > 0 ? "INF" : "-INF";
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", ADecimals, AValue);
-  std::string s(buf);
-  if (s.find('.') != std::string::npos) {
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
+  const int n = std::snprintf(buf, sizeof buf, "%.*f", ADecimals, AValue);
+  std::string_view text(buf, n > 0 ? static_cast<size_t>(n) : 0);
+  if (text.find('.') != std::string_view::npos) {
+    while (text.back() == '0') text.remove_suffix(1);
+    if (text.back() == '.') text.remove_suffix(1);
   }
-  if (s == "-0") s = "0";
-  if (!ALeadingZero) {
-    if (s == "0") return std::string();
-    const size_t digit = s[0] == '-' ? 1 : 0;
-    if (s.compare(digit, 2, "0.") == 0) s.erase(digit, 1);
-  }
-  return s;
+  if (text == "-0") text = "0";
+  if (ALeadingZero) return std::string(text);
+  // "#.##": no digit before the point when the whole part is zero.
+  if (text == "0") return std::string();
+  const bool minus = text.front() == '-';
+  if (minus) text.remove_prefix(1);
+  if (text.starts_with("0.")) text.remove_prefix(1);
+  return (minus ? "-" : "") + std::string(text);
 }
 
 }  // namespace orv
