@@ -1,3 +1,0 @@
-// Moved to core/ so every layer reaches the one table of addresses.
-#pragma once
-#include "core/Addresses.h"
