@@ -8,16 +8,13 @@
 #include "marketdata/SymbolFile.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedEnv.h"
+#include "support/Dates.h"
 #include "support/TestEnv.h"
 
 namespace orv {
 namespace {
 
-TTradeDate D(const char* AText) {
-  TTradeDate date;
-  EXPECT_TRUE(TTradeDate::YahooToDate(date, AText)) << AText;
-  return date;
-}
+using orvtest::D;
 
 // n CSI lines, oldest first, from 2021-03-01: close 10+i, 50 lots.
 std::string Lines(int n) {

@@ -7,16 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/Dates.h"
 #include "support/TestEnv.h"
 
 namespace orv {
 namespace {
 
-TTradeDate D(const char* AText) {
-  TTradeDate date;
-  EXPECT_TRUE(TTradeDate::YahooToDate(date, AText)) << AText;
-  return date;
-}
+using orvtest::D;
 
 // A CSI-style history (unadjusted closes, provider factor 1), newest row first.
 void AddRows(THistoricalData& AData, const std::vector<std::pair<const char*, double>>& ARows) {

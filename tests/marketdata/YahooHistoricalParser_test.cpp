@@ -6,16 +6,13 @@
 #include <string>
 
 #include "support/ScopedEnv.h"
+#include "support/Dates.h"
 #include "support/TestEnv.h"
 
 namespace orv {
 namespace {
 
-TTradeDate D(const char* AText) {
-  TTradeDate date;
-  EXPECT_TRUE(TTradeDate::YahooToDate(date, AText)) << AText;
-  return date;
-}
+using orvtest::D;
 
 std::string Fixture(const char* AName) {
   return orvtest::ReadFileBytes(orvtest::FixturePath(std::string("marketdata/yahoo/") + AName));
