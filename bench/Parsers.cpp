@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -144,13 +145,17 @@ bool ConvertToCSI(const std::string& ASource, const std::string& ATarget, std::s
 }  // namespace
 
 int main() {
-  const fs::path shared = ORVANDEL_SHARED_DATA;
+  // The shared data sits beside the source tree; ORVANDEL_SHARED_DATA moves it.
+  const char* sharedEnv = std::getenv("ORVANDEL_SHARED_DATA");
+  const fs::path shared = sharedEnv && *sharedEnv ? sharedEnv : ORVANDEL_SHARED_DATA;
 
   // Yahoo.
   const std::vector<std::string> yahooFiles = FilesIn(shared / "yahoo", ".csv");
   if (yahooFiles.empty()) {
-    std::fprintf(stderr, "no Yahoo files under %s\n", (shared / "yahoo").c_str());
-    return 1;
+    // Users without the shared data set still get the other benchmarks.
+    std::printf("skipped: no Yahoo files under %s (set ORVANDEL_SHARED_DATA)\n",
+                (shared / "yahoo").c_str());
+    return 0;
   }
   const std::string noDividends = "Date,Dividends\n";
   const std::string noSplits = "Date,Stock Splits\n";
