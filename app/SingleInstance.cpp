@@ -42,8 +42,9 @@ bool TSingleInstance::Activate(const std::string& AAppName, const std::string& A
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return true;  // no guard available: the program runs
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
     ::close(fd);
-    return errno != EWOULDBLOCK;
+    return error != EWOULDBLOCK;
   }
   // Held open (and locked) until the process ends.
   return true;

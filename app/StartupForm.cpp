@@ -210,7 +210,15 @@ void TStartupForm::Finish() {
 
 void TStartupForm::DatabaseCreateOrFind(const QString& APath, bool VerifyOnly) {
   TKovoTableError e = DatabaseCreateOrFindCore(APath.toStdString(), VerifyOnly);
+  bool ok = e == TKovoTableError::deNoError || e == TKovoTableError::deInitialized;
   QString error;
+  // A database the configuration cannot point at would not be found at the
+  // next start (nor by the main window): the step counts as failed.
+  if (ok && !TMyIniFile::SetDatabasePath(APath.toStdString())) {
+    ok = false;
+    SetStartupError(TKovoTableError::deNotFound);
+    error = "Error: could not save the database path.";
+  }
   switch (e) {
     case TKovoTableError::deNotFound: error = "Error: database not found."; break;
     case TKovoTableError::deVersion: error = "Error: database is incompatible."; break;
@@ -223,9 +231,7 @@ void TStartupForm::DatabaseCreateOrFind(const QString& APath, bool VerifyOnly) {
     lbError->show();
     cbX->show();
   }
-  const bool ok = e == TKovoTableError::deNoError || e == TKovoTableError::deInitialized;
   cbFinish->setChecked(ok);
-  if (ok) TMyIniFile::SetDatabasePath(APath.toStdString());
 }
 
 void TStartupForm::BrowseClick() {

@@ -1,6 +1,9 @@
 #include "core/IniFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cctype>
@@ -71,6 +74,8 @@ std::string TIniFile::ReadString(const std::string& ASection, const std::string&
 
 bool TIniFile::WriteString(const std::string& ASection, const std::string& AKey,
                            const std::string& AValue) {
+  // A line break would split the entry and add lines of its own.
+  if ((AKey + AValue).find_first_of("\r\n") != std::string::npos) return false;
   const std::string entry = AKey + "=" + AValue;
   bool inSection = false;
   size_t sectionEnd = std::string::npos;  // where a new key of the section goes
@@ -99,22 +104,24 @@ bool TIniFile::WriteString(const std::string& ASection, const std::string& AKey,
 }
 
 bool TIniFile::Save() const {
-  std::string tmp = FFileName + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (const auto& line : FLines) out << line << "\n";
-    out.flush();
-    if (!out) {
-      std::remove(tmp.c_str());
-      return false;
-    }
+  std::string text;
+  for (const auto& line : FLines) text += line + "\n";
+  const std::string tmp = FFileName + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
   }
-  if (std::rename(tmp.c_str(), FFileName.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  // On disk before it replaces the old file, so a crash leaves one or the other.
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(tmp.c_str(), FFileName.c_str()) == 0;
+  if (!ok) std::remove(tmp.c_str());
+  return ok;
 }
 
 }  // namespace orv

@@ -57,8 +57,8 @@ TIniDataSection TMyIniFile::GetDataSection() const {
   return TIniDataSection{FIni->ReadString(kData, kPath, "")};
 }
 
-void TMyIniFile::SetDataSection(const TIniDataSection& ASection) {
-  FIni->WriteString(kData, kPath, ASection.Path);
+bool TMyIniFile::SetDataSection(const TIniDataSection& ASection) {
+  return FIni->WriteString(kData, kPath, ASection.Path);
 }
 
 TIniDataSection TMyIniFile::GetDebugSection() const {
@@ -77,8 +77,8 @@ std::string TMyIniFile::DefaultCSIRoot() { return MyUserHomePath() + PathDelim +
 
 std::string TMyIniFile::GetDatabasePath() { return TMyIniFile().GetDataSection().Path; }
 
-void TMyIniFile::SetDatabasePath(const std::string& APath) {
-  TMyIniFile().SetDataSection(TIniDataSection{APath});
+bool TMyIniFile::SetDatabasePath(const std::string& APath) {
+  return TMyIniFile().SetDataSection(TIniDataSection{APath});
 }
 
 std::string TMyIniFile::GetBackupDirectory() {

@@ -37,12 +37,14 @@ public:
   ~TMyIniFile();
 
   TIniDataSection GetDataSection() const;
-  void SetDataSection(const TIniDataSection& ASection);
+  // False when the file could not be written.
+  bool SetDataSection(const TIniDataSection& ASection);
   TIniDataSection GetDebugSection() const;
   void SetDebugSection(const TIniDataSection& ASection);
 
   static std::string GetDatabasePath();
-  static void SetDatabasePath(const std::string& APath);
+  // False when the file could not be written (the path is then not kept).
+  static bool SetDatabasePath(const std::string& APath);
   // The folder of the database file followed by "ORVbackup".
   static std::string GetBackupDirectory();
   // "Debug"/"Path" ending in exactly one separator.

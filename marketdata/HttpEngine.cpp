@@ -66,7 +66,13 @@ size_t THttpEngine::Pending() const {
 
 void THttpEngine::Complete(TJob& AJob, THttpResult&& AResult) {
   // Done runs without the lock so that it may start or stop transfers itself.
-  if (AJob.Done) AJob.Done(std::move(AResult));
+  // A failing handler must not end the I/O thread (and with it the program).
+  if (AJob.Done) {
+    try {
+      AJob.Done(std::move(AResult));
+    } catch (...) {
+    }
+  }
   AJob.Done = nullptr;
   AJob.Transfer.reset();
   std::lock_guard<std::mutex> guard(FLock);

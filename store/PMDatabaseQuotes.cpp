@@ -61,12 +61,13 @@ void TPMDatabase::QuotesSave(const TSymbol& ASymbol, const TShareDataList* AQuot
 }
 
 bool TPMDatabase::QuotesBackupCreate() {
-  for (TDBTables t : {dtCompanyHistory, dtQuotes, dtSymbolsPerWeek}) {
-    if (!BackupCreate(t)) {
-      QuotesBackupDestroy();
-      return false;
-    }
-  }
+  // All three tables are backed up or none is touched: renaming some and then
+  // dropping their backups would throw the collected quotes away.
+  const TDBTables tables[] = {dtCompanyHistory, dtQuotes, dtSymbolsPerWeek};
+  for (TDBTables t : tables)
+    if (!BackupAvailable(t) && TableSize(t) == 0) return false;
+  for (TDBTables t : tables)
+    if (!BackupCreate(t)) return false;
   return true;
 }
 

@@ -212,3 +212,19 @@ TEST_F(StartupTest, GarbageConfiguredFileOpensTheWizardWithoutUpgrade) {
   EXPECT_EQ(StartupError(), TKovoTableError::deNotFound);
   EXPECT_FALSE(form->rbUpdate->isVisible());
 }
+
+TEST_F(StartupTest, AnUnwritableConfigurationFailsTheStep) {
+  fs::create_directories(MyInifilePath());  // a folder where the file belongs
+  auto form = OpenWizard("");
+  form->FileChooser = [&](bool, const QString&) {
+    return QString::fromStdString(FHome.File("made.db3"));
+  };
+  form->btnInitNext->click();
+  form->btnBrowse->click();
+  form->btnBrNext->click();
+  EXPECT_EQ(form->lbError->text(), "Error: could not save the database path.");
+  EXPECT_FALSE(form->cbFinish->isChecked());
+  EXPECT_TRUE(form->btnFiBack->isEnabled());
+  EXPECT_FALSE(form->btnFinish->isEnabled());
+  EXPECT_FALSE(StartupAllowsMainWindow(StartupError()));
+}

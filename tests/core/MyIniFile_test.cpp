@@ -100,6 +100,18 @@ TEST_F(ConfigTest, WritesKeepOtherSectionsAndLines) {
   EXPECT_EQ(TMyIniFile::GetDebugDirectory(), "/dbg/");
 }
 
+TEST_F(ConfigTest, FailedOrUnsafeWritesAreReported) {
+  // A line break in a value would add lines of its own.
+  EXPECT_FALSE(TMyIniFile::SetDatabasePath("/x.db3\n[Data]\nPath=/evil.db3"));
+  EXPECT_EQ(TMyIniFile::GetDatabasePath(), "");
+  EXPECT_TRUE(TMyIniFile::SetDatabasePath("/good.db3"));
+  // A folder standing where the file goes cannot be replaced.
+  fs::remove(MyInifilePath());
+  fs::create_directories(MyInifilePath());
+  EXPECT_FALSE(TMyIniFile::SetDatabasePath("/other.db3"));
+  EXPECT_TRUE(fs::is_directory(MyInifilePath()));
+}
+
 TEST(FileIO, HelpersReportThroughTheirAnswer) {
   orvtest::TTempDir dir;
   std::string err = "stale";

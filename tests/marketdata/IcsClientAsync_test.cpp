@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +221,27 @@ TEST(IcsClientAsync, WithoutAnEventLoopTheEndRunsOnTheIoThread) {
   ASSERT_TRUE(cv.wait_for(wait, 10s, [&] { return ended; }));
   EXPECT_TRUE(onIoThread);
   EXPECT_TRUE(nestedOk);
+}
+
+TEST(IcsClientAsync, AThrowingEndHandlerLeavesTheEngineRunning) {
+  // Without an event loop the handler runs on the I/O thread; its exception
+  // must not end that thread (and the program with it).
+  std::atomic<int> ends{0};
+  {
+    TIcsClient client;
+    client.SetOnAsyncEnd([&](TIcsClient&) {
+      ++ends;
+      throw std::runtime_error("handler failed");
+    });
+    ASSERT_TRUE(client.AsyncGet(Servers().Http.Url("/ok")));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (ends == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(ends, 1);
+  TIcsClient after;
+  after.TimeOutMs(5000);
+  EXPECT_TRUE(after.SyncGet(Servers().Http.Url("/ok")));
+  EXPECT_EQ(after.RecievedStream(), "hello");
 }
 
 }  // namespace

@@ -169,17 +169,19 @@ TEST_F(PMDatabaseTest, QuotesBackupKeepsThePreviousRun) {
     EXPECT_FALSE(Db().BackupAvailable(t));
 }
 
-TEST_F(PMDatabaseTest, QuotesBackupIsUndoneWhenOneTableIsEmpty) {
+TEST_F(PMDatabaseTest, QuotesBackupKeepsTheDataWhenOneTableIsEmpty) {
   TShareDataList weeks;
   FillWeeks(weeks, 0, 3);
   Db().QuotesSave("A", &weeks);
   TCompanyHistoryList list;
   list.Add(History("A", 0, 20));
   Db().SaveHistoryList(list);
-  // SymbolsPerWeek is empty: the whole backup is dropped again.
+  // SymbolsPerWeek is empty: no backup is made, and the collected rows stay.
   EXPECT_FALSE(Db().QuotesBackupCreate());
   for (TDBTables t : {TDBTables::dtQuotes, TDBTables::dtCompanyHistory, TDBTables::dtSymbolsPerWeek})
     EXPECT_FALSE(Db().BackupAvailable(t));
+  EXPECT_EQ(Db().TableSize(TDBTables::dtQuotes), 3);
+  EXPECT_EQ(Db().TableSize(TDBTables::dtCompanyHistory), 1);
 }
 
 TEST_F(PMDatabaseTest, HistoryListRoundTrip) {
