@@ -6,44 +6,6 @@
 
 namespace orv {
 
-namespace {
-
-// The file name goes through SQLite's UTF-16 open so a new file is created
-// with a UTF-16 text encoding, as existing databases of the program have.
-std::u16string Utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp;
-    size_t len;
-    if (c < 0x80) { cp = c; len = 1; }
-    else if ((c >> 5) == 0x6) { cp = c & 0x1F; len = 2; }
-    else if ((c >> 4) == 0xE) { cp = c & 0x0F; len = 3; }
-    else if ((c >> 3) == 0x1E) { cp = c & 0x07; len = 4; }
-    else { cp = 0xFFFD; len = 1; }
-    if (i + len > s.size()) { cp = 0xFFFD; len = s.size() - i; }
-    else {
-      for (size_t k = 1; k < len; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc >> 6) != 0x2) { cp = 0xFFFD; len = k; break; }
-        cp = (cp << 6) | (cc & 0x3F);
-      }
-    }
-    i += len;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- statement
 
 TSQLite3Statement::TSQLite3Statement(TSQLite3DatabaseExt& AOwnerDatabase, std::string_view ASQL)
@@ -184,8 +146,9 @@ bool TSQLiteUniTable::VerifyBlob(int AColumn, void* ABuffer, int ASize) const {
 // ---------------------------------------------------------------- connection
 
 TSQLite3DatabaseExt::TSQLite3DatabaseExt(const std::string& AFileName) : FFileName(AFileName) {
-  std::u16string name = Utf8ToUtf16(AFileName);
-  int rc = sqlite3_open16(name.c_str(), &FDB);
+  // The name goes to SQLite byte for byte: file names here are bytes, not text.
+  int rc = sqlite3_open_v2(AFileName.c_str(), &FDB, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = FDB ? "Failed to open database \"" + AFileName + "\" : " + sqlite3_errmsg(FDB)
                           : "Failed to open database \"" + AFileName + "\" : unknown error";
@@ -194,6 +157,9 @@ TSQLite3DatabaseExt::TSQLite3DatabaseExt(const std::string& AFileName) : FFileNa
     throw EDatabaseError(msg, rc);
   }
   sqlite3_extended_result_codes(FDB, 0);
+  // A new file gets the UTF-16 text encoding the program's databases have
+  // always had; on an existing file the pragma changes nothing.
+  sqlite3_exec(FDB, "PRAGMA encoding = 'UTF-16le';", nullptr, nullptr, nullptr);
 }
 
 TSQLite3DatabaseExt::~TSQLite3DatabaseExt() {

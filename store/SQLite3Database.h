@@ -137,8 +137,8 @@ private:
   bool FEof = false;
 };
 
-// One open SQLite connection (opened through the UTF-16 interface, so new
-// files get a UTF-16 text encoding) plus the open-transaction flag.
+// One open SQLite connection (new files get a UTF-16 text encoding) plus the
+// open-transaction flag.
 class TSQLite3DatabaseExt {
 public:
   // Opens (and, when missing, creates) the file.

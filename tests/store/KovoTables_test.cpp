@@ -208,3 +208,17 @@ TEST(Info, ReadsTheRestoreRow) {
   EXPECT_EQ(info.SWVersion, "4.4.4");
   EXPECT_EQ(info.Comment, "nightly");
 }
+
+TEST(Create, FileNamesAreTakenByteForByte) {
+  orvtest::TTempDir dir;
+  // Not valid UTF-8: a Latin-1 "ö" as found on older file systems.
+  std::string path = dir.File("B\xf6rse.db3");
+  ASSERT_EQ(TKovoTables::Execute(path, false), TKovoTableError::deInitialized);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  std::uint16_t version = 0;
+  EXPECT_EQ(TKovoTables::Verify(path, version), TKovoTableError::deInitialized);
+  EXPECT_EQ(version, 1025);
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++files;
+  EXPECT_EQ(files, 1u);  // no second file under a mangled name
+}
