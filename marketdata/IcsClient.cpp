@@ -15,6 +15,8 @@ TIcsClient::TIcsClient(IUiBridge* AOwnerLoop, THttpEngine* AEngine)
 }
 
 TIcsClient::~TIcsClient() {
+  // A request being started on another thread gets its id stored first.
+  { std::lock_guard<std::mutex> started(FStartLock); }
   {
     std::lock_guard<std::recursive_mutex> guard(FLink->Lock);
     FLink->Client.store(nullptr);
@@ -82,6 +84,7 @@ bool TIcsClient::AsyncGet(const std::string& AURL, const std::string& ACookie) {
   FRcvdStream.clear();
   FError.Reason.clear();
   FBlocking = false;
+  std::lock_guard<std::mutex> startGuard(FStartLock);
   uint64_t generation = ++FGeneration;
   IUiBridge* loop = FOwnerLoop ? FOwnerLoop : &UiBridge();
   std::shared_ptr<TLink> link = FLink;

@@ -105,6 +105,9 @@ class TIcsClient {
   bool FBlocking = false;                // the running request is a SyncGet
   std::atomic<uint64_t> FActiveId{0};    // engine id of the last request started
   std::atomic<uint64_t> FGeneration{0};  // tells a late end of an older request apart
+  // Held from numbering a request until its engine id is stored: without an
+  // event loop its end handler may start the next request before Start returns.
+  std::mutex FStartLock;
 };
 
 }  // namespace orv
