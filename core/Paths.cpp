@@ -21,9 +21,20 @@ std::string Relocated(const char* ASub) {
   return IncludeTrailingPathDelimiter(home) + ASub;
 }
 
-std::string Home() {
-  std::string h = Env("HOME");
-  return h;
+std::string Home() { return Env("HOME"); }
+
+// The folder below ORVANDEL_HOME when that is set, else the XDG variable's
+// value; empty when neither says anything.
+std::string KnownFolder(const char* ASub, const char* AXdgVar) {
+  std::string r = Relocated(ASub);
+  return r.empty() ? Env(AXdgVar) : r;
+}
+
+// AFolder when set, else the home folder followed by AHomeSub (empty without a home).
+std::string OrUnderHome(const std::string& AFolder, const char* AHomeSub) {
+  if (!AFolder.empty()) return AFolder;
+  std::string h = Home();
+  return h.empty() ? std::string() : h + AHomeSub;
 }
 
 }  // namespace
@@ -44,28 +55,16 @@ std::string MyUserHomePath() {
 }
 
 std::string CommonAppDataPath() {
-  std::string r = Relocated("data");
-  if (!r.empty()) return r;
-  std::string x = Env("XDG_DATA_HOME");
-  if (!x.empty()) return x;
-  std::string h = Home();
-  return h.empty() ? std::string() : h + "/.local/share";
+  return OrUnderHome(KnownFolder("data", "XDG_DATA_HOME"), "/.local/share");
 }
 
 std::string MyLocalHomePath() {
-  std::string r = Relocated("config");
-  if (!r.empty()) return r;
-  std::string x = Env("XDG_CONFIG_HOME");
-  if (!x.empty()) return x;
-  std::string h = Home();
-  return h.empty() ? std::string() : h + "/.config";
+  return OrUnderHome(KnownFolder("config", "XDG_CONFIG_HOME"), "/.config");
 }
 
 std::string MyDocumentsPath() {
-  std::string r = Relocated("documents");
+  std::string r = KnownFolder("documents", "XDG_DOCUMENTS_DIR");
   if (!r.empty()) return r;
-  std::string x = Env("XDG_DOCUMENTS_DIR");
-  if (!x.empty()) return x;
   std::string h = Home();
   if (h.empty()) return {};
   std::error_code ec;
@@ -89,11 +88,8 @@ std::string MyExePath() {
 }
 
 std::string MyRuntimePath() {
-  std::string r = Relocated("run");
-  if (!r.empty()) return r;
-  std::string x = Env("XDG_RUNTIME_DIR");
-  if (!x.empty()) return x;
-  return std::filesystem::temp_directory_path().string();
+  std::string r = KnownFolder("run", "XDG_RUNTIME_DIR");
+  return r.empty() ? std::filesystem::temp_directory_path().string() : r;
 }
 
 }  // namespace orv
