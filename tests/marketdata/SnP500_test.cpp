@@ -308,3 +308,127 @@ TEST(IndexWeeks, LastFridayAndMondaySkipAnOpenNewestWeek) {
   EXPECT_TRUE(s.IsTradingDay(D("20220104")));
   EXPECT_FALSE(s.IsTradingDay(D("20220105")));
 }
+
+namespace {
+// Weeks by hand: (Monday close, Friday close, last trading day) per week; the
+// first trading day is Monday whenever there is a Monday close.
+TSP500WeekData HandWeeks(std::initializer_list<std::tuple<double, double, int>> AWeeks) {
+  TSP500WeekData data;
+  data.Reset(static_cast<int>(AWeeks.size()));
+  std::size_t w = 0;
+  for (const auto& [m, f, last] : AWeeks) {
+    TSP500WeekRecord& r = data.Week[w++];
+    r.SP500M = m;
+    r.DJIAM = m * 10;
+    r.SP500F = f;
+    r.DJIAF = f * 10;
+    r.FirstTradingDay = m ? 1 : 0;
+    r.Last_TradingDay = static_cast<std::uint8_t>(last);
+    r.TradingDays = static_cast<std::uint8_t>(m ? (last ? (1 << last) - 1 : 1) : 0);
+  }
+  return data;
+}
+}  // namespace
+
+TEST(BenchmarkSeries, CompoundIsTheFridayCloseOverTheFirstOne) {
+  TSnP500 s;
+  s.Assign(HandWeeks({{99, 100, 5}, {105, 110, 4}, {120, 121, 5}, {125, 0, 0}}));
+  TDateSeries series;
+  ASSERT_TRUE(s.SeriesCompound(series, tbSP500, 0, 3));
+  EXPECT_EQ(series.Title, "S&P500 (F)");
+  ASSERT_EQ(series.Count(), 3);  // the open last week is left out
+  EXPECT_EQ(series.Points[0].Datum, TTradeDate::Date(0, 5));
+  EXPECT_DOUBLE_EQ(series.Points[0].Value, 1.0);
+  EXPECT_EQ(series.Points[1].Datum, TTradeDate::Date(1, 4));  // a Thursday close
+  EXPECT_DOUBLE_EQ(series.Points[1].Value, 1.1);
+  EXPECT_DOUBLE_EQ(series.Points[2].Value, 1.21);
+
+  ASSERT_TRUE(s.SeriesCompound(series, tbDJIA, 1, 2));
+  EXPECT_EQ(series.Title, "DJIA (F)");
+  ASSERT_EQ(series.Count(), 2);
+  EXPECT_DOUBLE_EQ(series.Points[1].Value, 1210.0 / 1100.0);
+
+  EXPECT_FALSE(s.SeriesCompound(series, tbSP500, 3, 3));  // no Friday close to start from
+  EXPECT_FALSE(s.SeriesCompound(series, tbSP500, 7, 9));  // beyond the data
+}
+
+TEST(BenchmarkSeries, VeVRenewsTheInvestmentEveryHoldingPeriod) {
+  // Monday closes 100, 110, (none), 121, 99, 108.9; holding period 2, 1000 invested:
+  //   week 1: 1100 (no renewal), week 2 skipped, week 3: 1210 (no renewal: 3 weeks in),
+  //   week 4: 990, renewal takes out -10 and invests 1000 at base 99,
+  //   week 5: 108.9 / 99 * 1000 = 1100, net liquidation 1100 - 10 = 1090.
+  TSnP500 s;
+  s.Assign(HandWeeks({{100, 1, 5}, {110, 1, 5}, {0, 0, 0}, {121, 1, 5}, {99, 1, 5}, {108.9, 1, 5}}));
+  TDateSeries cash, stock;
+  ASSERT_TRUE(s.SeriesVeV(cash, stock, tbSP500, 0, 5, 2, 1000));
+  EXPECT_EQ(cash.Title, "S&P500 (M) cashflow");
+  EXPECT_EQ(stock.Title, "S&P500 (M) net liquidation value");
+  const std::vector<std::pair<double, double>> expected{
+      {0, 1000}, {0, 1100}, {0, 1210}, {-10, 990}, {-10, 1090}};
+  ASSERT_EQ(cash.Count(), 5);
+  ASSERT_EQ(stock.Count(), 5);
+  const int weeks[] = {0, 1, 3, 4, 5};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(cash.Points[i].Datum, TTradeDate::Date(static_cast<std::uint16_t>(weeks[i]), 1));
+    EXPECT_NEAR(cash.Points[i].Value, expected[i].first, 1e-3) << i;
+    EXPECT_NEAR(stock.Points[i].Value, expected[i].second, 1e-3) << i;
+  }
+  ASSERT_TRUE(s.SeriesVeV(cash, stock, tbDJIA, 0, 1, 1, 1000));
+  EXPECT_EQ(cash.Title, "DJIA (M) cashflow");
+  EXPECT_NEAR(cash.Points[1].Value, 100, 1e-3);  // renewed every week: the gain is cash
+  EXPECT_NEAR(stock.Points[1].Value, 1100, 1e-3);
+  EXPECT_FALSE(s.SeriesVeV(cash, stock, tbSP500, 2, 5, 1, 1000));  // no Monday close
+}
+
+// Whether the provider has data the database lacks.
+struct TAvailableCase {
+  const char* Name;
+  bool OpenLastWeek;       // the series ends on Thursday 1 Apr 2021 with the week open
+  const char* ProviderEnd;  // "" unknown
+  const char* HistoryEnd;
+  double LocalNow;          // days after 1 Apr 2021 00:00 local time
+  int Result;
+};
+
+class UpdateAvailable : public ::testing::TestWithParam<TAvailableCase> {};
+
+TEST_P(UpdateAvailable, ComparesTheProviderWithTheNextRequiredDay) {
+  const TAvailableCase& c = GetParam();
+  TDateSP500DJIAlist days;
+  for (const char* d : {"20210322", "20210323", "20210324", "20210325", "20210326", "20210329",
+                        "20210330", "20210331", "20210401"})
+    days.Add(D(d), 1, 1);
+  if (!c.OpenLastWeek) days.Add(D("20210402"), 1, 1);  // as if Good Friday had traded
+  TSP500WeekData weeks;
+  GenerateSP500Weekdata(days, weeks, D("20210401"), D("20210401"));
+  TSnP500 s;
+  s.Assign(weeks);
+  s.SetProvider(prCSI);
+  s.SetProviderEndDate(*c.ProviderEnd ? D(c.ProviderEnd) : TTradeDate());
+  std::string comment = "stale";
+  EXPECT_EQ(s.UpdateAvailable(D(c.HistoryEnd), comment, D("20210401").AsDate() + c.LocalNow),
+            c.Result);
+  EXPECT_EQ(comment, c.Result == 1 ? "Update historical data available" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateAvailable,
+    ::testing::Values(
+        TAvailableCase{"UnknownProviderEnd", true, "", "20210401", 4.5, 2},
+        TAvailableCase{"ProviderReachedFriday", false, "20210402", "20210401", 4.5, 1},
+        TAvailableCase{"ProviderAtHistoryEnd", false, "20210402", "20210402", 4.5, 0},
+        TAvailableCase{"ProviderReachedMonday", false, "20210405", "20210402", 4.5, 1},
+        // Good Friday: the provider stays on Thursday; once Friday has passed
+        // the open week can be closed.
+        TAvailableCase{"HolidayFridayPassed", true, "20210401", "20210401", 4.5, 1},
+        TAvailableCase{"HolidayFridayNotYetPassed", true, "20210401", "20210401", 0.5, 0},
+        TAvailableCase{"ProviderBehindHistory", true, "20210331", "20210401", 4.5, 0}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(UpdateAvailable, NextRequiredDayIsFridayOrTheNextMonday) {
+  TSnP500 s;
+  EXPECT_EQ(s.NextUpdateEST(D("20210329")), D("20210402"));
+  EXPECT_EQ(s.NextUpdateEST(D("20210401")), D("20210402"));
+  EXPECT_EQ(s.NextUpdateEST(D("20210402")), D("20210405"));
+  EXPECT_EQ(s.NextUpdateEST(D("20210403")), D("20210405"));
+}
