@@ -11,6 +11,7 @@
 #include "marketdata/BuiltInResource.h"
 #include "marketdata/DateSP500DJIA.h"
 #include "support/Dates.h"
+#include "support/ScopedEnv.h"
 
 using namespace orv;
 using orvtest::D;
@@ -451,4 +452,18 @@ TEST(UpdateAvailable, NextRequiredDayIsFridayOrTheNextMonday) {
   EXPECT_EQ(s.NextUpdateEST(D("20210401")), D("20210402"));
   EXPECT_EQ(s.NextUpdateEST(D("20210402")), D("20210405"));
   EXPECT_EQ(s.NextUpdateEST(D("20210403")), D("20210405"));
+}
+
+TEST(UpdateAvailable, NextUpdateIsFourPmEasternPlusTheProvidersDelay) {
+  orvtest::TScopedEnv tz("TZ", "UTC");
+  TSnP500 s;
+  const TDateTime friday = D("20210402").AsDate();
+  // 2 Apr 2021 is in daylight-saving time: 16:00 New York is 20:00 UTC.
+  s.SetProvider(prCSI);
+  EXPECT_NEAR(s.NextUpdate(D("20210401")), friday + 23.5 / 24, 1e-6);
+  s.SetProvider(prYahoo);
+  EXPECT_NEAR(s.NextUpdate(D("20210401")), friday + 1 + 8.0 / 24, 1e-6);
+  // 8 Jan 2021 is standard time: 16:00 is 21:00 UTC.
+  s.SetProvider(prCSI);
+  EXPECT_NEAR(s.NextUpdate(D("20210106")), D("20210108").AsDate() + 24.5 / 24, 1e-6);
 }
