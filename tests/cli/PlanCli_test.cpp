@@ -1,6 +1,5 @@
 // The plan and watchlist commands of orvandel-cli, run as a user would.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
@@ -38,7 +37,7 @@ std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
 // A database with three stocks that have a history up to day 22000.
 class PlanCliTest : public ::testing::Test {
-protected:
+ protected:
   orvtest::TTempDir FDir;
   std::string FDb = FDir.File("plans.db3");
 
@@ -62,9 +61,9 @@ protected:
     return Quoted(path);
   }
   TRun Cli(const std::string& AArgs, const char* AStderr = "2>&1") {
-    return RunCli(AArgs.substr(0, AArgs.find(' ')) + " " + Quoted(FDb) +
-                      AArgs.substr(AArgs.find(' ')),
-                  AStderr);
+    return RunCli(
+        AArgs.substr(0, AArgs.find(' ')) + " " + Quoted(FDb) + AArgs.substr(AArgs.find(' ')),
+        AStderr);
   }
   std::vector<std::string> Symbols(const std::string& AWatchlist) {
     TPMDatabase db(FDb);
@@ -78,7 +77,8 @@ protected:
 }  // namespace
 
 TEST_F(PlanCliTest, WatchlistImportKeepsShortLinesOnceInTheProvidersSpelling) {
-  const std::string file = Write("tech.txt", "AAPL\nAAPL\n\nABCDEFGHIJKLMNO\nBRK-B\nBRK.B\nMSFT\r\n");
+  const std::string file =
+      Write("tech.txt", "AAPL\nAAPL\n\nABCDEFGHIJKLMNO\nBRK-B\nBRK.B\nMSFT\r\n");
   TRun r = Cli("watchlist import Tech " + file);
   EXPECT_EQ(r.Code, 0) << r.Out;
   EXPECT_EQ(r.Out, "id=1 name=Tech symbols=3 stored=new\n");
@@ -100,8 +100,7 @@ TEST_F(PlanCliTest, WatchlistImportUnderYahooUsesItsSpelling) {
 
 TEST_F(PlanCliTest, PlanExportImportExportGivesTheSameText) {
   Cli("watchlist import Tech " + Write("tech.txt", "AAPL\nMSFT\n"));
-  TRun r = Cli("plan import " +
-               Write("p.json", R"({"Name":"Weekly, fallers","WatchlistName":"Tech",
+  TRun r = Cli("plan import " + Write("p.json", R"({"Name":"Weekly, fallers","WatchlistName":"Tech",
                                   "Rules":{"SurvivalTurns":{"IsSelected":true}},
                                   "Risks":{"HoldingPeriodWeeks":4,"PFSize":2}})"));
   EXPECT_EQ(r.Code, 0) << r.Out;
@@ -126,7 +125,8 @@ TEST_F(PlanCliTest, PlanExportImportExportGivesTheSameText) {
 
 TEST_F(PlanCliTest, GeneralWatchlistNeedsNoName) {
   Cli("watchlist import Tech " + Write("tech.txt", "AAPL\nMSFT\nBRK.B\n"));
-  TRun r = Cli("plan import " + Write("g.json", R"({"Name":"All","Watchlist":{"GWLSelected":true}})"));
+  TRun r =
+      Cli("plan import " + Write("g.json", R"({"Name":"All","Watchlist":{"GWLSelected":true}})"));
   EXPECT_EQ(r.Code, 0) << r.Out;
   r = Cli("plan export All", "2>/dev/null");
   EXPECT_NE(r.Out.find("\"WatchlistName\": \"\""), std::string::npos) << r.Out;

@@ -1,8 +1,8 @@
+#include "engine/Curves.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "engine/Curves.h"
 
 using namespace orv;
 

@@ -1,9 +1,10 @@
+#include "engine/GameplanBlobs.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstring>
 
-#include "engine/GameplanBlobs.h"
 #include "engine/GameplanStore.h"
 #include "engine/PlanJson.h"
 #include "store/PMDatabaseFixture.h"
@@ -40,8 +41,8 @@ TFGameplans DistinctPlan() {
   float v = 1;
   std::int8_t range = -1;
   int count = 101;
-  for (TKovoSelectValues* r : {&p.Rules.ADTL, &p.Rules.USP, &p.Rules.ASP, &p.Rules.MAR,
-                               &p.Rules.TREND}) {
+  for (TKovoSelectValues* r :
+       {&p.Rules.ADTL, &p.Rules.USP, &p.Rules.ASP, &p.Rules.MAR, &p.Rules.TREND}) {
     *r = TKovoSelectValues::Create(count % 2 == 1, v, v * 10, range, DESC, count);
     v += 1;
     range = static_cast<std::int8_t>(range == 1 ? -1 : range + 1);
@@ -57,8 +58,7 @@ TFGameplans DistinctPlan() {
   p.Risks.Trade = ttLongShort;
   p.Risks.HedgeRatio = 0x71727374;
   p.Risks.PriceWeighting = pwASP;
-  p.Risks.Weighting = {true, false, true, tcRisk, TTradeDate(0xA1A2), 0x0B0C0D0E,
-                       -2, 0x13141516};
+  p.Risks.Weighting = {true, false, true, tcRisk, TTradeDate(0xA1A2), 0x0B0C0D0E, -2, 0x13141516};
   p.WorstRun = {false, true, tcReward, tcConstFridayCashEW};
   p.Backtest = {-5, 0x00C0FFEE, tbDJIA, TTradeDate(0x1B2B), TTradeDate(0x3C4C)};
   return p;

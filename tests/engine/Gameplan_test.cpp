@@ -1,10 +1,10 @@
+#include "engine/Gameplan.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "engine/Gameplan.h"
 
 using namespace orv;
 
@@ -146,8 +146,9 @@ TEST_F(PlanFixture, VerifyCollectsMessagesUnderTheirSections) {
          p.Rules.ADTL.OrderCount = 0;
        },
        0,
-       {"Watchlist details:", "No watchlist selected", "Selection rules:",
-        "Error in trading liquidity parameters", "Backtest:", "Minimum Investment per stock is $100"}},
+       {"Watchlist details:", "No watchlist selected",
+        "Selection rules:", "Error in trading liquidity parameters",
+        "Backtest:", "Minimum Investment per stock is $100"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -235,9 +236,8 @@ TEST(Gameplan, WorstRunValidNeedsFiveFiniteHoldingPeriods) {
     int Weeks, EndWeek;
     bool Valid;
   } cases[] = {
-      {true, false, 2, 1010, true},   {true, false, 2, 1009, false},
-      {true, false, 1, 1100, false},  {true, true, 2, 1100, false},
-      {false, false, 2, 1100, false},
+      {true, false, 2, 1010, true}, {true, false, 2, 1009, false},  {true, false, 1, 1100, false},
+      {true, true, 2, 1100, false}, {false, false, 2, 1100, false},
   };
   for (const auto& c : cases) {
     TFGameplans p = TFGameplans::Defaults(TTradeDate());
@@ -279,7 +279,13 @@ TEST(Gameplan, IsSameIgnoresWhatThePlanDoesNotUse) {
     std::function<void(TFGameplans&)> Change;
     bool Same;
   } cases[] = {
-      {"name, id and date", [](TFGameplans& p) { p.Name = "x"; p.idGameplan = 9; p.Datum = 1; }, true},
+      {"name, id and date",
+       [](TFGameplans& p) {
+         p.Name = "x";
+         p.idGameplan = 9;
+         p.Datum = 1;
+       },
+       true},
       {"HasChanged", [](TFGameplans& p) { p.Watchlist.HasChanged = true; }, true},
       {"watch list id", [](TFGameplans& p) { p.Watchlist.id = 5; }, false},
       {"watch list id under the general list",
@@ -287,15 +293,22 @@ TEST(Gameplan, IsSameIgnoresWhatThePlanDoesNotUse) {
       {"filters while off", [](TFGameplans& p) { p.Watchlist.Filters.Sectors = 1; }, true},
       {"bounds of a rule that is off", [](TFGameplans& p) { p.Rules.MAR.SetMax(3); }, true},
       {"bounds of a rule that is on", [](TFGameplans& p) { p.Rules.ADTL.SetMin(3); }, false},
-      {"weeks in trend with the trend rule off", [](TFGameplans& p) { p.Rules.WeeksInTrend = 5; }, true},
+      {"weeks in trend with the trend rule off", [](TFGameplans& p) { p.Rules.WeeksInTrend = 5; },
+       true},
       {"ranking details while off", [](TFGameplans& p) { p.Rules.SurvivalTurns.Short = 7; }, true},
       {"holding weeks", [](TFGameplans& p) { p.Risks.HoldingPeriodWeeks = 9; }, false},
       {"longevity weeks while off", [](TFGameplans& p) { p.Risks.Longevity.Weeks = 9; }, true},
       {"hedge ratio of a long plan", [](TFGameplans& p) { p.Risks.HedgeRatio = 50; }, true},
-      {"weighting details while off", [](TFGameplans& p) { p.Risks.Weighting.Threshold = 50; }, true},
-      {"worst-run criterion while off", [](TFGameplans& p) { p.WorstRun.Criterion = tcRisk; }, true},
+      {"weighting details while off", [](TFGameplans& p) { p.Risks.Weighting.Threshold = 50; },
+       true},
+      {"worst-run criterion while off", [](TFGameplans& p) { p.WorstRun.Criterion = tcRisk; },
+       true},
       {"worst-run curve and warning",
-       [](TFGameplans& p) { p.WorstRun.Curve = tcCompPW; p.WorstRun.Warning = true; }, true},
+       [](TFGameplans& p) {
+         p.WorstRun.Curve = tcCompPW;
+         p.WorstRun.Warning = true;
+       },
+       true},
       {"benchmark", [](TFGameplans& p) { p.Backtest.Benchmark = tbDJIA; }, false},
       {"back-test place holder", [](TFGameplans& p) { p.Backtest.PlaceHolder = 3; }, true},
       {"trade", [](TFGameplans& p) { p.Risks.Trade = ttShort; }, false},
@@ -325,7 +338,8 @@ TEST(Gameplan, IsSameDependsOnTheTrade) {
     bool Same;
   } cases[] = {
       {ttLong, [](TFGameplans& p) { p.Rules.SurvivalTurns.AdaptiveStockCounting = true; }, false},
-      {ttLongShort, [](TFGameplans& p) { p.Rules.SurvivalTurns.AdaptiveStockCounting = true; }, true},
+      {ttLongShort, [](TFGameplans& p) { p.Rules.SurvivalTurns.AdaptiveStockCounting = true; },
+       true},
       {ttLong, [](TFGameplans& p) { p.Risks.HedgeRatio = 10; }, true},
       {ttLongShort, [](TFGameplans& p) { p.Risks.HedgeRatio = 10; }, false},
       {ttLong, [](TFGameplans& p) { p.Risks.Weighting.LongThenShort = false; }, true},
@@ -349,9 +363,9 @@ TEST(Gameplan, WatchlistFiltersComparedInTheirLowBitsOnly) {
   TGPWatchlist a;
   a.FiltersSelected = true;
   TGPWatchlist b = a;
-  b.Filters.Sectors = 0x0FFF;          // bits 12..14 cleared
-  b.Filters.Exchanges = 0x000F;        // bits 4..14 cleared
-  b.Filters.Securities = 0x0000003F;   // bits 6.. cleared
+  b.Filters.Sectors = 0x0FFF;         // bits 12..14 cleared
+  b.Filters.Exchanges = 0x000F;       // bits 4..14 cleared
+  b.Filters.Securities = 0x0000003F;  // bits 6.. cleared
   EXPECT_TRUE(IsSame(a, b, 12, 4, 6));
   EXPECT_FALSE(IsSame(a, b, 13, 4, 6));
   EXPECT_FALSE(IsSame(a, b, 12, 5, 6));

@@ -1,9 +1,10 @@
+#include "engine/OWRatios.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 
-#include "engine/OWRatios.h"
 #include "support/TestEnv.h"
 
 using namespace orv;
@@ -63,7 +64,12 @@ TEST(OWRatios, FormatWeightKeepsUpToTenDecimals) {
   struct {
     double Value;
     const char* Text;
-  } cases[] = {{0, "0"},       {1, "1"},         {0.5, "0.5"}, {-0.25, "-0.25"},
-               {1e-11, "0"},   {12.00000000004, "12"}, {0.123456789012, "0.123456789"}};
+  } cases[] = {{0, "0"},
+               {1, "1"},
+               {0.5, "0.5"},
+               {-0.25, "-0.25"},
+               {1e-11, "0"},
+               {12.00000000004, "12"},
+               {0.123456789012, "0.123456789"}};
   for (const auto& c : cases) EXPECT_EQ(FormatWeight(c.Value), c.Text) << c.Value;
 }

@@ -1,8 +1,8 @@
+#include "engine/SelectValues.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "engine/SelectValues.h"
 
 using namespace orv;
 
@@ -20,9 +20,8 @@ TEST(SelectValues, MarginIsOneUnitOfTheSixthSignificantDigit) {
     float Bound;
     double Margin;
   } cases[] = {
-      {0, 1},         {5, 1e-5},      {2.5f, 1e-5},  {0.5f, 1e-6},    {100, 1e-3},
-      {99.9f, 1e-4},  {100000, 1},    {123456, 1},   {1234567, 10},   {-100, 1e-3},
-      {-0.02f, 1e-7}, {150, 1e-3},
+      {0, 1},      {5, 1e-5},   {2.5f, 1e-5},  {0.5f, 1e-6}, {100, 1e-3},    {99.9f, 1e-4},
+      {100000, 1}, {123456, 1}, {1234567, 10}, {-100, 1e-3}, {-0.02f, 1e-7}, {150, 1e-3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Bound);
@@ -55,7 +54,8 @@ TEST(SelectValues, IsInRangeAtTheBounds) {
       {srBetween, 5, 100, -1e9, true, false},  // a rule that is off admits all
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.Range) << " " << c.Min << ".." << c.Max << " x=" << c.X);
+    SCOPED_TRACE(testing::Message()
+                 << int(c.Range) << " " << c.Min << ".." << c.Max << " x=" << c.X);
     EXPECT_EQ(Rule(c.Range, c.Min, c.Max, soNONE, 1, c.Selected).IsInRange(c.X), c.In);
   }
 }
@@ -79,10 +79,8 @@ TEST(SelectValues, VerifySwapsBoundsAndChecksTheOrderCount) {
     bool Ok;
     float MinAfter, MaxAfter;
   } cases[] = {
-      {true, 10, 2, soNONE, 0, true, 2, 10},
-      {true, 10, 2, DESC, 0, false, 2, 10},
-      {true, 10, 2, DESC, 3, true, 2, 10},
-      {true, 1, 2, ASC, -1, false, 1, 2},
+      {true, 10, 2, soNONE, 0, true, 2, 10}, {true, 10, 2, DESC, 0, false, 2, 10},
+      {true, 10, 2, DESC, 3, true, 2, 10},   {true, 1, 2, ASC, -1, false, 1, 2},
       {false, 10, 2, DESC, 0, true, 10, 2},  // a rule that is off is left alone
   };
   for (const auto& c : cases) {
