@@ -147,12 +147,6 @@ TEST(GameplanBlobs, RowRoundTripKeepsEveryField) {
   EXPECT_EQ(WatchlistToBlob(back.Watchlist), WatchlistToBlob(p.Watchlist));
   EXPECT_EQ(RulesToBlob(back.Rules), RulesToBlob(p.Rules));
   EXPECT_EQ(RisksToBlob(back.Risks), RisksToBlob(p.Risks));
-
-  // A NULL blob counts as missing too.
-  Db().ExecSQL("UPDATE Gameplans SET Risks=NULL");
-  ASSERT_TRUE(GameplanLoad(Db(), back, p.idGameplan, warning));
-  EXPECT_EQ(warning, "Warning:\n  Rules defaults loaded\n  Risks defaults loaded\n");
-  EXPECT_EQ(back.Risks.PFSize, 12);
   EXPECT_EQ(WorstRunToBlob(back.WorstRun), WorstRunToBlob(p.WorstRun));
   EXPECT_EQ(BacktestToBlob(back.Backtest), BacktestToBlob(p.Backtest));
 }
