@@ -6,6 +6,9 @@
 
 namespace orv::cli {
 
+TCommand PlanCommand();
+TCommand WatchlistCommand();
+
 namespace {
 
 const std::string& OneArgument(const std::vector<std::string>& AArgs, const char* AWhat) {
@@ -50,6 +53,8 @@ const std::vector<TCommand>& Commands() {
       {"create", "create DB", "creates a new, empty database at DB (replacing a file there)",
        Create},
       {"verify", "verify DB", "checks the database at DB: outcome, code and version", Verify},
+      PlanCommand(),
+      WatchlistCommand(),
   };
   return commands;
 }
