@@ -50,7 +50,7 @@ double CpuSeconds() {
 }
 
 struct TFigures {
-  double Seconds = 1e300;  // best of the rounds
+  double Seconds = 1e300;        // best of the rounds
   double WeeklySeconds = 1e300;  // inside Calculate alone, best of the rounds
   long long Symbols = 0;
   long long Rows = 0;   // daily rows parsed
@@ -94,7 +94,9 @@ bool ConvertToCSI(const std::string& ASource, const std::string& ATarget, std::s
   for (size_t i = 1; i < lines.size(); ++i) {
     SplitFields(lines[i], fields);
     if (fields.size() < 6 || fields[0].size() != 10) continue;
-    out.append(fields[0].substr(0, 4)).append(fields[0].substr(5, 2)).append(fields[0].substr(8, 2));
+    out.append(fields[0].substr(0, 4))
+        .append(fields[0].substr(5, 2))
+        .append(fields[0].substr(8, 2));
     out += ',';
     out.append(fields[4]);
     std::snprintf(volume, sizeof volume, ",%.0f,,\n", StrToFloatUS(fields[5]) / 100);
@@ -134,7 +136,8 @@ int main() {
   for (const auto& source : sources) {
     std::string symbol = fs::path(source).stem().stem().string();  // "ibm.us.txt" -> "ibm"
     for (char& c : symbol) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (IsReservedName(symbol) || !ConvertToCSI(source, (folder / (symbol + ".csv")).string(), buffer))
+    if (IsReservedName(symbol) ||
+        !ConvertToCSI(source, (folder / (symbol + ".csv")).string(), buffer))
       continue;
     symbols.push_back(symbol);
   }
@@ -178,17 +181,18 @@ int main() {
   fs::remove_all(folder, ec);
 
   const double weeklyOnly = weekly.WeeklySeconds;
-  std::printf("Weekly quotes: %lld symbols converted from stocks/, %lld daily rows, %lld weeks "
-              "(CPU time, best of %d rounds)\n",
-              weekly.Symbols, weekly.Rows, weekly.Weeks, kRounds);
+  std::printf(
+      "Weekly quotes: %lld symbols converted from stocks/, %lld daily rows, %lld weeks "
+      "(CPU time, best of %d rounds)\n",
+      weekly.Symbols, weekly.Rows, weekly.Weeks, kRounds);
   Line("parse alone", parse.Seconds, parse.Symbols, parse.Rows);
   Line("parse + weekly", weekly.Seconds, weekly.Symbols, weekly.Rows);
   Line("weekly step alone", weeklyOnly, weekly.Symbols, weekly.Rows);
   std::printf("  the weekly step costs %.2fx the parse step (goal: at most 1x)\n",
               weeklyOnly / parse.Seconds);
-  std::printf("  findings: %d zero, %d void, %d jump, %d odd one out, %d days interpolated, "
-              "%d without data\n",
-              weekly.Zero, weekly.Void, weekly.Jump, weekly.OddOneOut, weekly.Interpolated,
-              weekly.NoData);
+  std::printf(
+      "  findings: %d zero, %d void, %d jump, %d odd one out, %d days interpolated, "
+      "%d without data\n",
+      weekly.Zero, weekly.Void, weekly.Jump, weekly.OddOneOut, weekly.Interpolated, weekly.NoData);
   return 0;
 }
