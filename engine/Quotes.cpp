@@ -1,6 +1,7 @@
 #include "engine/Quotes.h"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,16 +49,31 @@ void TQuotes::Allocate(const std::vector<int>& ARowLengths) {
     total += std::max(0, ARowLengths[static_cast<std::size_t>(w)]);
   }
   rowStart[weeks] = total;
-  // Filled in one pass with the empty record, not constructed first.
-  std::vector<TShareWeekData> data(static_cast<std::size_t>(total), EmptyRecord());
+  // Hundreds of megabytes: mapped directly and backed by large pages where the
+  // system allows, which saves most of the page faults of the fill below.
+  const std::size_t bytes = sizeof(TShareWeekData) * static_cast<std::size_t>(total);
+  std::unique_ptr<TShareWeekData, TBlockFree> data(nullptr, TBlockFree{bytes});
+  if (bytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    data.reset(static_cast<TShareWeekData*>(p));
+    std::uninitialized_fill_n(data.get(), total, EmptyRecord());
+  }
   FRowStart = std::move(rowStart);
   FData = std::move(data);
   FWeekCount = weeks;
 }
 
+void TQuotes::TBlockFree::operator()(TShareWeekData* AData) const noexcept {
+  if (AData) ::munmap(AData, Bytes);
+}
+
 void TQuotes::Clear() {
   FWeekCount = 0;
-  std::vector<TShareWeekData>().swap(FData);
+  FData.reset();
   FRowStart.reset();
 }
 

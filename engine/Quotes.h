@@ -64,7 +64,7 @@ public:
   // The record, or nullptr when the week or the index is outside the rows.
   const TShareWeekData* At(int AWeek, int AidMem) const {
     if (AidMem < 0 || AidMem >= Length(AWeek)) return nullptr;
-    return FData.data() + FRowStart[AWeek] + AidMem;
+    return FData.get() + FRowStart[AWeek] + AidMem;
   }
   TShareWeekData* At(int AWeek, int AidMem) {
     return const_cast<TShareWeekData*>(static_cast<const TQuotes&>(*this).At(AWeek, AidMem));
@@ -77,9 +77,15 @@ public:
   static TShareWeekData EmptyRecord();
 
 private:
+  // The block of records, mapped from the system in large pages where it can.
+  struct TBlockFree {
+    std::size_t Bytes;
+    void operator()(TShareWeekData* AData) const noexcept;
+  };
+
   int FWeekCount = 0;
   std::unique_ptr<std::int64_t[]> FRowStart;  // WeekCount + 1 offsets into FData
-  std::vector<TShareWeekData> FData;
+  std::unique_ptr<TShareWeekData, TBlockFree> FData{nullptr, TBlockFree{0}};
 };
 
 class TQuotesManager {
