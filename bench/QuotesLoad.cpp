@@ -92,7 +92,8 @@ bool ReadWeeks(const fs::path& AFile, TShareDataList& AWeeks, TCompanyHistory& A
     const int day = DayNumber(line.c_str());
     if (day < 0) continue;
     double open, high, low, close, volume;
-    if (std::sscanf(line.c_str() + 11, "%lf,%lf,%lf,%lf,%lf", &open, &high, &low, &close, &volume) != 5)
+    if (std::sscanf(line.c_str() + 11, "%lf,%lf,%lf,%lf,%lf", &open, &high, &low, &close,
+                    &volume) != 5)
       continue;
     const int week = day / 7;
     if (week != curWeek) {
@@ -235,18 +236,20 @@ void Measure(const char* AName, const fs::path& APath, int ARounds) {
     stocks = quotes->HistoryList()->Count();
     quotes.reset();  // frees the rows before the next floor pass
   }
-  std::printf("%s: %d stocks, %d weeks, %lld Quotes rows (%lld record slots), file %.1f MB, "
-              "best of %d alternating rounds\n",
-              AName, stocks, weeks, static_cast<long long>(records),
-              static_cast<long long>(slots), fs::file_size(APath) / 1e6, ARounds);
+  std::printf(
+      "%s: %d stocks, %d weeks, %lld Quotes rows (%lld record slots), file %.1f MB, "
+      "best of %d alternating rounds\n",
+      AName, stocks, weeks, static_cast<long long>(records), static_cast<long long>(slots),
+      fs::file_size(APath) / 1e6, ARounds);
   std::printf("  floor (bare sqlite3_step, columns read): %7.3f s  %11.0f rows/s\n", floorBest,
               rows / floorBest);
   std::printf("  TQuotesManager::Load:                    %7.3f s  %11.0f records/s\n", loadBest,
               records / loadBest);
   std::printf("  ratio load/floor: %.3f (goal <= 1.4)\n", loadBest / floorBest);
-  std::printf("  memory: %.1f MB, %.1f bytes per loaded record (%d bytes per slot), %d progress calls\n",
-              bytes / 1e6, static_cast<double>(bytes) / std::max<std::int64_t>(records, 1),
-              static_cast<int>(sizeof(TShareWeekData)), progress);
+  std::printf(
+      "  memory: %.1f MB, %.1f bytes per loaded record (%d bytes per slot), %d progress calls\n",
+      bytes / 1e6, static_cast<double>(bytes) / std::max<std::int64_t>(records, 1),
+      static_cast<int>(sizeof(TShareWeekData)), progress);
 }
 
 // A database built earlier is reused when it holds quotes.

@@ -129,7 +129,6 @@ bool TQuotesManager::Load(const TOnMessage& AOnMessage, const TOnProgress& AOnPr
     FFatalLoadError = std::string(IntegrityError) + "No database.";
     return false;
   }
-  bool loaded = false;
   std::string failure;
   try {
     const bool backup = SourceIsBackup();
@@ -138,8 +137,7 @@ bool TQuotesManager::Load(const TOnMessage& AOnMessage, const TOnProgress& AOnPr
     if (FDataAvailable == source) return true;
     Clear();
     FFatalLoadError = IntegrityError;
-    loaded = LoadFrom(backup, AOnMessage, AOnProgress);
-    if (loaded) {
+    if (LoadFrom(backup, AOnMessage, AOnProgress)) {
       FDataAvailable = source;
       FFatalLoadError.clear();
       return true;
@@ -162,15 +160,16 @@ bool TQuotesManager::LoadFrom(bool AFromBackup, const TOnMessage& AOnMessage,
   if (FHistoryList->Count() == 0) return Fail("No historical data in the database.");
   if (FHistoryList->Count() > MaxStocks)
     return Fail("Too many stocks: " + std::to_string(FHistoryList->Count()));
-  if (AOnMessage) AOnMessage(AFromBackup ? "Loading historical backup data" : "Loading historical data");
+  if (AOnMessage)
+    AOnMessage(AFromBackup ? "Loading historical backup data" : "Loading historical data");
   if (!MemAllocate(AFromBackup)) return false;
   BuildLookups();
 
   TFSettings& settings = FDBase->Settings();
   if (settings.QuotesTableSize < 1000) {
     TFSettings s = settings;
-    s.QuotesTableSize = FDBase->TableSize(AFromBackup ? TPMDatabase::BackupName(dtQuotes)
-                                                      : TableName(dtQuotes));
+    s.QuotesTableSize =
+        FDBase->TableSize(AFromBackup ? TPMDatabase::BackupName(dtQuotes) : TableName(dtQuotes));
     FDBase->SettingsSave(s);
   }
   if (AOnMessage) AOnMessage("");
@@ -212,7 +211,8 @@ void TQuotesManager::BuildLookups() {
 }
 
 bool TQuotesManager::ReadQuotes(bool AFromBackup, const TOnProgress& AOnProgress) {
-  const std::int64_t step = std::llround(static_cast<double>(FDBase->Settings().QuotesTableSize) / 100.0);
+  const std::int64_t step =
+      std::llround(static_cast<double>(FDBase->Settings().QuotesTableSize) / 100.0);
   std::int64_t countdown = step;
   const std::string table = AFromBackup ? TPMDatabase::BackupName(dtQuotes) : TableName(dtQuotes);
   auto st = FDBase->Prepare(SqlText(SelectQuotes, {table}));
@@ -286,17 +286,30 @@ bool TQuotesManager::GetValue(double& AValue, TShareValues AKind, int AWeek, int
   const TShareWeekData& r = *FQuotes.At(AWeek, AMemID);
   const TShareDayData& d = r.ShareValue[day];
   switch (AKind) {
-    case svADTL: AValue = r.ADTL; return true;
+    case svADTL:
+      AValue = r.ADTL;
+      return true;
     case svUSPM:
-    case svUSPF: AValue = d.USP; return true;
+    case svUSPF:
+      AValue = d.USP;
+      return true;
     case svASPM:
-    case svASPF: AValue = d.ASP; return true;
+    case svASPF:
+      AValue = d.ASP;
+      return true;
     case svCSplitM:
-    case svCSplitF: AValue = d.CSplit; return true;
+    case svCSplitF:
+      AValue = d.CSplit;
+      return true;
     case svCDivM:
-    case svCDivF: AValue = d.CDiv; return true;
-    case svMAR: AValue = r.MAR; return true;
-    case svRisk: return false;
+    case svCDivF:
+      AValue = d.CDiv;
+      return true;
+    case svMAR:
+      AValue = r.MAR;
+      return true;
+    case svRisk:
+      return false;
   }
   return false;
 }
