@@ -8,6 +8,7 @@ namespace orv::cli {
 
 TCommand PlanCommand();
 TCommand WatchlistCommand();
+int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 
 namespace {
 
@@ -55,6 +56,8 @@ const std::vector<TCommand>& Commands() {
       {"verify", "verify DB", "checks the database at DB: outcome, code and version", Verify},
       PlanCommand(),
       WatchlistCommand(),
+      {"load", "load DB", "loads the weekly quotes of DB into memory: weeks, stocks, records, bytes, seconds",
+       LoadCommand},
   };
   return commands;
 }
