@@ -141,7 +141,8 @@ private:
 // open-transaction flag.
 class TSQLite3DatabaseExt {
 public:
-  // Opens (and, when missing, creates) the file.
+  // Opens (and, when missing, creates) the file, always by its plain path:
+  // an empty name raises, and URI or special names are ordinary file names.
   explicit TSQLite3DatabaseExt(const std::string& AFileName);
   // Rolls back an open transaction, then closes.
   virtual ~TSQLite3DatabaseExt();
@@ -152,6 +153,8 @@ public:
   const std::string& FileName() const { return FFileName; }
 
   std::unique_ptr<TSQLite3Statement> Prepare(std::string_view ASQL);
+  // How long a statement waits for a lock another connection holds (none by default).
+  void BusyTimeout(int AMs);
 
   // Prepare, run once, require completion, finalise. Values bound in order.
   void ExecSQL(std::string_view ASQL);
