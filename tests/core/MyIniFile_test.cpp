@@ -39,6 +39,15 @@ TEST_F(ConfigTest, FoldersFollowTheHome) {
   EXPECT_FALSE(MyExePath().empty());
 }
 
+TEST(Paths, RuntimeFolderSurvivesAMissingTemporaryFolder) {
+  orvtest::TScopedEnv home("ORVANDEL_HOME", std::nullopt);
+  orvtest::TScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  orvtest::TScopedEnv tmp("TMPDIR", "/no/such/folder/anywhere");
+  std::string path;
+  EXPECT_NO_THROW(path = MyRuntimePath());
+  EXPECT_EQ(path, "/tmp");
+}
+
 TEST_F(ConfigTest, FirstCSIReadWritesTheDefaults) {
   EXPECT_EQ(TMyIniFile::GetDatabasePath(), "");
   EXPECT_TRUE(fs::exists(ExtractFileDir(MyInifilePath())));  // the folder is created on open
