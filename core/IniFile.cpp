@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/SameText.h"
+
 namespace fs = std::filesystem;
 
 namespace orv {
@@ -74,14 +76,6 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 // "[Name]" -> Name; other lines -> nothing.
 bool SectionOf(const std::string& line, std::string& name) {
   std::string t = Trim(line);
@@ -112,8 +106,8 @@ std::string TIniFile::ReadString(const std::string& ASection, const std::string&
   for (const auto& line : FLines) {
     std::string name, key, value;
     if (SectionOf(line, name)) {
-      inSection = SameName(name, ASection);
-    } else if (inSection && KeyOf(line, key, value) && SameName(key, AKey)) {
+      inSection = SameTextAscii(name, ASection);
+    } else if (inSection && KeyOf(line, key, value) && SameTextAscii(key, AKey)) {
       return value;
     }
   }
@@ -136,10 +130,10 @@ bool TIniFile::WriteString(const std::string& ASection, const std::string& AKey,
     std::string name, key, value;
     if (SectionOf(FLines[i], name)) {
       if (inSection) break;
-      inSection = SameName(name, ASection);
+      inSection = SameTextAscii(name, ASection);
       if (inSection) sectionEnd = i + 1;
     } else if (inSection) {
-      if (KeyOf(FLines[i], key, value) && SameName(key, AKey)) {
+      if (KeyOf(FLines[i], key, value) && SameTextAscii(key, AKey)) {
         FLines[i] = entry;
         return Save();
       }

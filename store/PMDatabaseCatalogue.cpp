@@ -167,10 +167,7 @@ int TPMDatabase::Symbols_Load(TSymbolInfoList& AList, int AidIndustry,
   auto t = GetUniTable(SqlText("Select Symbol,Name,idIndustry,Exchange FROM %s WHERE %s(%s=?);",
                                {T(dtCompanies), sp500, "idIndustry"}),
                        AidIndustry);
-  for (; !t->Eof(); t->Next())
-    AList.Add({t->FieldAsString(0), t->FieldAsString(1),
-               static_cast<std::int16_t>(t->FieldAsInteger(2)),
-               static_cast<std::int16_t>(t->FieldAsInteger(3))});
+  AddSymbolInfos(*t, AList);
   return AList.Count();
 }
 

@@ -17,13 +17,6 @@ std::int32_t BlobWatchlistID(const std::uint8_t* ABytes) {
                                    static_cast<std::uint32_t>(ABytes[3]) << 24);
 }
 
-void ReadSymbolInfos(TSQLiteUniTable& t, TSymbolInfoList& AList) {
-  for (; !t.Eof(); t.Next())
-    AList.Add({t.FieldAsString(0), t.FieldAsString(1),
-               static_cast<std::int16_t>(t.FieldAsInteger(2)),
-               static_cast<std::int16_t>(t.FieldAsInteger(3))});
-}
-
 }  // namespace
 
 int TPMDatabase::WatchlistID(const std::string& AName) {
@@ -121,7 +114,7 @@ bool TPMDatabase::WatchlistLoad(TSymbolInfoList& AList, int AWatchlistID) {
                             {head, where}),
                     AWatchlistID);
   }
-  ReadSymbolInfos(*t, AList);
+  AddSymbolInfos(*t, AList);
   return AList.Count() > 0;
 }
 
@@ -158,7 +151,7 @@ bool TPMDatabase::WatchlistLoad(TSymbolInfoList& AList, int AWatchlistID,
   const std::string sql = SqlText("SELECT Symbol,Name,idIndustry,Exchange FROM %s%s%s;",
                                   {T(dtCompanies), clause, " ORDER BY Symbol"});
   auto t = general ? GetUniTable(sql) : GetUniTable(sql, AWatchlistID);
-  ReadSymbolInfos(*t, AList);
+  AddSymbolInfos(*t, AList);
   return AList.Count() > 0;
 }
 

@@ -257,14 +257,4 @@ void TTransaction::Commit() {
   FDone = true;
 }
 
-std::string QuotedSQLString(std::string_view AText) {
-  std::string out = "'";
-  for (char c : AText) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
 }  // namespace orv

@@ -224,7 +224,4 @@ private:
   bool FDone = false;
 };
 
-// Quotes a text as an SQL string literal (single quotes, embedded quotes doubled).
-std::string QuotedSQLString(std::string_view AText);
-
 }  // namespace orv
