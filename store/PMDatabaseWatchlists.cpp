@@ -41,13 +41,8 @@ int TPMDatabase::WatchlistSave(const std::string& AName, TSymbolSortList& ADetai
     ExecSQL(SqlText("UPDATE %s SET Size=? WHERE %s=?;", {T(dtWatchLists), TableKey(dtWatchLists)}),
             ADetails.Count(), id);
     ExecSQL(SqlText("DELETE FROM %s WHERE %s=?;", {T(dtWatchlistDetails), "idWatchlist"}), id);
-    auto st = Prepare(
-        SqlText("INSERT INTO [%s] (idWatchlist,Symbol) VALUES (?,?);", {T(dtWatchlistDetails)}));
-    for (const TSymbol& s : ADetails) {
-      st->BindAll(id, s);
-      st->StepRow();
-    }
-    st.reset();
+    WriteRows(SqlText("INSERT INTO [%s] (idWatchlist,Symbol) VALUES (?,?);", {T(dtWatchlistDetails)}),
+              ADetails, [id](TSQLite3Statement& st, const TSymbol& s) { st.BindAll(id, s); });
     tr.Commit();
   }
   AddMissingWatchlistSymbols();

@@ -153,6 +153,18 @@ public:
   const std::string& FileName() const { return FFileName; }
 
   std::unique_ptr<TSQLite3Statement> Prepare(std::string_view ASQL);
+  // The loop of every bulk write: ASQL is prepared once and run for each row
+  // of ARows after ABind(statement, row) has bound it. A row refused by a
+  // constraint is skipped; any other failure raises. The caller holds the
+  // transaction (TTransaction) around it.
+  template <typename Rows, typename Binder>
+  void WriteRows(std::string_view ASQL, const Rows& ARows, Binder&& ABind) {
+    TSQLite3Statement st(*this, ASQL);
+    for (const auto& row : ARows) {
+      ABind(st, row);
+      st.StepRow();
+    }
+  }
   // How long a statement waits for a lock another connection holds (none by default).
   void BusyTimeout(int AMs);
 
