@@ -7,6 +7,8 @@
 namespace orv::cli {
 
 int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
+TCommand PlanCommand();
+TCommand WatchlistCommand();
 
 namespace {
 
@@ -54,6 +56,8 @@ const std::vector<TCommand>& Commands() {
       {"verify", "verify DB", "checks the database at DB: outcome, code and version", Verify},
       {"load", "load DB", "loads the weekly quotes of DB into memory: weeks, stocks, records, bytes, seconds",
        LoadCommand},
+      PlanCommand(),
+      WatchlistCommand(),
   };
   return commands;
 }

@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> rest(args.begin() + 1, args.end());
     try {
       return c.Run(rest, std::cout);
+    } catch (const orv::cli::EUsage& e) {
+      std::cerr << "orvandel-cli: " << c.Name << ": " << orv::cli::OneLine(e.what()) << "\n";
+      return 2;
     } catch (const std::exception& e) {
       std::cerr << "orvandel-cli: " << c.Name << ": " << orv::cli::OneLine(e.what()) << "\n";
       return 1;

@@ -1,0 +1,91 @@
+// watchlist DB import NAME FILE | list: watch lists from text files of one
+// symbol per line.
+#include <stdexcept>
+
+#include "cli/CliDatabase.h"
+#include "cli/Commands.h"
+#include "store/PMDatabase.h"
+#include "store/SymbolLists.h"
+
+namespace orv::cli {
+
+namespace {
+
+constexpr const char* kUsage = "watchlist DB import NAME FILE | watchlist DB list";
+
+// The provider's spelling of a symbol: Yahoo writes share classes with "-"
+// and the indexes as "^GSPC" / "^DJI", the other providers use "." and
+// "SPX-I" / "DJIA-I". A local stand-in for the index unit's symbol check,
+// to be replaced by it once that unit is in.
+TSymbol ProviderSpelling(const TSymbol& ASymbol, TProvider AProvider) {
+  if (ASymbol.empty()) return ASymbol;
+  TSymbol s = ASymbol;
+  if (AProvider == prYahoo) {
+    if (s == "SPX-I") return "^GSPC";
+    if (s == "DJIA-I") return "^DJI";
+    for (char& c : s)
+      if (c == '.') c = '-';
+  } else {
+    if (s == "SPX-I" || s == "DJIA-I") return s;
+    if (s == "^GSPC") return "SPX-I";
+    if (s == "^DJI") return "DJIA-I";
+    for (char& c : s)
+      if (c == '-') c = '.';
+  }
+  return s;
+}
+
+int Import(TPMDatabase& ADb, const std::string& AName, const std::string& AFile,
+           std::ostream& AOut) {
+  if (AName.empty()) throw EUsage("a watch list needs a name");
+  if (AName == GeneralWatchlistName)
+    throw std::runtime_error("'" + AName + "' is the built-in list of every stock");
+  ReadTextFile(AFile);  // a clear error for a missing file or a folder
+  TSymbolSortList file;
+  if (!file.LoadFromFile(AFile)) throw std::runtime_error("cannot read '" + AFile + "'");
+  file.RemoveDuplicates();
+  TSymbolSortList symbols;
+  for (const TSymbol& s : file) {
+    TSymbol spelled = ProviderSpelling(s, ADb.Provider());
+    if (!spelled.empty()) symbols.Add(spelled);
+  }
+  // Two spellings of one symbol become one.
+  symbols.RemoveDuplicates();
+  if (symbols.Count() == 0)
+    throw std::runtime_error("'" + AFile + "' holds no symbol (lines of 1 to 10 characters); "
+                             "nothing stored");
+  const bool existed = ADb.WatchlistID(AName) > 0;
+  const int id = ADb.WatchlistSave(AName, symbols);
+  AOut << "id=" << id << " name=" << AName << " symbols=" << symbols.Count()
+       << " stored=" << (existed ? "replaced" : "new") << "\n";
+  return 0;
+}
+
+int List(TPMDatabase& ADb, std::ostream& AOut) {
+  TStringNumberList names;
+  ADb.WatchlistName(names);
+  AOut << "id,name,size\n";
+  for (int i = 0; i < names.Count(); ++i)
+    AOut << names.Numbers(i) << "," << CsvField(names.Strings(i)) << ","
+         << ADb.WatchlistSize(names.Numbers(i), false) << "\n";
+  return 0;
+}
+
+int Watchlist(const std::vector<std::string>& AArgs, std::ostream& AOut) {
+  const bool list = AArgs.size() == 2 && AArgs[1] == "list";
+  const bool import = AArgs.size() == 4 && AArgs[1] == "import";
+  if (!list && !import) throw EUsage(std::string("usage: ") + kUsage);
+  auto db = OpenDatabase(AArgs[0]);
+  if (list) return List(*db, AOut);
+  return Import(*db, AArgs[2], AArgs[3], AOut);
+}
+
+}  // namespace
+
+TCommand WatchlistCommand() {
+  return {"watchlist", kUsage,
+          "watch lists: store a text file of one symbol per line under NAME, or list them (CSV)",
+          Watchlist};
+}
+
+}  // namespace orv::cli
