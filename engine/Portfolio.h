@@ -12,6 +12,7 @@
 #include "core/OwnedObjectList.h"
 #include "core/RecordSortList.h"
 #include "core/SortOrder.h"
+#include "engine/SymbolClasses.h"  // TWatchList
 
 namespace orv {
 
@@ -24,15 +25,6 @@ inline std::uint32_t MakeMemoryRank(TRank ARank, TMemID AIDmem) {
   return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(AIDmem)) << 16) |
          static_cast<std::uint16_t>(ARank);
 }
-
-// ---------------------------------------------------------------- watch list
-
-inline int SortCompareWatchlist(const TMemID& A, const TMemID& B) { return int(A) - int(B); }
-
-class TWatchList : public TRecordSortList<TMemID> {
-public:
-  TWatchList() : TRecordSortList<TMemID>(&SortCompareWatchlist) {}
-};
 
 // ---------------------------------------------------------------- candidates
 

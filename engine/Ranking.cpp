@@ -70,9 +70,9 @@ void TRankRatios::UpdateOW(int AWeek) {
   const int interval = table->GetInterval(AWeek);
   if (interval == FWeightingInterval || interval < 0) return;
   FWeightingInterval = interval;
-  const std::vector<float>& weights = table->Items[interval];
+  const TSingleList* weights = table->Items(interval);
   auto weight = [&](int k) {
-    const float w = k < static_cast<int>(weights.size()) ? weights[k] : 0.0f;
+    const float w = weights && k < weights->Count() ? (*weights)[k] : 0.0f;
     return w >= table->Threshold ? w : 0.0f;
   };
   const int longSlots = LongSlots();

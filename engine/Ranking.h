@@ -5,7 +5,8 @@
 
 #include <vector>
 
-#include "engine/PortfolioStandIns.h"
+#include "engine/GameplanTypes.h"
+#include "engine/OWRatios.h"
 #include "engine/StockList.h"
 
 namespace orv {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "engine/Portfolio.h"
-#include "engine/PortfolioStandIns.h"
+#include "engine/Quotes.h"  // TShareData
 
 namespace orv {
 

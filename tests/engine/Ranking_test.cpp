@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace orv {
@@ -135,7 +136,12 @@ TEST(RankRatios, OptimizedWeightsFollowTheIntervalAboveTheThreshold) {
   table.FirstWeek = 100;
   table.IntervalWeeks = 4;
   table.Threshold = 0.3f;
-  table.Items = {{1.2f, 0.25f, 0.8f, 0.5f}, {0.9f, 1.1f, 0.31f, 0.29f}};
+  for (const std::vector<float>& weights :
+       {std::vector<float>{1.2f, 0.25f, 0.8f, 0.5f}, std::vector<float>{0.9f, 1.1f, 0.31f, 0.29f}}) {
+    auto list = std::make_unique<TSingleList>();
+    for (float w : weights) list->Add(w);
+    table.Add(std::move(list));
+  }
   struct TCase {
     const char* Name;
     TTrade Trade;
@@ -164,7 +170,7 @@ TEST(RankRatios, OptimizedWeightsFollowTheIntervalAboveTheThreshold) {
   TRankNumbers numbers(p);
   TStockList list;
   numbers.Update(list, 100, 100);
-  table.Items[0][0] = 2;
+  table.Items(0)->SetItem(0, 2.0f);
   numbers.Update(list, 100, 103);
   EXPECT_NEAR(numbers.GetRatio(0), 1.2f, 1e-6);
   numbers.Update(list, 100, 104);
