@@ -58,6 +58,24 @@ public:
 
   TRank GetRank(int Index) const { return (*this)[Index].Rank; }
   void SetRank(int Index, TRank AValue) { GetPItem(Index)->Rank = AValue; }
+
+  // Keeps, in order, the candidates for which AKeep (which may set the
+  // candidate's value) answers true. The list then counts as unsorted.
+  template <typename Pred>
+  void Filter(Pred AKeep) {
+    TMemoryRankValue* items = begin();
+    int kept = 0;
+    for (int i = 0; i < FCount; ++i) {
+      TMemoryRankValue c = items[i];
+      if (AKeep(c)) items[kept++] = c;
+    }
+    DropTail(kept);
+    FSort.Order = soNONE;
+  }
+  // Keeps the first ACount candidates.
+  void Cut(int ACount) {
+    if (ACount < FCount) DropTail(ACount < 0 ? 0 : ACount);
+  }
 };
 
 // ---------------------------------------------------------------- portfolio
