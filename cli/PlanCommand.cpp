@@ -100,8 +100,7 @@ int Plan(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (AArgs.size() < 2) throw EUsage(std::string("usage: ") + kUsage);
   const std::string& command = AArgs[1];
   const std::size_t expected = command == "list" ? 2 : 3;
-  if ((command != "list" && command != "export" && command != "import") ||
-      AArgs.size() != expected)
+  if ((command != "list" && command != "export" && command != "import") || AArgs.size() != expected)
     throw EUsage(std::string("usage: ") + kUsage);
   auto db = OpenDatabase(AArgs[0]);
   if (command == "list") return List(*db, AOut);

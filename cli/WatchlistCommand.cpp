@@ -52,7 +52,8 @@ int Import(TPMDatabase& ADb, const std::string& AName, const std::string& AFile,
   // Two spellings of one symbol become one.
   symbols.RemoveDuplicates();
   if (symbols.Count() == 0)
-    throw std::runtime_error("'" + AFile + "' holds no symbol (lines of 1 to 10 characters); "
+    throw std::runtime_error("'" + AFile +
+                             "' holds no symbol (lines of 1 to 10 characters); "
                              "nothing stored");
   const bool existed = ADb.WatchlistID(AName) > 0;
   const int id = ADb.WatchlistSave(AName, symbols);

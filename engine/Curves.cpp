@@ -21,8 +21,8 @@ constexpr TCurveInfo kCurves[CurveCount] = {
     {"Monday OptW NLV const.", "Opt.W", 0xFF000000, false, LTDoW, tiCompound, twEqual},
     {"Monday Benchmark VeV const.", "VeV Benchmark[] (M)", 0xFF800080, false, LTDoW, tiCompound,
      twEqual},
-    {"Monday Benchmark VeV NLV const.", "VeV Benchmark[] (M)", 0xFF800080, false, LTDoW,
-     tiCompound, twEqual},
+    {"Monday Benchmark VeV NLV const.", "VeV Benchmark[] (M)", 0xFF800080, false, LTDoW, tiCompound,
+     twEqual},
     {"Friday EquW const.", "Equ.W (F)", 0xFF008000, true, LTDoW, tiConstant, twEqual},
 };
 

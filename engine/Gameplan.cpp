@@ -129,8 +129,8 @@ std::uint32_t LowBits(std::uint32_t ASet, int ABits) {
 }
 }  // namespace
 
-bool IsSame(const TGPWatchlist& A, const TGPWatchlist& B, int ASectorCount,
-            int AStockExchangeCount, int ASecurityCount) {
+bool IsSame(const TGPWatchlist& A, const TGPWatchlist& B, int ASectorCount, int AStockExchangeCount,
+            int ASecurityCount) {
   if (A.GWLSelected != B.GWLSelected) return false;
   if (!A.GWLSelected && A.id != B.id) return false;
   if (A.IncludeNotActive != B.IncludeNotActive || A.FiltersSelected != B.FiltersSelected)

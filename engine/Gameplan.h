@@ -96,8 +96,8 @@ struct TGPRisks {
 
 // TGPWatchlist and TWLFilters are the store's records; their equality test
 // lives here with the others.
-bool IsSame(const TGPWatchlist& A, const TGPWatchlist& B, int ASectorCount,
-            int AStockExchangeCount, int ASecurityCount);
+bool IsSame(const TGPWatchlist& A, const TGPWatchlist& B, int ASectorCount, int AStockExchangeCount,
+            int ASecurityCount);
 void WatchlistDefaults(TGPWatchlist& A);
 
 struct TGPWorstRun {

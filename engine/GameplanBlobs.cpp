@@ -8,7 +8,7 @@ namespace orv {
 namespace {
 
 class TBlobWriter {
-public:
+ public:
   explicit TBlobWriter(std::uint8_t* AData) : FData(AData) {}
   void U8(std::uint8_t v) { FData[FPos++] = v; }
   void Bool(bool v) { U8(v ? 1 : 0); }
@@ -24,13 +24,13 @@ public:
   void Single(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
   std::size_t Pos() const { return FPos; }
 
-private:
+ private:
   std::uint8_t* FData;
   std::size_t FPos = 0;
 };
 
 class TBlobReader {
-public:
+ public:
   explicit TBlobReader(const std::uint8_t* AData) : FData(AData) {}
   std::uint8_t U8() { return FData[FPos++]; }
   bool Bool() { return U8() != 0; }
@@ -55,7 +55,7 @@ public:
   }
   bool Ok = true;
 
-private:
+ private:
   const std::uint8_t* FData;
   std::size_t FPos = 0;
 };

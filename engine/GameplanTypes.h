@@ -6,7 +6,7 @@
 
 #include "core/SortOrder.h"
 #include "marketdata/BenchMark.h"  // TBenchMark, BenchMarkCaption
-#include "store/Settings.h"      // TWalletCalculationMode
+#include "store/Settings.h"       // TWalletCalculationMode
 #include "store/ShareWeekData.h"  // TTradingDays
 
 namespace orv {
@@ -29,8 +29,8 @@ inline constexpr int SortOrderCount = 3;
 inline constexpr int RiskRewardTypeCount = 3;
 
 inline constexpr const char* TradeText[TradeCount] = {"Long", "Short", "Long-Short"};
-inline constexpr const char* OptimizeCriterionText[OptimizeCriterionCount] = {
-    "Reward/Risk (MAR)", "Reward", "Risk"};
+inline constexpr const char* OptimizeCriterionText[OptimizeCriterionCount] = {"Reward/Risk (MAR)",
+                                                                              "Reward", "Risk"};
 inline constexpr const char* OptimizeCriterionLongText[OptimizeCriterionCount] = {
     "Maximize Reward/Risk (MAR)", "Maximize Reward", "Minimize Risk"};
 inline constexpr const char* PriceWeightingText[PriceWeightingCount] = {"Adjusted", "Historical"};

@@ -9,7 +9,7 @@ namespace {
 
 // Adds a section's header before its first message only.
 class TSection {
-public:
+ public:
   TSection(TErrorList& AErrors, const char* AHeader) : FErrors(AErrors), FHeader(AHeader) {}
   void Add(const std::string& AMessage) {
     if (!FStarted) FErrors.emplace_back(FHeader);
@@ -17,7 +17,7 @@ public:
     FErrors.push_back(AMessage);
   }
 
-private:
+ private:
   TErrorList& FErrors;
   const char* FHeader;
   bool FStarted = false;
@@ -48,8 +48,7 @@ bool TFGameplans::Verify(TErrorList& AErrors, TTradeDate AHistoryEnd, int AWatch
   if (Risks.Trade == ttLongShort) {
     if (!ranking.IsSelected)
       risks.Add("If trade is long-short, trend-reversion/following must be selected");
-    if (Risks.PFSize % 2 != 0)
-      risks.Add("If trade is long-short, sizing (#of picks) must be even");
+    if (Risks.PFSize % 2 != 0) risks.Add("If trade is long-short, sizing (#of picks) must be even");
   }
 
   if (Risks.Weighting.IsSelected) {

@@ -11,7 +11,7 @@
 namespace orv {
 
 class TOWRatios : public TOwnedObjectList<TSingleList> {
-public:
+ public:
   std::uint16_t FirstWeek = 0;
   std::uint16_t HoldingPeriod = 1;
   std::uint16_t IntervalWeeks = 1;

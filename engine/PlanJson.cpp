@@ -4,10 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <span>
-
-#include <nlohmann/json.hpp>
 
 namespace orv {
 
@@ -21,10 +20,10 @@ constexpr const char* kPriceWeightingNames[] = {"pwASP", "pwUSP"};
 constexpr const char* kBenchMarkNames[] = {"tbSP500", "tbDJIA"};
 constexpr const char* kSortOrderNames[] = {"soNONE", "ASC", "DESC"};
 constexpr const char* kCurveNames[] = {
-    "tcCompFridayEW",       "tcCompMondayEW",          "tcCompPW",
-    "tcCompRandom500",      "tcCompSP500",             "tcConstMondayCashEW",
-    "tcConstMondayStockEW", "tcConstMondayCashPW",     "tcConstMondayStockPW",
-    "tcConstMondayCashOW",  "tcConstMondayStockOW",    "tcConstCashVeVBenchmark",
+    "tcCompFridayEW",           "tcCompMondayEW",       "tcCompPW",
+    "tcCompRandom500",          "tcCompSP500",          "tcConstMondayCashEW",
+    "tcConstMondayStockEW",     "tcConstMondayCashPW",  "tcConstMondayStockPW",
+    "tcConstMondayCashOW",      "tcConstMondayStockOW", "tcConstCashVeVBenchmark",
     "tcConstStockVeVBenchmark", "tcConstFridayCashEW"};
 static_assert(std::size(kCurveNames) == CurveCount);
 
@@ -69,7 +68,7 @@ TJson BrokerJson(const TFBroker& b) {
 
 // Reads the members of one object; every member must be read by the end.
 class TReader {
-public:
+ public:
   TReader(const TJson& AJson, std::string APath) : FJson(AJson), FPath(std::move(APath)) {
     if (!FJson.is_object())
       throw EPlanFile(FPath.empty() ? std::string("the file must hold one JSON object")
@@ -135,8 +134,7 @@ public:
       const std::string s = j->get<std::string>();
       int y = 0, m = 0, d = 0;
       TDateTime x = 0;
-      const bool digits =
-          s.size() == 8 && s.find_first_not_of("0123456789") == std::string::npos;
+      const bool digits = s.size() == 8 && s.find_first_not_of("0123456789") == std::string::npos;
       if (!digits || std::sscanf(s.c_str(), "%4d%2d%2d", &y, &m, &d) != 3 ||
           !TryEncodeDate(y, m, d, x))
         Fail(AKey, "must be a date \"yyyymmdd\", not '" + s + "'");
@@ -160,7 +158,7 @@ public:
       if (!FRead.count(item.key())) throw EPlanFile("unknown key '" + Key(item.key()) + "'");
   }
 
-private:
+ private:
   const TJson& FJson;
   std::string FPath;
   std::set<std::string> FRead;
@@ -170,7 +168,9 @@ private:
     auto it = FJson.find(AKey);
     return it == FJson.end() ? nullptr : &*it;
   }
-  std::string Key(const std::string& AKey) const { return FPath.empty() ? AKey : FPath + "." + AKey; }
+  std::string Key(const std::string& AKey) const {
+    return FPath.empty() ? AKey : FPath + "." + AKey;
+  }
   [[noreturn]] void Fail(const char* AKey, const std::string& AWhat) const {
     throw EPlanFile(Key(AKey) + ": " + AWhat);
   }

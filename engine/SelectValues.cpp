@@ -53,9 +53,12 @@ bool TKovoSelectValues::IsInRange(double x) const {
   const long double lo = static_cast<float>(FMin - FMarginMin);
   const long double v = x;
   switch (Range) {
-    case srBelowMax: return v < hi;
-    case srAboveMin: return v > lo;
-    default: return lo <= v && v <= hi;
+    case srBelowMax:
+      return v < hi;
+    case srAboveMin:
+      return v > lo;
+    default:
+      return lo <= v && v <= hi;
   }
 }
 
