@@ -9,6 +9,7 @@ namespace orv::cli {
 int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 TCommand PlanCommand();
 TCommand WatchlistCommand();
+TCommand PortfoliosCommand();
 
 namespace {
 
@@ -58,6 +59,7 @@ const std::vector<TCommand>& Commands() {
        LoadCommand},
       PlanCommand(),
       WatchlistCommand(),
+      PortfoliosCommand(),
   };
   return commands;
 }
