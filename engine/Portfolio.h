@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/OwnedObjectList.h"
 #include "core/RecordSortList.h"
@@ -54,6 +55,11 @@ public:
   void Copy(const TWatchList& AList, int AMemoryLimit);
 
   void SortByValue(TSortOrder ASortOrder) { Sort(&SortCompareMRVvalue, ASortOrder); }
+  // The same list as SortByValue followed by Cut(ACount), found without
+  // sorting the whole list when the first ACount values are unique (no value
+  // among them equals another or the best one left out); with ties the whole
+  // list is sorted, so equal values end where the quicksort leaves them.
+  void SortByValueAndCut(TSortOrder ASortOrder, int ACount);
   void SortByMemory(TSortOrder ASortOrder) { Sort(&SortCompareMRVmemory, ASortOrder); }
 
   TRank GetRank(int Index) const { return (*this)[Index].Rank; }
@@ -76,6 +82,11 @@ public:
   void Cut(int ACount) {
     if (ACount < FCount) DropTail(ACount < 0 ? 0 : ACount);
   }
+
+private:
+  bool SelectUnique(TSortOrder ASortOrder, int ACount);
+
+  std::vector<TMemoryRankValue> FScratch;
 };
 
 // ---------------------------------------------------------------- portfolio

@@ -87,8 +87,10 @@ private:
   // The five rules; ACountBeforePick is set by a rule with an order.
   bool ApplyRules(TMemoryRankValueList& AList, int AWeek, int& ACountBeforePick);
   // Replaces every value by the turn over APeriod weeks (dropping candidates
-  // without one) and sorts in AOrder.
-  void RankByTurn(TMemoryRankValueList& AList, int AWeek, int APeriod, TSortOrder AOrder);
+  // without one), sorts in AOrder and keeps at most AMax (all when negative;
+  // with AHalve at most half of those with a turn).
+  void RankByTurn(TMemoryRankValueList& AList, int AWeek, int APeriod, TSortOrder AOrder,
+                  int AMax = -1, bool AHalve = false);
   // The last n candidates go to AShort in reverse order, the first n stay.
   void SplitPortfolio(TMemoryRankValueList& ALong, TMemoryRankValueList& AShort, int AMax);
 
