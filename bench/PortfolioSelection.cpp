@@ -109,14 +109,18 @@ void Measure(const char* AName, const fs::path& APath, const TSnP500& AIndex, in
     }
   }
   const int weeks = lastWeek - firstWeek + 1;
-  std::printf("%s: %d stocks, weeks %d .. %d (%d), %lld candidate-weeks, %lld picks (%lld linked), "
-              "best of %d rounds\n",
-              AName, all.Count(), firstWeek, lastWeek, weeks, static_cast<long long>(candidates),
-              static_cast<long long>(picks), static_cast<long long>(linked), ARounds);
-  std::printf("  floor (every Friday record read once): %8.4f s  %12.0f weeks/s  %12.0f records/s\n",
-              floorBest, weeks / floorBest, records / floorBest);
-  std::printf("  selection and linking:                 %8.4f s  %12.0f weeks/s  %12.0f candidate-weeks/s\n",
-              selectBest, weeks / selectBest, candidates / selectBest);
+  std::printf(
+      "%s: %d stocks, weeks %d .. %d (%d), %lld candidate-weeks, %lld picks (%lld linked), "
+      "best of %d rounds\n",
+      AName, all.Count(), firstWeek, lastWeek, weeks, static_cast<long long>(candidates),
+      static_cast<long long>(picks), static_cast<long long>(linked), ARounds);
+  std::printf(
+      "  floor (every Friday record read once): %8.4f s  %12.0f weeks/s  %12.0f records/s\n",
+      floorBest, weeks / floorBest, records / floorBest);
+  std::printf(
+      "  selection and linking:                 %8.4f s  %12.0f weeks/s  %12.0f "
+      "candidate-weeks/s\n",
+      selectBest, weeks / selectBest, candidates / selectBest);
   std::printf("  ratio selection/floor: %.2f (goal <= 4)\n", selectBest / floorBest);
 }
 

@@ -111,8 +111,7 @@ void TPortfolioList::Update(int Index, const TPortfolio& APortfolio,
   for (const TPortfolioItem& p : APortfolio) stored->SetNextRank(p.Rank, p.NextRank);
   if (!AHedgedPortfolio) return;
   const int shift = APortfolio.Count() - FHedgedRank;
-  for (const TPortfolioItem& p : *AHedgedPortfolio)
-    stored->SetNextRank(p.Rank + shift, p.NextRank);
+  for (const TPortfolioItem& p : *AHedgedPortfolio) stored->SetNextRank(p.Rank + shift, p.NextRank);
 }
 
 THedgedPortfolio::THedgedPortfolio(bool AHedged) {

@@ -45,7 +45,7 @@ inline int SortCompareMRVmemory(const TMemoryRankValue& A, const TMemoryRankValu
 }
 
 class TMemoryRankValueList : public TRecordSortList<TMemoryRankValue> {
-public:
+ public:
   TMemoryRankValueList() : TRecordSortList<TMemoryRankValue>(&SortCompareMRVvalue) {}
 
   using TRecordSortList<TMemoryRankValue>::Add;
@@ -83,7 +83,7 @@ public:
     if (ACount < FCount) DropTail(ACount < 0 ? 0 : ACount);
   }
 
-private:
+ private:
   bool SelectUnique(TSortOrder ASortOrder, int ACount);
 
   std::vector<TMemoryRankValue> FScratch;
@@ -104,7 +104,7 @@ inline int SortCompareMRmemory(const TPortfolioItem& A, const TPortfolioItem& B)
 }
 
 class TPortfolio : public TRecordSortList<TPortfolioItem> {
-public:
+ public:
   TPortfolio() : TRecordSortList<TPortfolioItem>(&SortCompareMRmemory) {}
 
   // One pick per candidate, in the candidates' order, not linked.
@@ -122,7 +122,7 @@ public:
 // One portfolio per week. A stored portfolio is in rank order; the short half
 // of a long-short portfolio follows the long half and starts at HedgedRank.
 class TPortfolioList : public TOwnedObjectList<TPortfolio> {
-public:
+ public:
   void Initialize(int AFirstWeek, int ALastWeek, int AHedgedRank);
   void Clear() override;
 
@@ -136,7 +136,7 @@ public:
   // half) back into the stored portfolio at Index.
   void Update(int Index, const TPortfolio& APortfolio, const TPortfolio* AHedgedPortfolio);
 
-private:
+ private:
   int FFirstWeek = 0;
   int FHedgedRank = 0;
 };
@@ -144,7 +144,7 @@ private:
 // A stored portfolio split into its long half (Normal) and, for long-short
 // trades, its short half (Hedged), each sorted by memory index.
 class THedgedPortfolio {
-public:
+ public:
   explicit THedgedPortfolio(bool AHedged);
 
   void Assign(const TPortfolio& APortfolio, int AIndex);
@@ -153,7 +153,7 @@ public:
   TPortfolio& Normal() { return FNormal; }
   TPortfolio* Hedged() { return FHedged.get(); }
 
-private:
+ private:
   int FPFListIndex = -1;
   TPortfolio FNormal;
   std::unique_ptr<TPortfolio> FHedged;
@@ -161,7 +161,7 @@ private:
 
 // Links every weekly portfolio with the one a holding period later.
 class TPortfolioFinalize {
-public:
+ public:
   // AHoldingPeriod 32767 stands for holding for ever.
   TPortfolioFinalize(TPortfolioList& AList, int AHoldingPeriod, bool AHedged);
 
@@ -172,7 +172,7 @@ public:
   int TotalStocks() const { return FTotalStocks; }
   int ClosedPositions() const { return FClosedPositions; }
 
-private:
+ private:
   TPortfolioList& FList;
   int FHoldingPeriod;
   THedgedPortfolio FBuffer[2];

@@ -14,20 +14,29 @@ namespace {
 // The rule of a screening step and the quote value it tests (the trend has none).
 const TKovoSelectValues& GetCriterion(const TGPRules& ARules, TPortfolioSortAndSelect AStep) {
   switch (AStep) {
-    case dsADTL: return ARules.ADTL;
-    case dsUSP: return ARules.USP;
-    case dsASP: return ARules.ASP;
-    case dsMAR: return ARules.MAR;
-    default: return ARules.TREND;
+    case dsADTL:
+      return ARules.ADTL;
+    case dsUSP:
+      return ARules.USP;
+    case dsASP:
+      return ARules.ASP;
+    case dsMAR:
+      return ARules.MAR;
+    default:
+      return ARules.TREND;
   }
 }
 
 TShareValues StepValue(TPortfolioSortAndSelect AStep) {
   switch (AStep) {
-    case dsADTL: return svADTL;
-    case dsUSP: return svUSPF;
-    case dsASP: return svASPF;
-    default: return svMAR;
+    case dsADTL:
+      return svADTL;
+    case dsUSP:
+      return svUSPF;
+    case dsASP:
+      return svASPF;
+    default:
+      return svMAR;
   }
 }
 
@@ -114,8 +123,8 @@ std::string TPortfolioHandler::InitializePortfolios(const TFGameplans& APlan,
 
 void TPortfolioHandler::SelectPortfolios() {
   const TGPWeighting& weighting = FPlan.Risks.Weighting;
-  const int firstWeek = weighting.IsSelected ? weighting.StartDate.PortfolioStartWeek()
-                                             : FPlan.Backtest.StartWeek();
+  const int firstWeek =
+      weighting.IsSelected ? weighting.StartDate.PortfolioStartWeek() : FPlan.Backtest.StartWeek();
   const TTradeDate lastFriday = FIndex.LastFriday();
   const int lastWeek =
       std::min<int>(FPlan.Backtest.End_Week(), lastFriday.IsValid() ? lastFriday.Week() : -1);
@@ -350,8 +359,8 @@ bool TPortfolioHandler::GetLineSeries(TPointSeries& ACountBeforePick,
 
 bool TPortfolioHandler::GetLineSeries(TPointSeries& ASeries, std::string& ATitle,
                                       const TSymbol& ASymbol, bool ANormalized) const {
-  return FQuotes.GetSymbolSeries(ASeries, ATitle, ASymbol, Backtest_StartWeek(),
-                                 Backtest_EndWeek(), ANormalized);
+  return FQuotes.GetSymbolSeries(ASeries, ATitle, ASymbol, Backtest_StartWeek(), Backtest_EndWeek(),
+                                 ANormalized);
 }
 
 }  // namespace orv

@@ -27,7 +27,7 @@ struct TWeek {
 };
 
 class PortfolioRealDataTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   std::map<std::string, std::map<int, TWeek>> FWeeks;  // symbol -> week -> values
   std::vector<TTradeDate> FDays;
   TQuotesManager FQuotes{nullptr};
@@ -51,7 +51,9 @@ protected:
         TTradeDate day;
         ASSERT_TRUE(TTradeDate::YahooToDate(day, line.substr(0, 10))) << line;
         double open, high, low, close, volume;
-        ASSERT_EQ(std::sscanf(line.c_str() + 11, "%lf,%lf,%lf,%lf,%lf", &open, &high, &low, &close, &volume), 5);
+        ASSERT_EQ(std::sscanf(line.c_str() + 11, "%lf,%lf,%lf,%lf,%lf", &open, &high, &low, &close,
+                              &volume),
+                  5);
         if (day.Week() != week) {
           if (week < 0) stock.FirstWeek = day.Week();
           week = day.Week();
@@ -110,7 +112,9 @@ TEST_F(PortfolioRealDataTest, TrendReversionPicksMatchTheWeeklyValues) {
     symbols.resize(6);
     std::erase_if(symbols, [&](const std::string& s) { return FWeeks[s][week].Friday < 20; });
     const int count = static_cast<int>(symbols.size());
-    auto turn = [&](const std::string& s) { return FWeeks[s][week].Friday / FWeeks[s][week - 1].Friday; };
+    auto turn = [&](const std::string& s) {
+      return FWeeks[s][week].Friday / FWeeks[s][week - 1].Friday;
+    };
     std::sort(symbols.begin(), symbols.end(),
               [&](const std::string& a, const std::string& b) { return turn(a) < turn(b); });
     symbols.resize(std::min(3, count));
@@ -118,7 +122,8 @@ TEST_F(PortfolioRealDataTest, TrendReversionPicksMatchTheWeeklyValues) {
     std::vector<std::string> picked;
     const TPortfolio* p = handler.Portfolios().Week(week);
     ASSERT_NE(p, nullptr);
-    for (const TPortfolioItem& item : *p) picked.push_back(FQuotes.SymbolLookup().SymbolOf(item.idMem));
+    for (const TPortfolioItem& item : *p)
+      picked.push_back(FQuotes.SymbolLookup().SymbolOf(item.idMem));
     EXPECT_EQ(picked, symbols) << "week " << week;
     EXPECT_EQ(handler.CountBeforePick()[week], count) << "week " << week;
   }

@@ -74,8 +74,8 @@ TEST(MemoryRankValueList, SortByValueAndCutEqualsSortThenCut) {
     const int kind = round % 3;
     TMemoryRankValueList full, quick;
     for (int i = 0; i < n; ++i) {
-      double v = kind == 0 ? std::ldexp(static_cast<double>(rng()), -20)
-                           : static_cast<double>(rng() % 5);
+      double v =
+          kind == 0 ? std::ldexp(static_cast<double>(rng()), -20) : static_cast<double>(rng() % 5);
       if (kind == 2 && rng() % 20 == 0) v = std::nan("");
       for (TMemoryRankValueList* l : {&full, &quick}) l->GetPItem(l->Add(TMemID(i)))->Value = v;
     }
@@ -160,9 +160,9 @@ TEST(PortfolioList, WeeksAndWriteBack) {
 TEST(PortfolioFinalize, LinksEachWeekToOneHoldingPeriodLater) {
   TPortfolioList list;
   list.Initialize(0, 5, 3);
-  const std::vector<TPicks> weeks{
-      {{0, 1}, {1, 2}, {2, 3}}, {{0, 4}, {1, 5}, {2, 6}}, {{0, 3}, {1, 1}, {2, 7}},
-      {{0, 6}, {1, 8}, {2, 9}}, {{0, 9}, {1, 3}, {2, 1}}, {{0, 2}, {1, 5}, {2, 4}}};
+  const std::vector<TPicks> weeks{{{0, 1}, {1, 2}, {2, 3}}, {{0, 4}, {1, 5}, {2, 6}},
+                                  {{0, 3}, {1, 1}, {2, 7}}, {{0, 6}, {1, 8}, {2, 9}},
+                                  {{0, 9}, {1, 3}, {2, 1}}, {{0, 2}, {1, 5}, {2, 4}}};
   for (const TPicks& w : weeks) list.Add(MakePortfolio(w));
   TPortfolioFinalize finalize(list, 2, false);
   EXPECT_TRUE(finalize.Update(0));
