@@ -6,9 +6,10 @@
 
 namespace orv::cli {
 
+int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 TCommand PlanCommand();
 TCommand WatchlistCommand();
-int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
+TCommand PortfoliosCommand();
 
 namespace {
 
@@ -73,10 +74,11 @@ const std::vector<TCommand>& Commands() {
        "      never while another program uses it",
        Create},
       {"verify", "verify DB", "checks the database at DB: outcome, code and version", Verify},
-      PlanCommand(),
-      WatchlistCommand(),
       {"load", "load DB", "loads the weekly quotes of DB into memory: weeks, stocks, records, bytes, seconds",
        LoadCommand},
+      PlanCommand(),
+      WatchlistCommand(),
+      PortfoliosCommand(),
   };
   return commands;
 }
