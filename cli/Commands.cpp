@@ -51,7 +51,12 @@ const std::vector<TCommand>& Commands() {
        Create},
       {"verify", "verify DB", "checks the database at DB: outcome, code and version", Verify},
   };
-  return commands;
+  static const std::vector<TCommand> all = [] {
+    std::vector<TCommand> v = commands;
+    for (auto& c : BackupCommands()) v.push_back(std::move(c));
+    return v;
+  }();
+  return all;
 }
 
 }  // namespace orv::cli
