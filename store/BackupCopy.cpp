@@ -58,10 +58,9 @@ bool OnlineCopy(sqlite3* ASource, TConnection& ATarget, std::string& AError,
   try {
     for (;;) {
       rc = sqlite3_backup_step(b, 64);
-      if (rc == SQLITE_OK) {
-        if (AProgress) AProgress(sqlite3_backup_remaining(b), sqlite3_backup_pagecount(b));
-        continue;
-      }
+      if ((rc == SQLITE_OK || rc == SQLITE_DONE) && AProgress)
+        AProgress(sqlite3_backup_remaining(b), sqlite3_backup_pagecount(b));
+      if (rc == SQLITE_OK) continue;
       // Another connection writes the source: wait a little, then give up.
       if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++waits < 500) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
