@@ -49,9 +49,12 @@ std::string CsvField(const std::string& AText) {
 
 const char* ProviderShortName(int AProvider) {
   switch (AProvider) {
-    case prYahoo: return "Yahoo";
-    case prCSI: return "CSI";
-    default: return "";
+    case prYahoo:
+      return "Yahoo";
+    case prCSI:
+      return "CSI";
+    default:
+      return "";
   }
 }
 

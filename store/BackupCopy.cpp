@@ -151,7 +151,8 @@ void RemoveStale(const std::string& APath, const std::string& ASuffix) {
        !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (!name.starts_with(prefix) || !name.ends_with(ASuffix)) continue;
-    const std::string pid = name.substr(prefix.size(), name.size() - prefix.size() - ASuffix.size());
+    const std::string pid =
+        name.substr(prefix.size(), name.size() - prefix.size() - ASuffix.size());
     if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
       continue;
     if (::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno == EPERM) continue;

@@ -29,7 +29,7 @@ bool MakeBackupFile(TSQLite3DatabaseExt& ASource, const std::string& ATarget, st
 // Puts a backup in place of the database file, in steps, so that the old file
 // stays until the new one has been opened.
 class TRestoreJob {
-public:
+ public:
   TRestoreJob(std::string ADatabasePath, TRestore ABackup);
   // Removes what an unfinished job left (the checked copy).
   ~TRestoreJob();
@@ -51,7 +51,7 @@ public:
 
   const TRestore& Backup() const { return FBackup; }
 
-private:
+ private:
   std::string FDatabasePath;
   TRestore FBackup;
   std::string FCopy;  // the checked copy beside the database

@@ -12,7 +12,7 @@
 namespace orv {
 
 class TCopyDeleteThread : public TActiveThread {
-public:
+ public:
   // The job answers false with a message when it fails.
   using TJob = std::function<bool(std::string& AError)>;
 
@@ -22,12 +22,12 @@ public:
   // Empty on success; the failure's message otherwise.
   const std::string& Error() const { return FError; }
 
-protected:
+ protected:
   TCopyDeleteThread(TNotifyEvent AOnTerminate, TJob AJob)
       : TActiveThread(std::move(AOnTerminate)), FJob(std::move(AJob)) {}
   void Execute() override;
 
-private:
+ private:
   TJob FJob;
   std::string FError;
 };

@@ -22,9 +22,10 @@ void TPMDatabase::RestoreSave(TRestoreInfo& AInfo) {
   AInfo.SWVersion = ProgramVersion;
   TTransaction tr(*this);
   ExecSQL(SqlText("DELETE FROM %s;", {T(dtRestore)}));
-  ExecSQL(SqlText("INSERT INTO [%s] (Date,DBVersion,Provider,SWVersion,Comment) VALUES (?,?,?,?,?);",
-                  {T(dtRestore)}),
-          AInfo.Datum, AInfo.DBVersion, AInfo.Provider, AInfo.SWVersion, AInfo.Comment);
+  ExecSQL(
+      SqlText("INSERT INTO [%s] (Date,DBVersion,Provider,SWVersion,Comment) VALUES (?,?,?,?,?);",
+              {T(dtRestore)}),
+      AInfo.Datum, AInfo.DBVersion, AInfo.Provider, AInfo.SWVersion, AInfo.Comment);
   tr.Commit();
 }
 

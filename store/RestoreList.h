@@ -32,7 +32,7 @@ bool ReadBackupInfo(const std::string& APath, TRestoreInfo& AInfo);
 
 // The available backups, newest first.
 class TRestoreList {
-public:
+ public:
   static constexpr int MaxCount = 10;
 
   // Lists the backups of the database at ADatabasePath (Load(false)).
@@ -59,7 +59,7 @@ public:
   const std::string& DatabasePath() const { return FDatabasePath; }
   std::string Directory() const { return BackupDirectoryOf(FDatabasePath); }
 
-private:
+ private:
   std::string FDatabasePath;
   std::vector<TRestore> FItems;
 };

@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -30,14 +29,16 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* ProviderShortName(int AProvider) {
   switch (AProvider) {
-    case prYahoo: return "Yahoo";
-    case prCSI: return "CSI";
-    default: return "";
+    case prYahoo:
+      return "Yahoo";
+    case prCSI:
+      return "CSI";
+    default:
+      return "";
   }
 }
 
 constexpr int RowHeight = 21;
-constexpr int FixedColumns = 100 + 50 + 60 + 60;
 
 }  // namespace
 
@@ -80,7 +81,8 @@ TBackup::TBackup(TBinding ABinding, QWidget* AParent)
   if (AParent) move(AParent->x() + 80, AParent->y() + 100);
   AskComment = [this](QString& AComment) {
     bool ok = false;
-    AComment = QInputDialog::getText(this, "Enter a comment", "Comment:", QLineEdit::Normal, {}, &ok);
+    AComment =
+        QInputDialog::getText(this, "Enter a comment", "Comment:", QLineEdit::Normal, {}, &ok);
     return ok;
   };
   Confirm = [this](const QString& AText) {
@@ -129,8 +131,6 @@ TBackup::TBackup(TBinding ABinding, QWidget* AParent)
   sgBackup->verticalHeader()->setVisible(false);
   sgBackup->verticalHeader()->setDefaultSectionSize(RowHeight);
   sgBackup->horizontalHeader()->setHighlightSections(false);
-  for (int c = 0; c < 4; ++c)
-    sgBackup->setColumnWidth(c, std::array<int, 4>{100, 50, 60, 60}[static_cast<size_t>(c)]);
   btnRestore = new QPushButton("Restore");
   btnRestore->setObjectName("btnRestore");
   labelRestore = label("labelRestore");
@@ -192,17 +192,32 @@ void TBackup::UpdateGrid() {
     sgBackup->setRowCount(FRestorelist.Count());
     for (int row = 0; row < FRestorelist.Count(); ++row) {
       const TRestoreInfo& info = FRestorelist[row].Info;
-      const std::string texts[] = {
-          BackupDateText(info.Datum), VersionAsString(static_cast<std::uint16_t>(info.DBVersion)),
-          ProviderShortName(info.Provider), info.SWVersion, info.Comment};
+      const std::string texts[] = {BackupDateText(info.Datum),
+                                   VersionAsString(static_cast<std::uint16_t>(info.DBVersion)),
+                                   ProviderShortName(info.Provider), info.SWVersion, info.Comment};
       for (int c = 0; c < 5; ++c) sgBackup->setItem(row, c, new QTableWidgetItem(Q(texts[c])));
     }
-    lbDatabaseVersion->setText(Q("Available backups (required database version " + KovoVersion() +
-                                 "):"));
+    lbDatabaseVersion->setText(
+        Q("Available backups (required database version " + KovoVersion() + "):"));
     sgBackup->selectRow(0);
   }
-  sgBackup->setColumnWidth(4, std::max(50, sgBackup->viewport()->width() - FixedColumns - 5));
+  SizeColumns();
   btnRestore->setEnabled(false);  // until the user clicks a row
+}
+
+void TBackup::SizeColumns() {
+  // The date column is at least as wide as the widest date needs in this font.
+  const int date = std::max(
+      100,
+      sgBackup->fontMetrics().horizontalAdvance(QString::fromLatin1("30 Sep 2026 23:59")) + 12);
+  const int widths[] = {date, 50, 60, 60};
+  for (int c = 0; c < 4; ++c) sgBackup->setColumnWidth(c, widths[c]);
+  sgBackup->setColumnWidth(4, std::max(50, sgBackup->viewport()->width() - date - 170 - 5));
+}
+
+void TBackup::showEvent(QShowEvent* AEvent) {
+  QDialog::showEvent(AEvent);
+  SizeColumns();
 }
 
 void TBackup::SetWaiting(bool AWaiting) {

@@ -24,7 +24,7 @@ class TPMDatabase;
 class TBackup : public QDialog {
   Q_OBJECT
 
-public:
+ public:
   // What the main window hands the dialog. A restore closes the object in
   // *Database and puts a new one there; the notifications tell every holder.
   struct TBinding {
@@ -70,10 +70,11 @@ public:
 
   void reject() override;
 
-protected:
+ protected:
   void closeEvent(QCloseEvent* AEvent) override;
+  void showEvent(QShowEvent* AEvent) override;
 
-private:
+ private:
   void MakeBackup();
   void OnBackupDone(const std::string& AError);
   void RestoreSelected();
@@ -82,6 +83,7 @@ private:
   void Update();
   void UpdateGrid();
   void SetWaiting(bool AWaiting);
+  void SizeColumns();
   std::string DatabasePath() const;
 
   TBinding FBinding;

@@ -35,7 +35,7 @@ TRun Cli(const std::string& AArgs, const orvtest::TTempDir& ADir) {
 std::string Q(const std::string& s) { return "'" + s + "'"; }
 
 class BackupCli : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_EQ(orv::TKovoTables::Execute(FDb, false), orv::TKovoTableError::deInitialized);
   }
@@ -66,7 +66,8 @@ TEST_F(BackupCli, BackupListRestore) {
   const auto lines = [&] {
     std::vector<std::string> v;
     size_t at = 0, nl;
-    while ((nl = l.Out.find('\n', at)) != std::string::npos) v.push_back(l.Out.substr(at, nl - at)), at = nl + 1;
+    while ((nl = l.Out.find('\n', at)) != std::string::npos)
+      v.push_back(l.Out.substr(at, nl - at)), at = nl + 1;
     return v;
   }();
   ASSERT_EQ(lines.size(), 3u) << l.Out;
@@ -90,7 +91,8 @@ TEST_F(BackupCli, IntegrityAndVacuum) {
   TRun v = Cli("vacuum " + Q(FDb), FDir);
   ASSERT_EQ(v.Code, 0) << v.Err;
   const std::string size = std::to_string(std::filesystem::file_size(FDb));
-  EXPECT_EQ(v.Out, "compacted=0 size_before=" + size + " size=" + size + " recorded=" + size + "\n");
+  EXPECT_EQ(v.Out,
+            "compacted=0 size_before=" + size + " size=" + size + " recorded=" + size + "\n");
 
   Exec("CREATE TABLE T (a INTEGER, b TEXT)");
   Exec("CREATE INDEX TI ON T (b)");

@@ -1,7 +1,8 @@
+#include "store/BackupCopy.h"
+
 #include <filesystem>
 #include <stdexcept>
 
-#include "store/BackupCopy.h"
 #include "tests/store/BackupFixture.h"
 
 using namespace orv;
@@ -30,7 +31,7 @@ std::vector<std::string> Names(const std::string& ADir) {
 }  // namespace
 
 class BackupCopyTest : public BackupTest {
-protected:
+ protected:
   // A backup made the way the dialog makes it.
   TRestore Backup(const std::string& AComment) {
     TRestoreList list(FPath);
@@ -160,7 +161,9 @@ TEST_F(BackupCopyTest, RestoreRefusals) {
     const char* Expect;
   } cases[] = {
       {"newer version in the row",
-       [&] { return TRestore{{45000, 2, 1026, "4.5", "newer"}, 1, PutBackup(1, 45000, "n", 1026)}; },
+       [&] {
+         return TRestore{{45000, 2, 1026, "4.5", "newer"}, 1, PutBackup(1, 45000, "n", 1026)};
+       },
        "newer"},
       {"newer version in the file",
        [&] {
@@ -170,7 +173,9 @@ TEST_F(BackupCopyTest, RestoreRefusals) {
        },
        "newer"},
       {"missing file",
-       [&] { return TRestore{{45000, 2, 1025, "4.4.4", ""}, 3, BackupDir() + "/pm.003"}; },
+       [&] {
+         return TRestore{{45000, 2, 1025, "4.4.4", ""}, 3, BackupDir() + "/pm.003"};
+       },
        "not found"},
       {"not a database",
        [&] {
@@ -180,7 +185,9 @@ TEST_F(BackupCopyTest, RestoreRefusals) {
        },
        "not a database"},
       {"no Restore row",
-       [&] { return TRestore{{45000, 2, 1025, "4.4.4", ""}, 5, PutBackup(5, 0, "", 1025, false)}; },
+       [&] {
+         return TRestore{{45000, 2, 1025, "4.4.4", ""}, 5, PutBackup(5, 0, "", 1025, false)};
+       },
        "Restore row"},
   };
   for (const auto& c : cases) {

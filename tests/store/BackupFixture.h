@@ -53,7 +53,7 @@ inline long DeadPid() {
 }
 
 class BackupTest : public PMDatabaseTest {
-protected:
+ protected:
   // A backup file of the test database with id AId and the given row (no row
   // at all when AWithRow is false).
   std::string PutBackup(int AId, double ADatum, const std::string& AComment, int AVersion = 1025,

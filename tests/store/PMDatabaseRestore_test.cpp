@@ -129,7 +129,8 @@ TEST_F(BackupTest, IntegrityCheckPassesOnlyTheExactOk) {
   Db().ExecSQL("CREATE INDEX BROKER_TI ON T (b)");
   for (int i = 0; i < 50; ++i) Db().ExecSQL("INSERT INTO T VALUES (?, 'BROKER OK')", i);
   Db().ExecSQL("PRAGMA writable_schema=ON");
-  Db().ExecSQL("UPDATE sqlite_master SET sql='CREATE INDEX BROKER_TI ON T (a)' WHERE name='BROKER_TI'");
+  Db().ExecSQL(
+      "UPDATE sqlite_master SET sql='CREATE INDEX BROKER_TI ON T (a)' WHERE name='BROKER_TI'");
   Db().ExecSQL("PRAGMA writable_schema=OFF");
   Reopen();
   EXPECT_FALSE(Db().IntegrityCheck(&lines));

@@ -12,9 +12,15 @@ TEST(RestoreNames, FileNamesAndIds) {
   struct {
     const char* Name;
     int Id;
-  } cases[] = {{"Orvandel.003", 3}, {"Orvandel.3", 3},       {"Orvandel.txt", -1},
-               {"Orvandel.", -1},   {"Orvandel.0x3", -1},    {"Orvandel2.003", -1},
-               {"Other.003", -1},   {"Orvandel.003.partial", -1}, {"Orvandel.003.12.partial", -1}};
+  } cases[] = {{"Orvandel.003", 3},
+               {"Orvandel.3", 3},
+               {"Orvandel.txt", -1},
+               {"Orvandel.", -1},
+               {"Orvandel.0x3", -1},
+               {"Orvandel2.003", -1},
+               {"Other.003", -1},
+               {"Orvandel.003.partial", -1},
+               {"Orvandel.003.12.partial", -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(BackupFileId(c.Name, "Orvandel"), c.Id);
@@ -28,7 +34,7 @@ TEST_F(BackupTest, FreeIdFillsTheFirstGapAndSkipsTakenNames) {
     std::vector<int> Junk;  // files with a backup's name but no Restore row
     int Expect;
   } cases[] = {
-      {"none", {}, {}, 1},          {"gap", {1, 2, 4}, {}, 3}, {"full", {1, 2, 3}, {}, 4},
+      {"none", {}, {}, 1},           {"gap", {1, 2, 4}, {}, 3},         {"full", {1, 2, 3}, {}, 4},
       {"first free", {2, 3}, {}, 1}, {"unlisted file", {2, 3}, {1}, 4},
   };
   for (const auto& c : cases) {
@@ -79,7 +85,8 @@ TEST_F(BackupTest, ListingShowsOnlyThisDatabasesReadableBackupsNewestFirst) {
 
 TEST_F(BackupTest, ListingRemovesPartialCopiesOfProgramsThatEnded) {
   PutBackup(1, 45001, "whole");
-  const std::string dead = BackupDir() + "/pm.002." + std::to_string(orvtest::DeadPid()) + ".partial";
+  const std::string dead =
+      BackupDir() + "/pm.002." + std::to_string(orvtest::DeadPid()) + ".partial";
   fs::copy_file(PutBackup(2, 45002, "cut short"), dead);
   fs::remove(BackupDir() + "/pm.002");
   TRestoreList list(FPath);
@@ -89,7 +96,8 @@ TEST_F(BackupTest, ListingRemovesPartialCopiesOfProgramsThatEnded) {
 }
 
 TEST_F(BackupTest, MaximizeKeepsTheTenNewestOfThisDatabase) {
-  for (int id = 1; id <= 11; ++id) PutBackup(id, 45000 + (id == 7 ? 0 : id), "b" + std::to_string(id));
+  for (int id = 1; id <= 11; ++id)
+    PutBackup(id, 45000 + (id == 7 ? 0 : id), "b" + std::to_string(id));
   PutBackup(1, 44000, "other database, older still", 1025, true, FDir.File("other.db3"));
   TRestoreList list(FPath);
   ASSERT_EQ(list.Count(), 11);

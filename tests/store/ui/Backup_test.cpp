@@ -33,16 +33,16 @@ using namespace std::chrono_literals;
 
 // A worker that reads until it is told to end.
 class TReader : public TActiveThread {
-public:
+ public:
   explicit TReader(std::atomic<bool>* AEnded) : FEnded(AEnded) {}
 
-protected:
+ protected:
   void Execute() override {
     while (!Terminated()) std::this_thread::sleep_for(2ms);
     FEnded->store(true);
   }
 
-private:
+ private:
   std::atomic<bool>* FEnded;
 };
 
@@ -53,7 +53,7 @@ TGameplanRow Plan(const char* AName) {
 }
 
 class BackupDialog : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     SetUiBridge(&FBridge);
     static orvtest::TTempDir templateDir;
@@ -85,16 +85,16 @@ protected:
   }
   // The dialog with every message recorded instead of shown.
   std::unique_ptr<TBackup> Dialog() {
-    auto d = std::make_unique<TBackup>(
-        TBackup::TBinding{&FDb,
-                          [this] {
-                            FEvents.push_back("before");
-                            FBeforeSawWorkersStopped = FWorkerEnded.load();
-                          },
-                          [this](TPMDatabase& ADb) {
-                            FEvents.push_back("after");
-                            EXPECT_EQ(&ADb, FDb.get());
-                          }});
+    auto d = std::make_unique<TBackup>(TBackup::TBinding{&FDb,
+                                                         [this] {
+                                                           FEvents.push_back("before");
+                                                           FBeforeSawWorkersStopped =
+                                                               FWorkerEnded.load();
+                                                         },
+                                                         [this](TPMDatabase& ADb) {
+                                                           FEvents.push_back("after");
+                                                           EXPECT_EQ(&ADb, FDb.get());
+                                                         }});
     d->AskComment = [this](QString& AComment) {
       AComment = QString::fromStdString(FComment);
       return FCommentOk;
@@ -163,7 +163,12 @@ TEST_F(BackupDialog, GridListsTheBackupsNewestFirst) {
   EXPECT_FALSE(d->btnRestore->isEnabled());  // selected, but not yet clicked
   ClickRow(*d, 1);
   EXPECT_TRUE(d->btnRestore->isEnabled());
-  EXPECT_EQ(d->sgBackup->columnWidth(0), 100);
+  EXPECT_GE(d->sgBackup->columnWidth(0), 100);
+  EXPECT_EQ(d->sgBackup->columnWidth(1), 50);
+  // The comment takes the rest of the grid, less 5.
+  int used = 0;
+  for (int c = 0; c < 5; ++c) used += d->sgBackup->columnWidth(c);
+  EXPECT_EQ(used, d->sgBackup->viewport()->width() - 5);
   EXPECT_EQ(TBackup::BackupsAvailable(FPath, true), 2);
 }
 
@@ -242,9 +247,9 @@ TEST_F(BackupDialog, RestoreBringsBackADeletedGamePlanAfterStoppingWorkers) {
   EXPECT_EQ(FEvents, (std::vector<std::string>{"before", "after"}));
   EXPECT_TRUE(FBeforeSawWorkersStopped);
   EXPECT_TRUE(PlanExists("Momentum"));
-  EXPECT_EQ(d->labelRestore->text().toStdString(),
-            "Restore succesful [" + BackupDateText(d->RestoreList()[0].Info.Datum) +
-                "] (with Momentum)");
+  EXPECT_EQ(
+      d->labelRestore->text().toStdString(),
+      "Restore succesful [" + BackupDateText(d->RestoreList()[0].Info.Datum) + "] (with Momentum)");
   EXPECT_EQ(d->focusWidget(), d->sgBackup);
   EXPECT_TRUE(FQuestions.empty());
 }
@@ -262,7 +267,8 @@ TEST_F(BackupDialog, RestoreQuestionsAndRefusals) {
   FAnswer = false;
   ClickRow(*d, 2);
   d->btnRestore->click();
-  EXPECT_EQ(FQuestions, std::vector<std::string>{"Database has incorrect version.\nUpgrade to current version?"});
+  EXPECT_EQ(FQuestions, std::vector<std::string>{
+                            "Database has incorrect version.\nUpgrade to current version?"});
   EXPECT_TRUE(FErrors.empty());
   // A newer version is refused without a question.
   ClickRow(*d, 1);
