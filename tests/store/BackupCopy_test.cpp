@@ -278,3 +278,42 @@ TEST_F(BackupCopyTest, RestoreWaitsForNoOtherProgram) {
   EXPECT_NE(error.find("in use"), std::string::npos) << error;
   other.ExecSQL("ROLLBACK");
 }
+
+TEST_F(BackupCopyTest, JournalLeftByACrashedWriterDoesNotReachTheRestoredFile) {
+  TGameplanRow plan = Plan("In the backup");
+  Db().GameplanSave(plan, false);
+  Backup("b");
+  TGameplanRow later = Plan("Only in the working file");
+  Db().GameplanSave(later, false);
+  const TRestore backup = TRestoreList(FPath)[0];
+  FDb.reset();
+  TRestoreJob job(FPath, backup);
+  std::string error;
+  ASSERT_TRUE(job.Prepare(error)) << error;
+
+  // A writer dies inside a large transaction: its journal stays beside the file.
+  const std::string path = FPath;
+  EXPECT_EQ(orvtest::RunInChild([&] {
+              TSQLite3DatabaseExt db(path);
+              db.ExecSQL("PRAGMA cache_size=5");
+              db.ExecSQL("BEGIN");
+              db.ExecSQL("DELETE FROM Gameplans");
+              db.ExecSQL("CREATE TABLE Filler (b BLOB)");
+              for (int i = 0; i < 40; ++i)
+                db.ExecSQL("INSERT INTO Filler VALUES (randomblob(65536))");
+              ::_exit(7);
+              return 0;
+            }),
+            7);
+  ASSERT_TRUE(fs::exists(FPath + "-journal"));
+
+  ASSERT_TRUE(job.Swap(error)) << error;
+  EXPECT_FALSE(fs::exists(FPath + "-journal"));
+  Reopen();
+  job.Finish();
+  EXPECT_TRUE(Db().IntegrityCheck());
+  EXPECT_TRUE(PlanExists("In the backup"));
+  EXPECT_FALSE(PlanExists("Only in the working file"));
+  EXPECT_FALSE(Db().TableExists("Filler"));
+  EXPECT_EQ(Names(FDir.Path().string()), (std::vector<std::string>{"ORVbackup", "pm.db3"}));
+}
