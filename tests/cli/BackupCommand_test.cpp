@@ -83,6 +83,16 @@ TEST_F(BackupCli, BackupListRestore) {
   EXPECT_EQ(Value("SELECT COUNT(*) FROM Gameplans WHERE Name='Momentum'"), 1);
 }
 
+TEST_F(BackupCli, RestoreReplacesADatabaseTooDamagedToOpen) {
+  ASSERT_EQ(Cli("backup " + Q(FDb) + " --comment good", FDir).Code, 0);
+  orvtest::WriteFileBytes(FDb, std::string(20000, 'd'));
+  EXPECT_NE(Cli("integrity " + Q(FDb), FDir).Code, 0);
+  TRun r = Cli("restore " + Q(FDb) + " 1", FDir);
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(r.Out.ends_with(" comment=good\n")) << r.Out;
+  EXPECT_EQ(Cli("integrity " + Q(FDb), FDir).Out, "ok\n");
+}
+
 TEST_F(BackupCli, IntegrityAndVacuum) {
   TRun i = Cli("integrity " + Q(FDb), FDir);
   EXPECT_EQ(i.Code, 0);
