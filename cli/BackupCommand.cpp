@@ -47,17 +47,6 @@ std::string CsvField(const std::string& AText) {
   return out + "\"";
 }
 
-const char* ProviderShortName(int AProvider) {
-  switch (AProvider) {
-    case prYahoo:
-      return "Yahoo";
-    case prCSI:
-      return "CSI";
-    default:
-      return "";
-  }
-}
-
 int Backup(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   std::vector<std::string> names;
   std::string comment;
@@ -96,7 +85,7 @@ int Backups(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   for (const auto& r : list.Items())
     AOut << r.Id << "," << DateTimeText(r.Info.Datum) << ","
          << VersionAsString(static_cast<std::uint16_t>(r.Info.DBVersion)) << ","
-         << ProviderShortName(r.Info.Provider) << "," << CsvField(r.Info.SWVersion) << ","
+         << BackupProviderText(r.Info.Provider) << "," << CsvField(r.Info.SWVersion) << ","
          << CsvField(r.Info.Comment) << "\n";
   return 0;
 }

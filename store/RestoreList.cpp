@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/FileIO.h"
+#include "core/Provider.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +47,17 @@ bool StalePartial(const std::string& AName, const std::string& ABaseName) {
 }
 
 }  // namespace
+
+const char* BackupProviderText(int AProvider) {
+  switch (AProvider) {
+    case prYahoo:
+      return "Yahoo";
+    case prCSI:
+      return "CSI";
+    default:
+      return "";
+  }
+}
 
 std::string BackupDirectoryOf(const std::string& ADatabasePath) {
   fs::path folder = fs::path(ADatabasePath).parent_path();

@@ -27,17 +27,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-const char* ProviderShortName(int AProvider) {
-  switch (AProvider) {
-    case prYahoo:
-      return "Yahoo";
-    case prCSI:
-      return "CSI";
-    default:
-      return "";
-  }
-}
-
 constexpr int RowHeight = 21;
 
 }  // namespace
@@ -194,7 +183,7 @@ void TBackup::UpdateGrid() {
       const TRestoreInfo& info = FRestorelist[row].Info;
       const std::string texts[] = {BackupDateText(info.Datum),
                                    VersionAsString(static_cast<std::uint16_t>(info.DBVersion)),
-                                   ProviderShortName(info.Provider), info.SWVersion, info.Comment};
+                                   BackupProviderText(info.Provider), info.SWVersion, info.Comment};
       for (int c = 0; c < 5; ++c) sgBackup->setItem(row, c, new QTableWidgetItem(Q(texts[c])));
     }
     lbDatabaseVersion->setText(
