@@ -80,7 +80,12 @@ const std::vector<TCommand>& Commands() {
       WatchlistCommand(),
       PortfoliosCommand(),
   };
-  return commands;
+  static const std::vector<TCommand> all = [] {
+    std::vector<TCommand> v = commands;
+    for (auto& c : BackupCommands()) v.push_back(std::move(c));
+    return v;
+  }();
+  return all;
 }
 
 }  // namespace orv::cli

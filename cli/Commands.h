@@ -22,6 +22,8 @@ struct TCommand {
 };
 
 const std::vector<TCommand>& Commands();
+// The housekeeping commands (backup, backups, restore, integrity, vacuum).
+std::vector<TCommand> BackupCommands();
 
 // Folds a message's line breaks into one line.
 std::string OneLine(const std::string& AText);

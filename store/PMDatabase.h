@@ -35,6 +35,7 @@
 namespace orv {
 
 class TSymbolLookupList;
+struct TRestoreInfo;
 
 class TPMDatabase : public TSQLite3DatabaseExt {
 public:
@@ -77,6 +78,20 @@ public:
   std::int64_t GetInitialDiskSize();
   // Adds SP500's Monday columns to older files.
   void UpdateVersion();
+
+  // ---- backup description and housekeeping
+  // Stamps AInfo (now, provider, the file's version, program version) and
+  // makes it the Restore row; AInfo's comment is kept.
+  void RestoreSave(TRestoreInfo& AInfo);
+  // False when there is no Restore row.
+  bool RestoreLoad(TRestoreInfo& AInfo);
+  // Compacts the file once it has grown beyond three times its size after the
+  // last compaction (VacuumDue) and records the new size; true when compacted.
+  // A failed VACUUM raises and leaves the file and the recorded size as they were.
+  bool Vacuum();
+  static bool VacuumDue(std::int64_t AInitialSize, std::int64_t ACurrentSize);
+  // Only the engine's exact single answer "ok" passes; ALines gets its lines.
+  bool IntegrityCheck(std::vector<std::string>* ALines = nullptr);
 
   // ---- version
   std::uint16_t GetUserVersion();
