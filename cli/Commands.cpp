@@ -8,6 +8,7 @@ namespace orv::cli {
 
 TCommand PlanCommand();
 TCommand WatchlistCommand();
+TCommand VevtestCommand();
 
 namespace {
 
@@ -55,6 +56,7 @@ const std::vector<TCommand>& Commands() {
       {"verify", "verify DB", "checks the database at DB: outcome, code and version", Verify},
       PlanCommand(),
       WatchlistCommand(),
+      VevtestCommand(),
   };
   return commands;
 }
