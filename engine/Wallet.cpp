@@ -312,17 +312,19 @@ bool TWallet::Update(int AWeek, const TPortfolio* APortfolio, TRankProfitList* A
 
 // ---------------------------------------------------------------- results
 
-TRiskReward TWallet::GetRiskReward() const {
+double TWallet::GetReward(bool AEar) const {
   const double capital = FAccount.InitialCapital();
-  double reward = 0;
-  if (capital != 0) {
-    if (FStatData.HoldingPeriods() == 0)
-      reward = CAGR(capital, FWalletValue.NetLiquidationValue, FStatData.FirstTrade(), FWalletValue.Datum);
-    else if (FInvestment == tiCompound)
-      reward = CAGR(capital, FStatData.HPLiquidationValue(), FStatData.FirstTrade(), FStatData.LastTrade());
-    else
-      reward = EAR(capital, FStatData.HPLiquidationValue(), FStatData.FirstTrade(), FStatData.LastTrade());
-  }
+  if (capital == 0) return 0;
+  const bool completed = FStatData.HoldingPeriods() > 0;
+  const double end = completed ? FStatData.HPLiquidationValue() : FWalletValue.NetLiquidationValue;
+  const TTradeDate endDate = completed ? FStatData.LastTrade() : FWalletValue.Datum;
+  if (!AEar) return CAGR(capital, end, FStatData.FirstTrade(), endDate);
+  return EAR(capital, end, FStatData.FirstTrade(), endDate);
+}
+
+TRiskReward TWallet::GetRiskReward() const {
+  // Without a completed holding period the growth so far is compounded.
+  const double reward = GetReward(FInvestment == tiConstant && FStatData.HoldingPeriods() > 0);
   return TRiskReward(FStatData.DrawDown(), static_cast<float>(reward),
                      static_cast<std::uint16_t>(FStatData.FirstWeek()));
 }
@@ -342,6 +344,8 @@ TWalletStatistics TWallet::GetWalletStatistics() const {
     c.PortfolioWinRatio = FWalletValue.NetLiquidationValue > capital ? 100.0f : 0.0f;
   }
   c.RiskReward = GetRiskReward();
+  r.CAGR = GetReward(false);
+  r.EAR = GetReward(true);
   c.DrawDownConstWK = FInvestment == tiConstant ? static_cast<float>(FStatData.DrawDownWeekly()) : 2.55f;
   c.BailOut = FBailOut;
   c.PickingAccuracy = FStatData.PickCount == 0

@@ -74,6 +74,10 @@ struct TWalletStatistics {
   int NoTransaction = 0;
   int Transactions = 0;
   TCurveStatistics Curve;
+  // Both growth rates over the period of the reward (which is the CAGR for
+  // compound and the EAR for constant investment).
+  double CAGR = 0;
+  double EAR = 0;
 };
 
 // The running statistics of one wallet.
@@ -148,6 +152,8 @@ public:
   bool Update(int AWeek, const TPortfolio* APortfolio, TRankProfitList* AList = nullptr);
 
   TRiskReward GetRiskReward() const;
+  // AEar false: the compound rate, true: the simple annualised rate.
+  double GetReward(bool AEar) const;
   TWalletStatistics GetWalletStatistics() const;
   double GetInitialCapital() const { return FAccount.InitialCapital(); }
 

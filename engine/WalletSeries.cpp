@@ -114,7 +114,12 @@ template <typename OnWeek>
 void RunWallet(TWallet& AWallet, const TBacktestInput& AInput, int AFirst, int ALast, int AHP,
                bool AValueBetween, OnWeek AOnWeek) {
   for (int w = AFirst; w <= ALast && !Aborted(); w += AValueBetween ? 1 : AHP) {
-    const bool ok = (w - AFirst) % AHP == 0 ? AWallet.Update(w, PortfolioOf(AInput, w)) : AWallet.Update(w);
+    bool ok = false;
+    try {
+      ok = (w - AFirst) % AHP == 0 ? AWallet.Update(w, PortfolioOf(AInput, w)) : AWallet.Update(w);
+    } catch (const EStockListUpdate&) {
+      // Portfolios not linked for this start: the curve ends here.
+    }
     if (!ok) break;
     AOnWeek(w);
   }
@@ -242,7 +247,7 @@ int TWalletSeries::Processors() const {
 
 bool TWalletSeries::ThreadsRunning() const {
   std::lock_guard<std::mutex> g(FLock);
-  return FThreadCount[tkCompound] + FThreadCount[tkConstant] > 0;
+  return FThreadCount[tkCompound] + FThreadCount[tkConstant] > 0 || FCurveReporting;
 }
 
 bool TWalletSeries::RiskRewardActive() const {
@@ -307,11 +312,20 @@ void TWalletSeries::OnCurveThreadDone(TWalletCurveKind AKind) {
   {
     std::lock_guard<std::mutex> g(FLock);
     if (FThreadCount[AKind] > 0) --FThreadCount[AKind];
-    if (FThreadCount[0] + FThreadCount[1] == 0 && !Aborted()) done = FOnCalculateDone;
+    if (FThreadCount[0] + FThreadCount[1] > 0) return;
+    // Still counted as running until the done event has returned.
+    if (!Aborted()) {
+      done = FOnCalculateDone;
+      FCurveReporting = true;
+    }
   }
   if (done) {
     done(FCurveList);
     FCurveList.Clear();
+  }
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FCurveReporting = false;
   }
   SyncQueue().Signal();
 }

@@ -149,6 +149,7 @@ private:
 
   mutable std::mutex FLock;  // counters: workers may end on any thread
   int FThreadCount[2] = {0, 0};
+  bool FCurveReporting = false;
   TCurvelist FCurveList;
   TOnCalculateDone FOnCalculateDone;
   TOnRiskRewardDone FOnRiskRewardDone;
