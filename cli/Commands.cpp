@@ -6,9 +6,12 @@
 
 namespace orv::cli {
 
+int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 TCommand PlanCommand();
 TCommand WatchlistCommand();
 TCommand VevtestCommand();
+TCommand PortfoliosCommand();
+TCommand BacktestCommand();
 
 namespace {
 
@@ -54,9 +57,13 @@ const std::vector<TCommand>& Commands() {
       {"create", "create DB", "creates a new, empty database at DB (replacing a file there)",
        Create},
       {"verify", "verify DB", "checks the database at DB: outcome, code and version", Verify},
+      {"load", "load DB", "loads the weekly quotes of DB into memory: weeks, stocks, records, bytes, seconds",
+       LoadCommand},
       PlanCommand(),
       WatchlistCommand(),
       VevtestCommand(),
+      PortfoliosCommand(),
+      BacktestCommand(),
   };
   return commands;
 }

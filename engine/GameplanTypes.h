@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "core/SortOrder.h"
+#include "core/RiskReward.h"  // TRiskRewardType
+#include "marketdata/BenchMark.h"  // TBenchMark, BenchMarkCaption
 #include "store/Settings.h"       // TWalletCalculationMode
 #include "store/ShareWeekData.h"  // TTradingDays
 
@@ -14,9 +16,7 @@ enum TTrade : std::uint8_t { ttLong = 0, ttShort, ttLongShort };
 enum TOptimizeCriterion : std::uint8_t { tcRiskReward = 0, tcReward, tcRisk };
 enum TPriceWeighting : std::uint8_t { pwASP = 0, pwUSP };
 enum TWeighting : std::uint8_t { twEqual = 0, twPrice, twOptimized };
-enum TBenchMark : std::uint8_t { tbSP500 = 0, tbDJIA };
 enum TInvestment : std::uint8_t { tiConstant = 0, tiCompound };
-enum TRiskRewardType : std::uint8_t { rrDefault = 0, rrWorst, rrBest };
 
 inline constexpr int TradeCount = 3;
 inline constexpr int OptimizeCriterionCount = 3;
@@ -38,8 +38,6 @@ inline constexpr const char* PriceWeightingShortText[PriceWeightingCount] = {"AS
 inline constexpr const char* WeightingText[WeightingCount] = {"Equally weighted", "Price weighted",
                                                               "Opt. weighted"};
 inline constexpr const char* WeightingShortText[WeightingCount] = {"Equal", "Price", "Opt."};
-// Captions double the ampersand (a single one marks an accelerator key).
-inline constexpr const char* BenchMarkCaption[BenchMarkCount] = {"S&&P500", "DJIA"};
 inline constexpr const char* BenchMarkText[BenchMarkCount] = {"S&P500", "DJIA"};
 inline constexpr const char* RiskRewardTypeText[RiskRewardTypeCount] = {"Default", "Worst", "Best"};
 

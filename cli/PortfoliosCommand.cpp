@@ -1,0 +1,96 @@
+// portfolios DB --plan FILE: the weekly picks of a plan file on the loaded
+// quotes, as CSV, one row per pick in stored (rank) order.
+#include <iostream>
+#include <stdexcept>
+
+#include "cli/CliDatabase.h"
+#include "cli/Commands.h"
+#include "engine/PlanJson.h"
+#include "engine/PortfolioHandler.h"
+#include "engine/Quotes.h"
+#include "marketdata/SnP500.h"
+#include "store/PMDatabase.h"
+
+namespace orv::cli {
+
+namespace {
+
+constexpr const char* kUsage = "portfolios DB --plan FILE";
+
+// The plan's watch-list key from its name; the general list needs none. An
+// unknown name fails later as a watch list that cannot be loaded.
+void ResolveWatchlist(TPMDatabase& ADb, TFGameplans& APlan) {
+  if (APlan.Watchlist.GWLSelected) return;
+  const int id = APlan.WatchlistName.empty() ? 0 : ADb.WatchlistID(APlan.WatchlistName);
+  APlan.Watchlist.id = id > 0 ? id : 0;
+}
+
+void WriteWeeks(const TPortfolioHandler& AHandler, const TQuotesManager& AQuotes,
+                const TSnP500& AIndex, std::ostream& AOut) {
+  const TPortfolioList& list = AHandler.Portfolios();
+  const TIntegerList& counts = AHandler.CountBeforePick();
+  AOut << "idWeek,Friday,CountBeforePick,Rank,Symbol,NextRank\n";
+  const int first = std::max<int>(AHandler.Plan().Backtest.StartWeek(), list.FirstWeek());
+  for (int week = first; week <= list.LastWeek(); ++week) {
+    const TTradeDate friday = AIndex.LastTradingDate(week);
+    const std::string head = std::to_string(week) + "," +
+                             (friday.IsValid() ? friday.AsYahooDateString() : std::string()) + "," +
+                             std::to_string(counts[week]) + ",";
+    const TPortfolio* portfolio = list.Week(week);
+    if (!portfolio || portfolio->Count() == 0) {
+      AOut << head << ",,\n";
+      continue;
+    }
+    for (const TPortfolioItem& p : *portfolio)
+      AOut << head << p.Rank << "," << CsvField(AQuotes.SymbolLookup().SymbolOf(p.idMem)) << ","
+           << p.NextRank << "\n";
+  }
+}
+
+int Portfolios(const std::vector<std::string>& AArgs, std::ostream& AOut) {
+  if (AArgs.size() != 3 || AArgs[1] != "--plan" || AArgs[0].empty())
+    throw EUsage(std::string("usage: ") + kUsage);
+  auto db = OpenDatabase(AArgs[0]);
+  TTradeDate start, end;
+  db->QuotesHistoryPeriod(start, end, GeneralWatchlistID, false);
+  TFGameplans plan;
+  try {
+    plan = PlanFromJson(ReadTextFile(AArgs[2]), end).Plan;
+  } catch (const EPlanFile& e) {
+    throw std::runtime_error("'" + AArgs[2] + "': " + e.what());
+  }
+  ResolveWatchlist(*db, plan);
+
+  TErrorList errors;
+  const int watchlistSize = plan.Watchlist.GWLSelected || plan.Watchlist.id > 0
+                                ? db->WatchlistSize(plan.Watchlist)
+                                : 0;
+  if (!plan.Verify(errors, end, watchlistSize)) {
+    for (const std::string& line : errors) std::cerr << line << "\n";
+    throw std::runtime_error("game plan '" + plan.Name + "' is not valid");
+  }
+
+  std::cerr << "Loading historical data\n";
+  TQuotesManager quotes(db.get());
+  if (!quotes.Load()) throw std::runtime_error(quotes.LoadError());
+  TSnP500 index;
+  index.Load(*db);
+  if (index.Count() == 0) throw std::runtime_error("the database holds no index series");
+
+  std::cerr << "Selecting portfolios\n";
+  TPortfolioHandler handler(quotes, index, db.get());
+  const std::string error = handler.InitializePortfolios(plan);
+  if (!error.empty()) throw std::runtime_error(error);
+  WriteWeeks(handler, quotes, index, AOut);
+  return 0;
+}
+
+}  // namespace
+
+TCommand PortfoliosCommand() {
+  return {"portfolios", kUsage,
+          "the weekly picks of the game plan in FILE on the quotes of DB (CSV, one row per pick)",
+          Portfolios};
+}
+
+}  // namespace orv::cli
