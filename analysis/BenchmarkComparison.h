@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "analysis/VeV.h"
 #include "marketdata/DateSeries.h"
@@ -19,6 +20,7 @@ namespace orv {
 struct TFGameplans;
 class TSnP500;
 enum TCurve : std::uint8_t;
+struct TWalletPoint;
 
 // What the benchmark investment takes from a game plan.
 struct TBenchmarkInvestment {
@@ -50,6 +52,14 @@ bool BenchmarkInvestment(const TSnP500& AIndex, const TBenchmarkInvestment& APla
 bool CompareWithBenchmark(TVevData& AData, TVeV& AVeV, const TValueSeries& ACurve, int AFirstWeek,
                           const TBenchmarkInvestment& APlan, const TSnP500& AIndex,
                           float ARiskFreeRate, TDateSeries& ACash, TDateSeries& AStock);
+
+// The comparison after a back test: APoints are the weekly points of the
+// compared curve's run (their Invest values the net liquidation value in
+// dollars), the benchmark investment runs from the week of the first
+// point's date to the plan's end week.
+bool CompareBacktest(TVevData& AData, TVeV& AVeV, const TFGameplans& APlan,
+                     const std::vector<TWalletPoint>& APoints, const TSnP500& AIndex,
+                     float ARiskFreeRate, TDateSeries& ACash, TDateSeries& AStock);
 
 // "vev valid=1 sharpe=<x> sharpe_bench=<x> risk=<n> risk_bench=<n> vev=<x>
 // vev_bench=<x> alpha=<x> beta=<x>", or "vev valid=0 insufficient data".

@@ -2,6 +2,7 @@
 #include "analysis/BenchmarkComparison.h"
 #include "engine/Curves.h"
 #include "engine/Gameplan.h"
+#include "engine/WalletSeries.h"
 
 namespace orv {
 
@@ -16,6 +17,19 @@ TBenchmarkInvestment TBenchmarkInvestment::Of(const TFGameplans& APlan) {
 
 TCurve ComparedCurve(const TFGameplans& APlan) {
   return APlan.Risks.Weighting.IsSelected ? tcConstMondayStockOW : tcConstMondayStockEW;
+}
+
+bool CompareBacktest(TVevData& AData, TVeV& AVeV, const TFGameplans& APlan,
+                     const std::vector<TWalletPoint>& APoints, const TSnP500& AIndex,
+                     float ARiskFreeRate, TDateSeries& ACash, TDateSeries& AStock) {
+  AData = TVevData();
+  if (APoints.empty()) return false;
+  const TValueSeries curve(static_cast<int>(APoints.size()), [&APoints](int i) {
+    return APoints[static_cast<std::size_t>(i)].Invest;
+  });
+  return CompareWithBenchmark(AData, AVeV, curve, APoints.front().Date.Week(),
+                              TBenchmarkInvestment::Of(APlan), AIndex, ARiskFreeRate, ACash,
+                              AStock);
 }
 
 }  // namespace orv

@@ -24,7 +24,7 @@ constexpr double MinimumSigma = 1e-6;
 // have a variance of about 5e-5.
 constexpr double FlatVariance = FlatSigma * FlatSigma;
 
-bool Finite(const TCurveData& A) {
+bool Finite(const vev::TCurveData& A) {
   for (float v : {A.SharpeRatio, A.EAGR, A.N, A.T, A.ERi, A.ERi2, A.Sigma, A.Mu1, A.Mu2, A.VeV})
     if (!std::isfinite(v)) return false;
   return true;
@@ -107,7 +107,7 @@ bool TVeV::Compare(TVevData& AData, const TValueSeries& ACurve, const TValueSeri
   return true;
 }
 
-bool TVeV::GetCurveParam(TCurveData& AData, const TValueSeries& ASeries, double AInvestment,
+bool TVeV::GetCurveParam(vev::TCurveData& AData, const TValueSeries& ASeries, double AInvestment,
                          int AHP) const {
   AData.Gain.Clear();
   AData.M0 = 0;
@@ -169,8 +169,8 @@ bool TVeV::GetCurveParam(TCurveData& AData, const TValueSeries& ASeries, double 
   return Finite(AData);
 }
 
-void TVeV::GetCorrelation(TVevData& AData, const TCurveData& ACurve,
-                          const TCurveData& ABenchmark) const {
+void TVeV::GetCorrelation(TVevData& AData, const vev::TCurveData& ACurve,
+                          const vev::TCurveData& ABenchmark) const {
   const int k = std::min(ACurve.Gain.Count(), ABenchmark.Gain.Count());
   double s = 0;
   for (int j = 0; j < k; ++j) s += double{ACurve.Gain[j]} * double{ABenchmark.Gain[j]};
@@ -216,7 +216,7 @@ std::string FormatVeVNumber(double AValue) {
   return std::string(text);
 }
 
-std::string TVeV::CurveDataText(const TCurveData& AData) {
+std::string TVeV::CurveDataText(const vev::TCurveData& AData) {
   std::ostringstream out;
   out << "\n"
       << "EAGR\t" << FormatVeVNumber(AData.EAGR) << "\n"
@@ -246,7 +246,7 @@ std::string TVeV::VeVDataText(const TVevData& AData) {
   return out.str();
 }
 
-void TVeV::SaveCurveData(const TCurveData& AData, const std::string& AOutDir,
+void TVeV::SaveCurveData(const vev::TCurveData& AData, const std::string& AOutDir,
                          const std::string& ASuffix) {
   WriteFile(std::filesystem::path(AOutDir) / ("vevtest" + ASuffix + ".txt"), CurveDataText(AData));
 }

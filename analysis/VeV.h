@@ -11,6 +11,10 @@
 
 namespace orv {
 
+// The curve runs have a record of the same name (their TCurveData), so this
+// one lives in the unit's own namespace: vev::TCurveData.
+namespace vev {
+
 // The parameters of one series. The stored figures are single precision.
 struct TCurveData {
   float SharpeRatio = 0;
@@ -27,6 +31,8 @@ struct TCurveData {
   float VeV = 0;     // VaR-equivalent volatility, a fraction
   TSingleList Gain;  // the period gains in order (change over a holding period / investment)
 };
+
+}  // namespace vev
 
 // One comparison of a curve with its benchmark.
 struct TVevData {
@@ -73,8 +79,8 @@ class TVeV {
                double AInvestment, int AHP);
 
   // The parameter records of the last comparison.
-  const TCurveData& CurveParam() const { return FParamCurve; }
-  const TCurveData& BenchmarkParam() const { return FParamBench; }
+  const vev::TCurveData& CurveParam() const { return FParamCurve; }
+  const vev::TCurveData& BenchmarkParam() const { return FParamBench; }
 
   // Annual rate as a fraction; set from the system settings before comparing.
   float RiskFreeRate() const { return FRiskFreeRate; }
@@ -93,20 +99,20 @@ class TVeV {
   void Test(const std::string& AFile, const std::string& AOutDir);
 
   // The texts of the report files.
-  static std::string CurveDataText(const TCurveData& AData);
+  static std::string CurveDataText(const vev::TCurveData& AData);
   static std::string VeVDataText(const TVevData& AData);
 
  private:
-  bool GetCurveParam(TCurveData& AData, const TValueSeries& ASeries, double AInvestment,
+  bool GetCurveParam(vev::TCurveData& AData, const TValueSeries& ASeries, double AInvestment,
                      int AHP) const;
-  void GetCorrelation(TVevData& AData, const TCurveData& ACurve,
-                      const TCurveData& ABenchmark) const;
-  static void SaveCurveData(const TCurveData& AData, const std::string& AOutDir,
+  void GetCorrelation(TVevData& AData, const vev::TCurveData& ACurve,
+                      const vev::TCurveData& ABenchmark) const;
+  static void SaveCurveData(const vev::TCurveData& AData, const std::string& AOutDir,
                             const std::string& ASuffix);
   static void SaveVeVData(const TVevData& AData, const std::string& AOutDir);
 
-  TCurveData FParamCurve;
-  TCurveData FParamBench;
+  vev::TCurveData FParamCurve;
+  vev::TCurveData FParamBench;
   float FRiskFreeRate = 0.0266f;
 };
 

@@ -53,7 +53,7 @@ TEST(VeV, KnownGainsGiveTheirMomentsVaRVeVAndClass) {
     TVeV vev;
     TVevData data;
     ASSERT_TRUE(vev.Compare(data, TValueSeries(curve), TValueSeries(curve), 1000, c.HP));
-    const TCurveData& p = vev.CurveParam();
+    const vev::TCurveData& p = vev.CurveParam();
 
     const double N = 52.178657 / c.HP;
     const double T = 24 / N;
@@ -161,7 +161,7 @@ TEST(VeV, AConstantSeries) {
   TVeV vev;
   TVevData data;
   ASSERT_TRUE(vev.Compare(data, TValueSeries(y), TValueSeries(y), 1000, 1));
-  const TCurveData& p = vev.CurveParam();
+  const vev::TCurveData& p = vev.CurveParam();
   EXPECT_EQ(p.M0, 23);
   EXPECT_EQ(p.ERi, 0);
   EXPECT_FLOAT_EQ(p.Sigma, 1e-6f);
@@ -186,7 +186,7 @@ TEST(VeV, HoldingPeriodOfFourWeeks) {
   TVeV vev;
   TVevData data;
   ASSERT_TRUE(vev.Compare(data, TValueSeries(y), TValueSeries(y), 1000, 4));
-  const TCurveData& p = vev.CurveParam();
+  const vev::TCurveData& p = vev.CurveParam();
   EXPECT_FLOAT_EQ(p.N, 13.04466425f);
   EXPECT_EQ(p.M0, 24);
   EXPECT_FLOAT_EQ(p.T, 24 / 13.04466425);
