@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "analysis/BenchmarkComparison.h"
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
 #include "engine/PlanJson.h"
@@ -230,6 +231,19 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   for (std::size_t i = 0; i < o.Curves.size(); ++i) {
     WriteCurveLine(AOut, o.Curves[i], statistics[i]);
     if (!o.OutDir.empty()) WriteCurveCsv(o.OutDir, o.Curves[i], points[i]);
+  }
+
+  // Curve statistics: the constant-investment curve against the same capital
+  // held in the benchmark. It needs curve 5 (whose run carries curve 6); the
+  // optimally weighted curve 10 is not run here.
+  const auto compared = std::find(o.Curves.begin(), o.Curves.end(), tcConstMondayCashEW);
+  if (!plan.Risks.Weighting.IsSelected && compared != o.Curves.end()) {
+    TVeV vev;
+    TVevData data;
+    TDateSeries cash, stock;
+    CompareBacktest(data, vev, plan, points[static_cast<std::size_t>(compared - o.Curves.begin())],
+                    index, db->Settings().RiskFreeRate, cash, stock);
+    AOut << VevLine(data) << "\n";
   }
 
   const TCurveParam analysisCurve = TCurveParam::CreateRec(plan.WorstRun.Curve, nullptr, nullptr);
