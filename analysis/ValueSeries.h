@@ -28,6 +28,11 @@ class TValueSeries {
       : TValueSeries(static_cast<int>(AValues.size()),
                      [&AValues](int i) { return AValues[static_cast<std::size_t>(i)]; }) {}
 
+  // The view keeps a reference: no temporaries.
+  TValueSeries(TPointSeries&&) = delete;
+  TValueSeries(TDateSeries&&) = delete;
+  TValueSeries(std::vector<double>&&) = delete;
+
   int Count() const { return FCount; }
   double Value(int AIndex) const { return FValue(AIndex); }
 
