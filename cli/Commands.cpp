@@ -9,7 +9,9 @@ namespace orv::cli {
 int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 TCommand PlanCommand();
 TCommand WatchlistCommand();
+TCommand VevtestCommand();
 TCommand PortfoliosCommand();
+TCommand BacktestCommand();
 
 namespace {
 
@@ -78,7 +80,9 @@ const std::vector<TCommand>& Commands() {
        LoadCommand},
       PlanCommand(),
       WatchlistCommand(),
+      VevtestCommand(),
       PortfoliosCommand(),
+      BacktestCommand(),
   };
   static const std::vector<TCommand> all = [] {
     std::vector<TCommand> v = commands;
