@@ -246,6 +246,21 @@ void Measure(const char* AName, const fs::path& APath, int ARounds) {
   std::printf("  TQuotesManager::Load:                    %7.3f s  %11.0f records/s\n", loadBest,
               records / loadBest);
   std::printf("  ratio load/floor: %.3f (goal <= 1.4)\n", loadBest / floorBest);
+  // The row allocation alone: what the load does before its first row.
+  double allocBest = 1e300;
+  {
+    TSymbolsPerWeekList perWeek;
+    db.SymbolsPerWeekLoad(perWeek);
+    std::vector<int> lengths;
+    for (const TFSymbolsPerWeek& e : perWeek) lengths.push_back(e.NrOfSymbols);
+    for (int round = 0; round < 2; ++round) {
+      TQuotes q;
+      const auto t0 = Clock::now();
+      q.Allocate(lengths);
+      allocBest = std::min(allocBest, Seconds(t0));
+    }
+  }
+  std::printf("  of which allocating and clearing the rows: %.3f s\n", allocBest);
   std::printf(
       "  memory: %.1f MB, %.1f bytes per loaded record (%d bytes per slot), %d progress calls\n",
       bytes / 1e6, static_cast<double>(bytes) / std::max<std::int64_t>(records, 1),

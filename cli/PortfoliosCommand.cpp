@@ -62,9 +62,8 @@ int Portfolios(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   ResolveWatchlist(*db, plan);
 
   TErrorList errors;
-  const int watchlistSize = plan.Watchlist.GWLSelected || plan.Watchlist.id > 0
-                                ? db->WatchlistSize(plan.Watchlist)
-                                : 0;
+  const int watchlistSize =
+      plan.Watchlist.GWLSelected || plan.Watchlist.id > 0 ? db->WatchlistSize(plan.Watchlist) : 0;
   if (!plan.Verify(errors, end, watchlistSize)) {
     for (const std::string& line : errors) std::cerr << line << "\n";
     throw std::runtime_error("game plan '" + plan.Name + "' is not valid");

@@ -13,7 +13,7 @@ struct TMemoryValue {
 };
 
 class TMemoryValueList : public TRecordList<TMemoryValue> {
-public:
+ public:
   using TRecordList<TMemoryValue>::Add;
   int Add(TMemID AIDmem, double AValue) { return Add(TMemoryValue{AIDmem, AValue}); }
 

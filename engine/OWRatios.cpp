@@ -8,7 +8,7 @@ namespace orv {
 
 int TOWRatios::GetInterval(int AWeek) const {
   if (AWeek < FirstWeek) return 0;
-  // A zero interval length would divide by zero; it can only mean one interval.
+  // A zero interval length counts as one week instead of dividing by zero.
   const int length = IntervalWeeks > 0 ? IntervalWeeks : 1;
   return std::max(0, std::min(Count() - 1, (AWeek - FirstWeek) / length));
 }

@@ -1,6 +1,7 @@
 #include "engine/Portfolio.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace orv {
@@ -8,11 +9,49 @@ namespace orv {
 void TMemoryRankValueList::Copy(const TWatchList& AList, int AMemoryLimit) {
   Clear();
   // The watch list is ascending, so the first index at the limit ends the run.
-  for (TMemID id : AList) {
-    if (id >= AMemoryLimit) break;
-    Add(id);
-  }
+  const TMemID* first = AList.begin();
+  const int n = static_cast<int>(
+      std::find_if(first, AList.end(), [AMemoryLimit](TMemID id) { return id >= AMemoryLimit; }) -
+      first);
+  if (n > Capacity()) SetCapacity(n);
+  SetCount(n);
+  TMemoryRankValue* items = begin();
+  for (int i = 0; i < n; ++i) items[i] = TMemoryRankValue{-1, first[i], 0};
+  FSort.Order = soNONE;
   NextReset();
+}
+
+void TMemoryRankValueList::SortByValueAndCut(TSortOrder ASortOrder, int ACount) {
+  if (ACount < 0) ACount = 0;
+  const bool sorted = FSort.Order == ASortOrder && FSort.LastCompare == &SortCompareMRVvalue;
+  if (sorted || ACount >= FCount || !SelectUnique(ASortOrder, ACount)) {
+    SortByValue(ASortOrder);
+    Cut(ACount);
+  }
+}
+
+bool TMemoryRankValueList::SelectUnique(TSortOrder ASortOrder, int ACount) {
+  // The quicksort's order: ascending for ASC, descending for any other.
+  const bool ascending = ASortOrder == ASC;
+  auto before = [ascending](const TMemoryRankValue& A, const TMemoryRankValue& B) {
+    return ascending ? A.Value < B.Value : A.Value > B.Value;
+  };
+  // NaN has no order: the quicksort decides.
+  for (const TMemoryRankValue& c : *this)
+    if (std::isnan(c.Value)) return false;
+  FScratch.assign(begin(), end());
+  const auto kth = FScratch.begin() + ACount;
+  std::nth_element(FScratch.begin(), kth, FScratch.end(), before);
+  std::sort(FScratch.begin(), kth, before);
+  for (int i = 1; i < ACount; ++i)
+    if (!before(FScratch[i - 1], FScratch[i])) return false;
+  if (ACount > 0 && !before(FScratch[ACount - 1], *kth)) return false;
+  std::copy(FScratch.begin(), kth, begin());
+  DropTail(ACount);
+  FSort.Sign = ascending ? 1 : -1;
+  FSort.Order = ASortOrder;
+  FSort.LastCompare = &SortCompareMRVvalue;
+  return true;
 }
 
 void TPortfolio::Assign(const TMemoryRankValueList& AList) {
@@ -72,8 +111,7 @@ void TPortfolioList::Update(int Index, const TPortfolio& APortfolio,
   for (const TPortfolioItem& p : APortfolio) stored->SetNextRank(p.Rank, p.NextRank);
   if (!AHedgedPortfolio) return;
   const int shift = APortfolio.Count() - FHedgedRank;
-  for (const TPortfolioItem& p : *AHedgedPortfolio)
-    stored->SetNextRank(p.Rank + shift, p.NextRank);
+  for (const TPortfolioItem& p : *AHedgedPortfolio) stored->SetNextRank(p.Rank + shift, p.NextRank);
 }
 
 THedgedPortfolio::THedgedPortfolio(bool AHedged) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/OwnedObjectList.h"
 #include "core/RecordSortList.h"
@@ -44,7 +45,7 @@ inline int SortCompareMRVmemory(const TMemoryRankValue& A, const TMemoryRankValu
 }
 
 class TMemoryRankValueList : public TRecordSortList<TMemoryRankValue> {
-public:
+ public:
   TMemoryRankValueList() : TRecordSortList<TMemoryRankValue>(&SortCompareMRVvalue) {}
 
   using TRecordSortList<TMemoryRankValue>::Add;
@@ -54,6 +55,11 @@ public:
   void Copy(const TWatchList& AList, int AMemoryLimit);
 
   void SortByValue(TSortOrder ASortOrder) { Sort(&SortCompareMRVvalue, ASortOrder); }
+  // The same list as SortByValue followed by Cut(ACount), found without
+  // sorting the whole list when the first ACount values are unique (no value
+  // among them equals another or the best one left out); with ties the whole
+  // list is sorted, so equal values end where the quicksort leaves them.
+  void SortByValueAndCut(TSortOrder ASortOrder, int ACount);
   void SortByMemory(TSortOrder ASortOrder) { Sort(&SortCompareMRVmemory, ASortOrder); }
 
   TRank GetRank(int Index) const { return (*this)[Index].Rank; }
@@ -76,6 +82,11 @@ public:
   void Cut(int ACount) {
     if (ACount < FCount) DropTail(ACount < 0 ? 0 : ACount);
   }
+
+ private:
+  bool SelectUnique(TSortOrder ASortOrder, int ACount);
+
+  std::vector<TMemoryRankValue> FScratch;
 };
 
 // ---------------------------------------------------------------- portfolio
@@ -93,7 +104,7 @@ inline int SortCompareMRmemory(const TPortfolioItem& A, const TPortfolioItem& B)
 }
 
 class TPortfolio : public TRecordSortList<TPortfolioItem> {
-public:
+ public:
   TPortfolio() : TRecordSortList<TPortfolioItem>(&SortCompareMRmemory) {}
 
   // One pick per candidate, in the candidates' order, not linked.
@@ -111,7 +122,7 @@ public:
 // One portfolio per week. A stored portfolio is in rank order; the short half
 // of a long-short portfolio follows the long half and starts at HedgedRank.
 class TPortfolioList : public TOwnedObjectList<TPortfolio> {
-public:
+ public:
   void Initialize(int AFirstWeek, int ALastWeek, int AHedgedRank);
   void Clear() override;
 
@@ -125,7 +136,7 @@ public:
   // half) back into the stored portfolio at Index.
   void Update(int Index, const TPortfolio& APortfolio, const TPortfolio* AHedgedPortfolio);
 
-private:
+ private:
   int FFirstWeek = 0;
   int FHedgedRank = 0;
 };
@@ -133,7 +144,7 @@ private:
 // A stored portfolio split into its long half (Normal) and, for long-short
 // trades, its short half (Hedged), each sorted by memory index.
 class THedgedPortfolio {
-public:
+ public:
   explicit THedgedPortfolio(bool AHedged);
 
   void Assign(const TPortfolio& APortfolio, int AIndex);
@@ -142,7 +153,7 @@ public:
   TPortfolio& Normal() { return FNormal; }
   TPortfolio* Hedged() { return FHedged.get(); }
 
-private:
+ private:
   int FPFListIndex = -1;
   TPortfolio FNormal;
   std::unique_ptr<TPortfolio> FHedged;
@@ -150,7 +161,7 @@ private:
 
 // Links every weekly portfolio with the one a holding period later.
 class TPortfolioFinalize {
-public:
+ public:
   // AHoldingPeriod 32767 stands for holding for ever.
   TPortfolioFinalize(TPortfolioList& AList, int AHoldingPeriod, bool AHedged);
 
@@ -161,7 +172,7 @@ public:
   int TotalStocks() const { return FTotalStocks; }
   int ClosedPositions() const { return FClosedPositions; }
 
-private:
+ private:
   TPortfolioList& FList;
   int FHoldingPeriod;
   THedgedPortfolio FBuffer[2];

@@ -14,20 +14,29 @@ namespace {
 // The rule of a screening step and the quote value it tests (the trend has none).
 const TKovoSelectValues& GetCriterion(const TGPRules& ARules, TPortfolioSortAndSelect AStep) {
   switch (AStep) {
-    case dsADTL: return ARules.ADTL;
-    case dsUSP: return ARules.USP;
-    case dsASP: return ARules.ASP;
-    case dsMAR: return ARules.MAR;
-    default: return ARules.TREND;
+    case dsADTL:
+      return ARules.ADTL;
+    case dsUSP:
+      return ARules.USP;
+    case dsASP:
+      return ARules.ASP;
+    case dsMAR:
+      return ARules.MAR;
+    default:
+      return ARules.TREND;
   }
 }
 
 TShareValues StepValue(TPortfolioSortAndSelect AStep) {
   switch (AStep) {
-    case dsADTL: return svADTL;
-    case dsUSP: return svUSPF;
-    case dsASP: return svASPF;
-    default: return svMAR;
+    case dsADTL:
+      return svADTL;
+    case dsUSP:
+      return svUSPF;
+    case dsASP:
+      return svASPF;
+    default:
+      return svMAR;
   }
 }
 
@@ -114,8 +123,8 @@ std::string TPortfolioHandler::InitializePortfolios(const TFGameplans& APlan,
 
 void TPortfolioHandler::SelectPortfolios() {
   const TGPWeighting& weighting = FPlan.Risks.Weighting;
-  const int firstWeek = weighting.IsSelected ? weighting.StartDate.PortfolioStartWeek()
-                                             : FPlan.Backtest.StartWeek();
+  const int firstWeek =
+      weighting.IsSelected ? weighting.StartDate.PortfolioStartWeek() : FPlan.Backtest.StartWeek();
   const TTradeDate lastFriday = FIndex.LastFriday();
   const int lastWeek =
       std::min<int>(FPlan.Backtest.End_Week(), lastFriday.IsValid() ? lastFriday.Week() : -1);
@@ -159,10 +168,7 @@ bool TPortfolioHandler::ApplyRules(TMemoryRankValueList& AList, int AWeek, int& 
     if (rule.Order == soNONE) continue;
     ordered = true;
     ACountBeforePick = AList.Count();
-    if (AList.Count() > rule.OrderCount) {
-      AList.SortByValue(rule.Order);
-      AList.Cut(rule.OrderCount);
-    }
+    if (AList.Count() > rule.OrderCount) AList.SortByValueAndCut(rule.Order, rule.OrderCount);
   }
   return ordered;
 }
@@ -174,14 +180,18 @@ int TPortfolioHandler::GetPortfolioSize(TMemoryRankValueList& AList, int AWeek) 
 }
 
 void TPortfolioHandler::RankByTurn(TMemoryRankValueList& AList, int AWeek, int APeriod,
-                                   TSortOrder AOrder) {
+                                   TSortOrder AOrder, int AMax, bool AHalve) {
   AList.Filter([&](TMemoryRankValue& c) {
     double turn = 0;
     if (!FQuotes.GetTurn(turn, AWeek, c.idMem, APeriod)) return false;
     c.Value = turn;
     return true;
   });
-  AList.SortByValue(AOrder);
+  if (AMax < 0) {
+    AList.SortByValue(AOrder);
+    return;
+  }
+  AList.SortByValueAndCut(AOrder, AHalve ? std::min(AMax, AList.Count() / 2) : AMax);
 }
 
 void TPortfolioHandler::SplitPortfolio(TMemoryRankValueList& ALong, TMemoryRankValueList& AShort,
@@ -215,28 +225,23 @@ bool TPortfolioHandler::SelectPortfolio(TMemoryRankValueList& AList, int AWeek) 
     countBeforePick = AList.Count();
     bool adaptiveUsed = false;
     if (turns.LongSelected) {
-      RankByTurn(AList, AWeek, turns.Long, order);
       if (longShort) {
+        RankByTurn(AList, AWeek, turns.Long, order);
         SplitPortfolio(AList, FShort, 2 * hedgedRank);
       } else {
-        int n = 2 * hedgedRank;
-        if (turns.AdaptiveStockCounting) {
-          n = std::min(n, AList.Count() / 2);
-          adaptiveUsed = true;
-        }
-        AList.Cut(n);
+        RankByTurn(AList, AWeek, turns.Long, order, 2 * hedgedRank, turns.AdaptiveStockCounting);
+        adaptiveUsed = turns.AdaptiveStockCounting;
       }
     }
-    RankByTurn(AList, AWeek, turns.Short, order);
     if (!longShort) {
-      int n = hedgedRank;
-      if (turns.AdaptiveStockCounting && !adaptiveUsed) n = std::min(n, AList.Count() / 2);
-      AList.Cut(n);
+      RankByTurn(AList, AWeek, turns.Short, order, hedgedRank,
+                 turns.AdaptiveStockCounting && !adaptiveUsed);
     } else if (!turns.LongSelected) {
+      RankByTurn(AList, AWeek, turns.Short, order);
       SplitPortfolio(AList, FShort, hedgedRank);
     } else {
-      RankByTurn(FShort, AWeek, turns.Short, opposite);
-      FShort.Cut(hedgedRank);
+      RankByTurn(AList, AWeek, turns.Short, order);
+      RankByTurn(FShort, AWeek, turns.Short, opposite, hedgedRank);
     }
   }
   if (countBeforePick < 0) countBeforePick = AList.Count();
@@ -354,8 +359,8 @@ bool TPortfolioHandler::GetLineSeries(TPointSeries& ACountBeforePick,
 
 bool TPortfolioHandler::GetLineSeries(TPointSeries& ASeries, std::string& ATitle,
                                       const TSymbol& ASymbol, bool ANormalized) const {
-  return FQuotes.GetSymbolSeries(ASeries, ATitle, ASymbol, Backtest_StartWeek(),
-                                 Backtest_EndWeek(), ANormalized);
+  return FQuotes.GetSymbolSeries(ASeries, ATitle, ASymbol, Backtest_StartWeek(), Backtest_EndWeek(),
+                                 ANormalized);
 }
 
 }  // namespace orv

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/IntegerList.h"
+#include "core/Symbol.h"
 #include "engine/Gameplan.h"
 #include "engine/Portfolio.h"
 #include "engine/QMTrend.h"
 #include "store/PointSeries.h"
-#include "core/Symbol.h"
 
 namespace orv {
 
@@ -24,7 +24,7 @@ class TSnP500;
 enum TPortfolioSortAndSelect : int { dsADTL = 0, dsUSP, dsASP, dsMAR, dsTrend, dsSurvival };
 
 class TPortfolioHandler {
-public:
+ public:
   // The quotes and the calendar are read, not owned; ADatabase (may be
   // nullptr when every caller passes a watch list) loads stored watch lists.
   TPortfolioHandler(const TQuotesManager& AQuotes, const TSnP500& AIndex,
@@ -35,7 +35,8 @@ public:
   // Selects every week's portfolio of APlan from AWatchlist (memory indexes)
   // or, without it, from the plan's stored watch list, then links them.
   // Answers the error text, empty on success.
-  std::string InitializePortfolios(const TFGameplans& APlan, const TWatchList* AWatchlist = nullptr);
+  std::string InitializePortfolios(const TFGameplans& APlan,
+                                   const TWatchList* AWatchlist = nullptr);
   void Clear();
 
   const TFGameplans& Plan() const { return FPlan; }
@@ -78,7 +79,7 @@ public:
   // order. Records the week's count before pick; false for no candidates.
   bool SelectPortfolio(TMemoryRankValueList& AList, int AWeek);
 
-private:
+ private:
   bool LoadWatchlist(const TWatchList* AWatchlist);
   std::string WatchlistError() const;
   void SelectPortfolios();
@@ -87,8 +88,10 @@ private:
   // The five rules; ACountBeforePick is set by a rule with an order.
   bool ApplyRules(TMemoryRankValueList& AList, int AWeek, int& ACountBeforePick);
   // Replaces every value by the turn over APeriod weeks (dropping candidates
-  // without one) and sorts in AOrder.
-  void RankByTurn(TMemoryRankValueList& AList, int AWeek, int APeriod, TSortOrder AOrder);
+  // without one), sorts in AOrder and keeps at most AMax (all when negative;
+  // with AHalve at most half of those with a turn).
+  void RankByTurn(TMemoryRankValueList& AList, int AWeek, int APeriod, TSortOrder AOrder,
+                  int AMax = -1, bool AHalve = false);
   // The last n candidates go to AShort in reverse order, the first n stay.
   void SplitPortfolio(TMemoryRankValueList& ALong, TMemoryRankValueList& AShort, int AMax);
 

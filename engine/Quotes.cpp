@@ -262,6 +262,13 @@ bool TQuotesManager::ReadQuotes(bool AFromBackup, const TOnProgress& AOnProgress
     f.CDiv = sqlite3_column_double(h, 11);
     r->Risk = sqlite3_column_double(h, 12);
     r->MAR = sqlite3_column_double(h, 13);
+    // Rows come symbol by symbol, week after week, while memory is laid out
+    // week by week: the next record lives a whole row further on. Fetching it
+    // now hides that cache miss behind the next step of the statement.
+    if (const TShareWeekData* next = FQuotes.At(static_cast<int>(week) + 1, idMem)) {
+      __builtin_prefetch(next, 1);
+      __builtin_prefetch(reinterpret_cast<const char*>(next) + 64, 1);
+    }
     ++FRecordsLoaded;
     if (--countdown < 0) {
       if (AOnProgress) AOnProgress();

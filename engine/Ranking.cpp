@@ -9,20 +9,25 @@ TRankRatios::TRankRatios(const TRankingParam& AParam)
     : FRatio(static_cast<std::size_t>(AParam.PFSize > 0 ? AParam.PFSize : 0), 0.0f),
       FParam(AParam) {
   switch (FParam.Weighting) {
-    case twEqual: InitEqual(); break;
-    case twPrice: InitPrice(); break;
-    case twOptimized: InitOptimized(); break;
+    case twEqual:
+      InitEqual();
+      break;
+    case twPrice:
+      InitPrice();
+      break;
+    case twOptimized:
+      InitOptimized();
+      break;
   }
 }
 
-int TRankRatios::LongSlots() const {
-  return FParam.Trade == ttLongShort ? PFSize() / 2 : PFSize();
-}
+int TRankRatios::LongSlots() const { return FParam.Trade == ttLongShort ? PFSize() / 2 : PFSize(); }
 
 void TRankRatios::InitEqual() {
   const int longSlots = LongSlots();
   for (int k = 0; k < PFSize(); ++k)
-    FRatio[k] = k < longSlots ? Sign() : (FParam.Trade == ttLongShort ? -FParam.ShortLongRatio : 0.0f);
+    FRatio[k] =
+        k < longSlots ? Sign() : (FParam.Trade == ttLongShort ? -FParam.ShortLongRatio : 0.0f);
 }
 
 void TRankRatios::InitPrice() { std::fill(FRatio.begin(), FRatio.end(), 0.0f); }
@@ -58,7 +63,8 @@ void TRankRatios::UpdatePW(const TStockList& AList) {
     if (s.Rank < 0 || s.Rank >= PFSize()) continue;
     const TShareDayData* friday = s.Quotes[FReferenceDay];
     float slot = 0;
-    if (friday) slot = static_cast<float>(FParam.PriceWeighting == pwUSP ? friday->USP : friday->ASP);
+    if (friday)
+      slot = static_cast<float>(FParam.PriceWeighting == pwUSP ? friday->USP : friday->ASP);
     FRatio[s.Rank] = slot;
   }
   Normalize(AList.Count());
@@ -85,9 +91,14 @@ void TRankNumbers::Update(const TStockList& AList, double AInvestmentPerStock, i
   FStocks = &AList;
   FInvestmentPerStock = AInvestmentPerStock;
   switch (FParam.Weighting) {
-    case twPrice: UpdatePW(AList); break;
-    case twOptimized: UpdateOW(AWeek); break;
-    case twEqual: break;
+    case twPrice:
+      UpdatePW(AList);
+      break;
+    case twOptimized:
+      UpdateOW(AWeek);
+      break;
+    case twEqual:
+      break;
   }
 }
 

@@ -25,7 +25,7 @@ struct TRankingParam {
 // One ratio per rank: the long ranks come first, a long-short trade's short
 // ranks follow and carry negative ratios.
 class TRankRatios {
-public:
+ public:
   explicit TRankRatios(const TRankingParam& AParam);
   virtual ~TRankRatios() = default;
 
@@ -54,18 +54,18 @@ public:
   int LongSlots() const;
   int WeightingInterval() const { return FWeightingInterval; }
 
-protected:
+ protected:
   std::vector<float> FRatio;
   TRankingParam FParam;
   TTradingDays FReferenceDay = LTDoW;  // ratios always come from the Friday values
   int FWeightingInterval = -1;
 
-private:
+ private:
   float Sign() const { return FParam.Trade == ttShort ? -1.0f : 1.0f; }
 };
 
 class TRankNumbers : public TRankRatios {
-public:
+ public:
   explicit TRankNumbers(const TRankingParam& AParam) : TRankRatios(AParam) {}
 
   // Remembers the list (not owned) and the investment per stock, and updates
@@ -79,7 +79,7 @@ public:
   // short); false (0) without a usable Friday price.
   bool GetNumber(double& ANumber, int Index) const;
 
-private:
+ private:
   const TStockData* Stock(int Index) const;
 
   const TStockList* FStocks = nullptr;

@@ -36,12 +36,12 @@ inline int SortCompareStocklistRank(const TStockData& A, const TStockData& B) {
 
 // Raised when the next-rank links do not fit the new portfolio.
 class EStockListUpdate : public std::logic_error {
-public:
+ public:
   EStockListUpdate() : std::logic_error("TStocklist.Update error!") {}
 };
 
 class TStockList : public TRecordSortList<TStockData> {
-public:
+ public:
   explicit TStockList(bool AHedged = false)
       : TRecordSortList<TStockData>(&SortCompareShares), FHedged(AHedged) {}
 
@@ -73,7 +73,7 @@ public:
   // list merges its long and short halves separately.
   void CustomUpdate(const TPortfolio& AList, TStockList& ToClose);
 
-private:
+ private:
   bool FHedged;
 };
 

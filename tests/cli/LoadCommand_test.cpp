@@ -71,18 +71,17 @@ TEST(LoadCommand, FailuresEndWithTheLoadErrorOnStandardError) {
   }
   const struct {
     std::string Args;
-    int Code;
     std::string Err;
   } cases[] = {
-      {"load '" + empty + "'", 1,
+      {"load '" + empty + "'",
        "orvandel-cli: load: Database integrity error. No historical data in the database.\n"},
-      {"load '" + bad + "'", 1,
+      {"load '" + bad + "'",
        "Loading historical data\norvandel-cli: load: Database integrity error. Symbol=AAA, "
        "week=-1\n"},
-      {"load '" + dir.File("missing.db3") + "'", 1,
+      {"load '" + dir.File("missing.db3") + "'",
        "orvandel-cli: load: Database not found: '" + dir.File("missing.db3") + "'\n"},
-      {"load", 1, "orvandel-cli: load: expects one argument: DB\n"},
-      {"load ''", 1, "orvandel-cli: load: expects one argument: DB\n"},
+      {"load", "orvandel-cli: load: expects one argument: DB\n"},
+      {"load ''", "orvandel-cli: load: expects one argument: DB\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args);

@@ -32,7 +32,7 @@ std::string Friday(int AWeek) {
 // Four stocks over weeks 1 .. 8 (DDD from week 5); liquidity follows the
 // price (3 x price + 0.5), so the most liquid are the dearest.
 class PortfoliosCommandTest : public ::testing::Test {
-protected:
+ protected:
   orvtest::TTempDir FDir;
   std::string FDb = FDir.File("quotes.db3");
 
@@ -49,11 +49,12 @@ protected:
       std::vector<TTradeDate> days;
       for (int w = 1; w <= 8; ++w)
         for (int d = 1; d <= 5; ++d)
-          days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
+          days.push_back(
+              TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
       db.SP500Save(orvtest::CalendarOf(days));
     }
-    const TRun r = Run("watchlist " + Quoted(FDb) + " import All " +
-                       Write("all.txt", "AAA\nBBB\nCCC\nDDD\n"));
+    const TRun r =
+        Run("watchlist " + Quoted(FDb) + " import All " + Write("all.txt", "AAA\nBBB\nCCC\nDDD\n"));
     ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
   }
   std::string Write(const std::string& AName, const std::string& AText) {
@@ -79,31 +80,58 @@ protected:
   TRun Portfolios(const std::string& ARules, const std::string& ARisks,
                   const std::string& AWatchlist = "All", int ALastWeek = 7) {
     const std::string plan = R"({"Name":"p","WatchlistName":")" + AWatchlist + R"(",
-        "Rules":{)" + ARules + R"(},"Risks":{)" + ARisks + R"(},
-        "Backtest":{"Start_Date":")" + TTradeDate::Date(3, 1).AsYahooDateString() +
-                             R"(","End_Date":")" + Friday(ALastWeek) + R"("}})";
+        "Rules":{)" + ARules +
+                             R"(},"Risks":{)" + ARisks + R"(},
+        "Backtest":{"Start_Date":")" +
+                             TTradeDate::Date(3, 1).AsYahooDateString() + R"(","End_Date":")" +
+                             Friday(ALastWeek) + R"("}})";
     return Run("portfolios " + Quoted(FDb) + " --plan " + Write("plan.json", plan));
   }
 };
 
 // The two most liquid stocks every week, linked two weeks later.
 TEST_F(PortfoliosCommandTest, PrintsEveryPickWithItsLink) {
-  const TRun r = Portfolios(R"("ADTL":{"IsSelected":true,"Min":0,"Max":1000,"Order":"DESC","OrderCount":2})",
-                            R"("PFSize":2,"HoldingPeriodWeeks":2)", "All", 8);
+  const TRun r =
+      Portfolios(R"("ADTL":{"IsSelected":true,"Min":0,"Max":1000,"Order":"DESC","OrderCount":2})",
+                 R"("PFSize":2,"HoldingPeriodWeeks":2)", "All", 8);
   ASSERT_EQ(r.Code, 0) << r.Err;
-  const std::string expected = "idWeek,Friday,CountBeforePick,Rank,Symbol,NextRank\n"
-                               "3," + Friday(3) + ",3,0,BBB,1\n"
-                               "3," + Friday(3) + ",3,1,CCC,-1\n"
-                               "4," + Friday(4) + ",3,0,CCC,-1\n"
-                               "4," + Friday(4) + ",3,1,AAA,-1\n"
-                               "5," + Friday(5) + ",4,0,DDD,0\n"
-                               "5," + Friday(5) + ",4,1,BBB,1\n"
-                               "6," + Friday(6) + ",4,0,DDD,-1\n"
-                               "6," + Friday(6) + ",4,1,CCC,-1\n"
-                               "7," + Friday(7) + ",4,0,DDD,-1\n"
-                               "7," + Friday(7) + ",4,1,BBB,-1\n"
-                               "8," + Friday(8) + ",4,0,DDD,-1\n"
-                               "8," + Friday(8) + ",4,1,CCC,-1\n";
+  const std::string expected =
+      "idWeek,Friday,CountBeforePick,Rank,Symbol,NextRank\n"
+      "3," +
+      Friday(3) +
+      ",3,0,BBB,1\n"
+      "3," +
+      Friday(3) +
+      ",3,1,CCC,-1\n"
+      "4," +
+      Friday(4) +
+      ",3,0,CCC,-1\n"
+      "4," +
+      Friday(4) +
+      ",3,1,AAA,-1\n"
+      "5," +
+      Friday(5) +
+      ",4,0,DDD,0\n"
+      "5," +
+      Friday(5) +
+      ",4,1,BBB,1\n"
+      "6," +
+      Friday(6) +
+      ",4,0,DDD,-1\n"
+      "6," +
+      Friday(6) +
+      ",4,1,CCC,-1\n"
+      "7," +
+      Friday(7) +
+      ",4,0,DDD,-1\n"
+      "7," +
+      Friday(7) +
+      ",4,1,BBB,-1\n"
+      "8," +
+      Friday(8) +
+      ",4,0,DDD,-1\n"
+      "8," +
+      Friday(8) + ",4,1,CCC,-1\n";
   EXPECT_EQ(r.Out, expected);
 }
 
@@ -130,8 +158,9 @@ TEST_F(PortfoliosCommandTest, BadPlansAndArguments) {
        "If trade is long-short, sizing (#of picks) must be even"},
       {"unknown key", "", R"("Bogus":1)", "", "All", 1, "Bogus"},
       {"no plan option", "portfolios " + Quoted(FDb), "", "", "", 2, "usage"},
-      {"missing plan file", "portfolios " + Quoted(FDb) + " --plan " + Quoted(FDir.File("none.json")),
-       "", "", "", 1, "none.json"},
+      {"missing plan file",
+       "portfolios " + Quoted(FDb) + " --plan " + Quoted(FDir.File("none.json")), "", "", "", 1,
+       "none.json"},
   };
   for (const TCase& c : cases) {
     const TRun r = c.Args.empty() ? Portfolios(c.Rules, c.Risks, c.Watchlist) : Run(c.Args);

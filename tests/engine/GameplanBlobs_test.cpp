@@ -252,6 +252,12 @@ TEST_F(GameplanStoreTest, SaveLoadAndA131ByteRulesBlob) {
   EXPECT_EQ(RulesToBlob(back.Rules), RulesToBlob(defaults.Rules));
   EXPECT_EQ(RisksToBlob(back.Risks), RisksToBlob(p.Risks));
 
+  // A NULL blob counts as missing too.
+  Db().ExecSQL("UPDATE Gameplans SET Risks=NULL");
+  ASSERT_TRUE(GameplanLoad(Db(), back, p.idGameplan, warning));
+  EXPECT_EQ(warning, "Warning:\n  Rules defaults loaded\n  Risks defaults loaded\n");
+  EXPECT_EQ(back.Risks.PFSize, 12);
+
   // No row, or no id: nothing is loaded.
   TFGameplans untouched = DistinctPlan();
   EXPECT_TRUE(GameplanLoad(Db(), untouched, 999, warning));

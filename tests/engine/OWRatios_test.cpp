@@ -30,6 +30,9 @@ TEST(OWRatios, GetIntervalClampsToTheFirstAndLastInterval) {
   for (const auto& c : cases) EXPECT_EQ(r.GetInterval(c.Week), c.Interval) << c.Week;
   EXPECT_EQ(r.GetWeek(2), 108);
   EXPECT_EQ(r.GetWeek(0), 100);
+  // A zero interval length counts as one week instead of dividing by zero.
+  r.IntervalWeeks = 0;
+  EXPECT_EQ(r.GetInterval(500), 2);
 }
 
 TEST(OWRatios, DefaultsOfANewTable) {

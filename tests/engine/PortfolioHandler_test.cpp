@@ -45,7 +45,8 @@ std::string Name(const char* APrefix, int i) {
 TFGameplans BarePlan(int AFirst, int ALast) {
   TFGameplans p = TFGameplans::Defaults(TTradeDate::Date(static_cast<std::uint16_t>(ALast), 5));
   p.WatchlistName = "Test list";
-  for (TKovoSelectValues* r : {&p.Rules.ADTL, &p.Rules.USP, &p.Rules.ASP, &p.Rules.MAR, &p.Rules.TREND})
+  for (TKovoSelectValues* r :
+       {&p.Rules.ADTL, &p.Rules.USP, &p.Rules.ASP, &p.Rules.MAR, &p.Rules.TREND})
     r->IsSelected = false;
   p.Rules.SurvivalTurns.IsSelected = false;
   p.Risks.PFSize = 12;
@@ -63,7 +64,7 @@ void Ranking(TFGameplans& APlan, bool AFallers, int AShort) {
 }
 
 class PortfolioHandlerTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   TQuotesManager FQuotes{nullptr};
   TSnP500 FIndex;
   std::unique_ptr<TPortfolioHandler> FHandler;
@@ -77,7 +78,9 @@ protected:
     ASSERT_TRUE(FQuotes.Load()) << FQuotes.LoadError();
     std::vector<TTradeDate> days;
     for (int w = 0; w < (ACalendarWeeks ? ACalendarWeeks : AWeeks); ++w)
-      for (int d = 1; d <= 5; ++d) days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
+      for (int d = 1; d <= 5; ++d)
+        days.push_back(
+            TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
     FIndex.Assign(orvtest::CalendarOf(days));
     for (const TStockWeeks& s : AStocks) FSymbolOf[FQuotes.GetSymbolID(s.Symbol)] = s.Symbol;
     FHandler = std::make_unique<TPortfolioHandler>(FQuotes, FIndex, &Db());
@@ -140,11 +143,12 @@ TEST_F(PortfolioHandlerTest, OrderedLiquidityRuleAndCountBeforePick) {
 
 // Fifteen stocks whose last week's price moves by d = -10 .. 4 (% of 100).
 class TurnTest : public PortfolioHandlerTest {
-protected:
+ protected:
   void SetUp() override {
     PortfolioHandlerTest::SetUp();
     std::vector<TStockWeeks> stocks;
-    for (int i = 0; i < 15; ++i) stocks.push_back(Prices(Name("T", i), 1, {100, 100, 100.0 + (i * 7 % 15) - 10}));
+    for (int i = 0; i < 15; ++i)
+      stocks.push_back(Prices(Name("T", i), 1, {100, 100, 100.0 + (i * 7 % 15) - 10}));
     Load(stocks, 4);
   }
 };
@@ -204,9 +208,9 @@ TEST_F(PortfolioHandlerTest, LongShortWithTooFewCandidatesSplitsEvenly) {
 // is re-sorted by its short turn, the short half by its own in the opposite order.
 TEST_F(PortfolioHandlerTest, LongShortWithTheLongCorrelationTime) {
   // Two-week turns order V0 (largest fall) .. V7; one-week turns differ.
-  const std::vector<std::vector<double>> prices{
-      {100, 90, 80}, {100, 80, 82}, {100, 100, 84}, {100, 86, 86},
-      {100, 110, 114}, {100, 100, 116}, {100, 120, 118}, {100, 100, 120}};
+  const std::vector<std::vector<double>> prices{{100, 90, 80},   {100, 80, 82},   {100, 100, 84},
+                                                {100, 86, 86},   {100, 110, 114}, {100, 100, 116},
+                                                {100, 120, 118}, {100, 100, 120}};
   std::vector<TStockWeeks> stocks;
   for (int i = 0; i < 8; ++i) stocks.push_back(Prices(Name("V", i), 1, prices[i]));
   Load(stocks, 4);
@@ -245,7 +249,9 @@ TEST_F(PortfolioHandlerTest, WithoutOrderTheLongestOrMostRecentlyListedArePicked
 }
 
 TEST_F(PortfolioHandlerTest, MinimumAgeKeepsYoungStocksOut) {
-  Load({Prices("OLD", 1, std::vector<double>(30, 10)), Prices("NEW", 11, std::vector<double>(20, 10))}, 31);
+  Load({Prices("OLD", 1, std::vector<double>(30, 10)),
+        Prices("NEW", 11, std::vector<double>(20, 10))},
+       31);
   struct TCase {
     const char* Name;
     bool Trend;
@@ -274,7 +280,7 @@ TEST_F(PortfolioHandlerTest, MinimumAgeKeepsYoungStocksOut) {
 // Three stocks whose liquidity order changes every week (a 4-week cycle);
 // the two most liquid are picked and linked a holding period of 2 later.
 class LinkTest : public PortfolioHandlerTest {
-protected:
+ protected:
   void SetUp() override {
     PortfolioHandlerTest::SetUp();
     const double adtl[4][3] = {{30, 20, 10}, {20, 10, 30}, {10, 30, 20}, {30, 10, 20}};
@@ -354,7 +360,8 @@ TEST_F(LinkTest, BacktestWeeksLastPortfolioAndCountSeries) {
 }
 
 TEST_F(PortfolioHandlerTest, WeightingStartWeekNeedsEnoughCandidatesForEveryPeriod) {
-  Load({Prices("A", 1, std::vector<double>(40, 10)), Prices("B", 10, std::vector<double>(31, 10))}, 41);
+  Load({Prices("A", 1, std::vector<double>(40, 10)), Prices("B", 10, std::vector<double>(31, 10))},
+       41);
   TWatchList all;
   All(all);
   struct TCase {
@@ -363,7 +370,8 @@ TEST_F(PortfolioHandlerTest, WeightingStartWeekNeedsEnoughCandidatesForEveryPeri
     int FirstWeek;
   };
   // Two candidates from week 10; three holding periods of 2 weeks needed.
-  const std::vector<TCase> cases{{40, "", 10}, {18, "", 10}, {17, "Not enough stocks in weighting setup period", 0}};
+  const std::vector<TCase> cases{
+      {40, "", 10}, {18, "", 10}, {17, "Not enough stocks in weighting setup period", 0}};
   for (const TCase& c : cases) {
     TFGameplans plan = BarePlan(1, c.EndWeek);
     plan.Risks.PFSize = 2;
@@ -376,7 +384,8 @@ TEST_F(PortfolioHandlerTest, WeightingStartWeekNeedsEnoughCandidatesForEveryPeri
 }
 
 TEST_F(PortfolioHandlerTest, BadInputGivesMessagesOrEmptyWeeks) {
-  Load({Prices("A", 1, std::vector<double>(9, 10)), Prices("B", 2, std::vector<double>(8, 10))}, 10, 40);
+  Load({Prices("A", 1, std::vector<double>(9, 10)), Prices("B", 2, std::vector<double>(8, 10))}, 10,
+       40);
   // No watch list at all, or a stored one that does not exist.
   TFGameplans plan = BarePlan(2, 9);
   TWatchList empty;
@@ -396,11 +405,16 @@ TEST_F(PortfolioHandlerTest, BadInputGivesMessagesOrEmptyWeeks) {
   };
   const std::vector<TCase> cases{
       {"weeks past the loaded quotes", 20, 30, [](TFGameplans&) {}, 0},
-      {"min above max", 3, 9, [](TFGameplans& p) { p.Rules.ADTL = TKovoSelectValues::Create(true, 100, 2, 0, soNONE, 1); }, 0},
+      {"min above max", 3, 9,
+       [](TFGameplans& p) { p.Rules.ADTL = TKovoSelectValues::Create(true, 100, 2, 0, soNONE, 1); },
+       0},
       {"no picks", 3, 9, [](TFGameplans& p) { p.Risks.PFSize = 0; }, 2},
-      {"trend window beyond the history", 3, 9, [](TFGameplans& p) {
+      {"trend window beyond the history", 3, 9,
+       [](TFGameplans& p) {
          p.Rules.TREND = TKovoSelectValues::Create(true, -100, 100, 0, soNONE, 1);
-         p.Rules.WeeksInTrend = 500; }, 0},
+         p.Rules.WeeksInTrend = 500;
+       },
+       0},
       {"turn beyond the history", 3, 9, [](TFGameplans& p) { Ranking(p, true, 300); }, 0},
       {"long-short without ranking", 3, 9, [](TFGameplans& p) { p.Risks.Trade = ttLongShort; }, 2},
   };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -61,6 +63,37 @@ TEST(MemoryRankValueList, SortsByValueAndMemoryBothWays) {
   list.SetRank(list.Offset() + 1, 7);
   EXPECT_EQ(list.GetRank(1), 7);
   EXPECT_EQ(list[1].MemoryRank(), (4u << 16) | 7u);
+}
+
+// The shortcut must leave exactly what sorting the whole list and cutting
+// leaves, ties included: lists of distinct values, of few values, with NaN.
+TEST(MemoryRankValueList, SortByValueAndCutEqualsSortThenCut) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + static_cast<int>(rng() % 60);
+    const int kind = round % 3;
+    TMemoryRankValueList full, quick;
+    for (int i = 0; i < n; ++i) {
+      double v =
+          kind == 0 ? std::ldexp(static_cast<double>(rng()), -20) : static_cast<double>(rng() % 5);
+      if (kind == 2 && rng() % 20 == 0) v = std::nan("");
+      for (TMemoryRankValueList* l : {&full, &quick}) l->GetPItem(l->Add(TMemID(i)))->Value = v;
+    }
+    const TSortOrder order = round % 2 ? ASC : DESC;
+    const int k = static_cast<int>(rng() % (n + 2));
+    full.SortByValue(order);
+    full.Cut(k);
+    quick.SortByValueAndCut(order, k);
+    std::vector<int> a, b;
+    for (const TMemoryRankValue& c : full) a.push_back(c.idMem);
+    for (const TMemoryRankValue& c : quick) b.push_back(c.idMem);
+    ASSERT_EQ(a, b) << "round " << round << " n " << n << " k " << k;
+    // The result counts as sorted: a repeated sort changes nothing.
+    quick.SortByValue(order);
+    b.clear();
+    for (const TMemoryRankValue& c : quick) b.push_back(c.idMem);
+    EXPECT_EQ(a, b);
+  }
 }
 
 TEST(Portfolio, AssignCopiesRankAndMemoryUnlinked) {
@@ -127,9 +160,9 @@ TEST(PortfolioList, WeeksAndWriteBack) {
 TEST(PortfolioFinalize, LinksEachWeekToOneHoldingPeriodLater) {
   TPortfolioList list;
   list.Initialize(0, 5, 3);
-  const std::vector<TPicks> weeks{
-      {{0, 1}, {1, 2}, {2, 3}}, {{0, 4}, {1, 5}, {2, 6}}, {{0, 3}, {1, 1}, {2, 7}},
-      {{0, 6}, {1, 8}, {2, 9}}, {{0, 9}, {1, 3}, {2, 1}}, {{0, 2}, {1, 5}, {2, 4}}};
+  const std::vector<TPicks> weeks{{{0, 1}, {1, 2}, {2, 3}}, {{0, 4}, {1, 5}, {2, 6}},
+                                  {{0, 3}, {1, 1}, {2, 7}}, {{0, 6}, {1, 8}, {2, 9}},
+                                  {{0, 9}, {1, 3}, {2, 1}}, {{0, 2}, {1, 5}, {2, 4}}};
   for (const TPicks& w : weeks) list.Add(MakePortfolio(w));
   TPortfolioFinalize finalize(list, 2, false);
   EXPECT_TRUE(finalize.Update(0));

@@ -26,7 +26,8 @@ std::vector<float> Ratios(const TRankRatios& R) {
 void ExpectRatios(const TRankRatios& R, const std::vector<float>& AExpected, const char* AName) {
   const std::vector<float> got = Ratios(R);
   ASSERT_EQ(got.size(), AExpected.size()) << AName;
-  for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], AExpected[k], 1e-6) << AName << " slot " << k;
+  for (std::size_t k = 0; k < got.size(); ++k)
+    EXPECT_NEAR(got[k], AExpected[k], 1e-6) << AName << " slot " << k;
 }
 
 // The Friday (and optionally Monday) values of the stocks of a test list.
@@ -65,7 +66,8 @@ TEST(RankRatios, EqualWeights) {
       {"long-short", ttLongShort, 4, {1, 1, -0.35f, -0.35f}},
       {"none", ttLong, 0, {}},
   };
-  for (const TCase& c : cases) ExpectRatios(TRankRatios(Param(c.Trade, twEqual, c.PFSize)), c.Expected, c.Name);
+  for (const TCase& c : cases)
+    ExpectRatios(TRankRatios(Param(c.Trade, twEqual, c.PFSize)), c.Expected, c.Name);
 }
 
 TEST(RankNumbers, PriceWeightsGiveEqualShareNumbers) {
@@ -97,7 +99,8 @@ TEST(RankNumbers, PriceWeightsGiveEqualShareNumbers) {
       // Every stock gets investment x count / sum of prices shares.
       double sum = 0;
       for (double usp : c.USP) sum += usp;
-      const double expected = (c.Trade == ttShort ? -1 : 1) * 1000 * static_cast<double>(c.USP.size()) / sum;
+      const double expected =
+          (c.Trade == ttShort ? -1 : 1) * 1000 * static_cast<double>(c.USP.size()) / sum;
       for (int i = 0; i < list.Count(); ++i) {
         double n = 0;
         ASSERT_TRUE(numbers.GetNumber(n, i));
@@ -136,8 +139,8 @@ TEST(RankRatios, OptimizedWeightsFollowTheIntervalAboveTheThreshold) {
   table.FirstWeek = 100;
   table.IntervalWeeks = 4;
   table.Threshold = 0.3f;
-  for (const std::vector<float>& weights :
-       {std::vector<float>{1.2f, 0.25f, 0.8f, 0.5f}, std::vector<float>{0.9f, 1.1f, 0.31f, 0.29f}}) {
+  for (const std::vector<float>& weights : {std::vector<float>{1.2f, 0.25f, 0.8f, 0.5f},
+                                            std::vector<float>{0.9f, 1.1f, 0.31f, 0.29f}}) {
     auto list = std::make_unique<TSingleList>();
     for (float w : weights) list->Add(w);
     table.Add(std::move(list));

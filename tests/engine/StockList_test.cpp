@@ -78,12 +78,14 @@ TEST(StockList, InnerJoinKeepsRepeatedStocksAndClosesTheRest) {
     std::vector<int> Closed;
   };
   const std::vector<TCase> cases{
-      {"all repeated", {{0, 5, 10}, {1, 2, 20}}, {{0, 2}, {1, 5}},
-       {{0, 2, 20}, {1, 5, 10}}, {}},
+      {"all repeated", {{0, 5, 10}, {1, 2, 20}}, {{0, 2}, {1, 5}}, {{0, 2, 20}, {1, 5, 10}}, {}},
       {"empty portfolio", {{0, 5, 10}, {1, 2, 20}}, {}, {}, {5, 2}},
       {"no holdings", {}, {{0, 8}, {1, 3}}, {{0, 8, 0}, {1, 3, 0}}, {}},
-      {"mixed", {{0, 1, 1}, {1, 4, 4}, {2, 9, 9}}, {{0, 4}, {1, 6}, {2, 0}},
-       {{2, 0, 0}, {0, 4, 4}, {1, 6, 0}}, {1, 9}},
+      {"mixed",
+       {{0, 1, 1}, {1, 4, 4}, {2, 9, 9}},
+       {{0, 4}, {1, 6}, {2, 0}},
+       {{2, 0, 0}, {0, 4, 4}, {1, 6, 0}},
+       {1, 9}},
   };
   for (const TCase& c : cases) {
     TStockList held, result, toClose;
