@@ -76,6 +76,9 @@ TWatchlistSaveOrDelete::TWatchlistSaveOrDelete(TPMDatabase& ADb, bool ADoSave,
   } else {
     InitDelete();
   }
+  // The name field would take the focus on show, and entering it replaces
+  // the overwrite warning before anyone has read it.
+  FOk->setFocus();
   resize(380, sizeHint().height());
 }
 
