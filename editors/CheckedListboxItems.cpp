@@ -41,9 +41,7 @@ void TCheckedListboxItems::Clear() {
   FMask = 0;
 }
 
-void TCheckedListboxItems::Check(TItemsCheck AValue) {
-  SetSelection(AValue == tsALL ? FMask : 0);
-}
+void TCheckedListboxItems::Check(TItemsCheck AValue) { SetSelection(AValue == tsALL ? FMask : 0); }
 
 bool TCheckedListboxItems::IsCheckedAll() const { return FSelection == FMask; }
 
@@ -54,7 +52,7 @@ void TCheckedListboxItems::SetSelection(std::uint32_t ASelection) {
     QListWidgetItem* item = FListbox->item(i);
     const int id = item->data(Qt::UserRole).toInt();
     item->setCheckState(id >= 0 && id < 32 && (FSelection >> id) & 1u ? Qt::Checked
-                                                                        : Qt::Unchecked);
+                                                                      : Qt::Unchecked);
   }
   FUpdating = false;
 }

@@ -19,7 +19,7 @@ class TPMDatabase;
 
 class TCheckedListboxItems : public QObject {
   Q_OBJECT
-public:
+ public:
   TCheckedListboxItems(TPMDatabase& ADb, QListWidget* AListbox);
   // Fills the list, builds the mask (one bit per entry id) and one item per entry.
   void Initialize();
@@ -34,11 +34,11 @@ public:
   std::uint32_t Mask() const { return FMask; }
   std::function<void()> OnChange;
 
-protected:
+ protected:
   virtual void Fill(TStringNumberList& AList) = 0;
   TPMDatabase& FDb;
 
-private:
+ private:
   void ItemChanged(QListWidgetItem* AItem);
   QListWidget* FListbox;
   std::uint32_t FSelection = 0;
@@ -47,23 +47,26 @@ private:
 };
 
 class TExchangeListboxItems : public TCheckedListboxItems {
-public:
+ public:
   using TCheckedListboxItems::TCheckedListboxItems;
-protected:
+
+ protected:
   void Fill(TStringNumberList& AList) override;
 };
 
 class TSectorListboxItems : public TCheckedListboxItems {
-public:
+ public:
   using TCheckedListboxItems::TCheckedListboxItems;
-protected:
+
+ protected:
   void Fill(TStringNumberList& AList) override;
 };
 
 class TSecurityListboxItems : public TCheckedListboxItems {
-public:
+ public:
   using TCheckedListboxItems::TCheckedListboxItems;
-protected:
+
+ protected:
   void Fill(TStringNumberList& AList) override;
 };
 

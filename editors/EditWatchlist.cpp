@@ -184,8 +184,7 @@ void TdlgEditWatchlist::BuildTree() {
 
 void TdlgEditWatchlist::ExpandClick() {
   const bool expand = FExpand->text() == "Expand";
-  for (int i = 0; i < FTree->topLevelItemCount(); ++i)
-    FTree->topLevelItem(i)->setExpanded(expand);
+  for (int i = 0; i < FTree->topLevelItemCount(); ++i) FTree->topLevelItem(i)->setExpanded(expand);
   FExpand->setText(expand ? "Collapse" : "Expand");
 }
 
@@ -234,6 +233,8 @@ void TdlgEditWatchlist::SaveClick() {
   accept();
 }
 
-QString TdlgEditWatchlist::ErrorText() const { return FError->isHidden() ? QString() : FError->text(); }
+QString TdlgEditWatchlist::ErrorText() const {
+  return FError->isHidden() ? QString() : FError->text();
+}
 
 }  // namespace orv

@@ -25,7 +25,7 @@ class TSymbolListboxItems;
 
 class TdlgEditWatchlist : public QDialog {
   Q_OBJECT
-public:
+ public:
   // True when a watch list was stored; AName then holds its name.
   static bool Execute(TPMDatabase& ADb, std::string& AName, QWidget* AParent = nullptr);
   // An empty or unknown name opens the editor for a new watch list.
@@ -53,7 +53,7 @@ public:
   QPushButton* SelectAllButton() const { return FSelectAll; }
   QString ErrorText() const;
 
-private:
+ private:
   void BuildTree();
 
   TPMDatabase& FDb;

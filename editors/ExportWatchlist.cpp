@@ -106,6 +106,8 @@ bool TExportWatchlist::SaveClick() {
   return true;
 }
 
-QString TExportWatchlist::ErrorText() const { return FError->isHidden() ? QString() : FError->text(); }
+QString TExportWatchlist::ErrorText() const {
+  return FError->isHidden() ? QString() : FError->text();
+}
 
 }  // namespace orv

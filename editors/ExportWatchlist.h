@@ -17,7 +17,7 @@ class TPMDatabase;
 
 class TExportWatchlist : public QDialog {
   Q_OBJECT
-public:
+ public:
   static int Execute(TPMDatabase& ADb, const std::string& AWatchlist, QWidget* AParent = nullptr);
   TExportWatchlist(TPMDatabase& ADb, const std::string& AWatchlist, QWidget* AParent = nullptr);
 
@@ -31,7 +31,7 @@ public:
   // Writes the file; closes on success, shows the error and stays otherwise.
   bool SaveClick();
 
-private:
+ private:
   void Changed();
 
   TPMDatabase& FDb;

@@ -9,7 +9,7 @@
 namespace orv {
 
 class TIndustryMarks {
-public:
+ public:
   void Reset(int AHighestIndustry, int AHighestSector) {
     FIndustries.assign(static_cast<std::size_t>(std::max(AHighestIndustry, 0) + 1), false);
     FSectors.assign(static_cast<std::size_t>(std::max(AHighestSector, 0) + 1), false);
@@ -23,14 +23,16 @@ public:
     if (AIndustry < 0 || AIndustry >= static_cast<int>(FIndustries.size())) return;
     FIndustries[static_cast<std::size_t>(AIndustry)] = true;
     const int sector = AIndustry / 100;
-    if (sector < static_cast<int>(FSectors.size())) FSectors[static_cast<std::size_t>(sector)] = true;
+    if (sector < static_cast<int>(FSectors.size()))
+      FSectors[static_cast<std::size_t>(sector)] = true;
   }
   bool Industry(int AId) const { return Has(FIndustries, AId); }
   bool Sector(int AId) const { return Has(FSectors, AId); }
 
-private:
+ private:
   static bool Has(const std::vector<bool>& AFlags, int AId) {
-    return AId >= 0 && AId < static_cast<int>(AFlags.size()) && AFlags[static_cast<std::size_t>(AId)];
+    return AId >= 0 && AId < static_cast<int>(AFlags.size()) &&
+           AFlags[static_cast<std::size_t>(AId)];
   }
   std::vector<bool> FIndustries;
   std::vector<bool> FSectors;

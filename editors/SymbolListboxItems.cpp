@@ -15,9 +15,8 @@ std::vector<TSymbolInfo> Entries(const TSymbolInfoList& AList) {
   return std::vector<TSymbolInfo>(AList.begin(), AList.end());
 }
 void SortUnique(std::vector<TSymbolInfo>& AEntries) {
-  std::stable_sort(AEntries.begin(), AEntries.end(), [](const auto& A, const auto& B) {
-    return SortCompareSymbolInfo(A, B) < 0;
-  });
+  std::stable_sort(AEntries.begin(), AEntries.end(),
+                   [](const auto& A, const auto& B) { return SortCompareSymbolInfo(A, B) < 0; });
   AEntries.erase(std::unique(AEntries.begin(), AEntries.end(),
                              [](const auto& A, const auto& B) { return A.Symbol == B.Symbol; }),
                  AEntries.end());
@@ -71,8 +70,7 @@ void TSymbolListModel::Reset(std::vector<TSymbolInfo> AEntries, bool AChecked) {
 
 void TSymbolListModel::CheckAll(bool AChecked) {
   std::fill(FChecked.begin(), FChecked.end(), AChecked ? 1 : 0);
-  if (!FEntries.empty())
-    emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
+  if (!FEntries.empty()) emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
 }
 
 int TSymbolListModel::CheckedCount() const {
@@ -93,7 +91,7 @@ void TSymbolItemDelegate::paint(QPainter* APainter, const QStyleOptionViewItem& 
   const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
   APainter->save();
   APainter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                         : QPalette::Text));
+                                                                        : QPalette::Text));
   QFont bold = opt.font;
   bold.setBold(true);
   const int column = QFontMetrics(bold).horizontalAdvance(QStringLiteral("WWWWWW"));
@@ -118,7 +116,10 @@ QSize TSymbolItemDelegate::sizeHint(const QStyleOptionViewItem& AOption,
 
 TSymbolListboxItems::TSymbolListboxItems(TPMDatabase& ADb, QListView* AListbox,
                                          QSpinBox* ASelectCount)
-    : QObject(AListbox), FDb(ADb), FListbox(AListbox), FNBSelectCount(ASelectCount),
+    : QObject(AListbox),
+      FDb(ADb),
+      FListbox(AListbox),
+      FNBSelectCount(ASelectCount),
       FModel(new TSymbolListModel(this)) {
   FListbox->setModel(FModel);
   FListbox->setItemDelegate(new TSymbolItemDelegate(FListbox));

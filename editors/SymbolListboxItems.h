@@ -24,7 +24,7 @@ enum TItemsCheck { tsNone, tsALL };
 // The entries and their check marks.
 class TSymbolListModel : public QAbstractListModel {
   Q_OBJECT
-public:
+ public:
   using QAbstractListModel::QAbstractListModel;
   int rowCount(const QModelIndex& AParent = {}) const override;
   QVariant data(const QModelIndex& AIndex, int ARole) const override;
@@ -38,10 +38,10 @@ public:
   bool IsChecked(int ARow) const { return FChecked[static_cast<std::size_t>(ARow)] != 0; }
   int CheckedCount() const;
 
-signals:
+ signals:
   void CheckChanged(bool AChecked);
 
-private:
+ private:
   std::vector<TSymbolInfo> FEntries;
   std::vector<char> FChecked;
 };
@@ -49,7 +49,7 @@ private:
 // Check box, symbol in bold, company name beside it.
 class TSymbolItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
-public:
+ public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
              const QModelIndex& AIndex) const override;
@@ -58,7 +58,7 @@ public:
 
 class TSymbolListboxItems : public QObject {
   Q_OBJECT
-public:
+ public:
   TSymbolListboxItems(TPMDatabase& ADb, QListView* AListbox, QSpinBox* ASelectCount = nullptr);
 
   int Count() const { return static_cast<int>(FModel->Entries().size()); }
@@ -85,7 +85,7 @@ public:
   // (only S&P 500 constituents when asked), sorted, all checked.
   int Update(const std::vector<int>& AIndustries, std::uint32_t AExchanges, bool ASP500only);
 
-private:
+ private:
   void ShowCount();
   int Show(std::vector<TSymbolInfo> AEntries, bool AChecked);
 

@@ -69,8 +69,8 @@ TTabWatchlist::TTabWatchlist(TPMDatabase& ADb, QWidget* AParent) : QWidget(APare
 
   // The buttons in the order of the form, two to a row.
   auto* buttons = new QGridLayout;
-  const std::array<QString, 7> names = {"Delete", "Import CSV", "Edit",     "New",
-                                        "From S&&P500", "Export", "From DJIA"};
+  const std::array<QString, 7> names = {"Delete",       "Import CSV", "Edit",     "New",
+                                        "From S&&P500", "Export",     "From DJIA"};
   for (int i = 0; i < 7; ++i) {
     auto* b = new QPushButton(names[i], this);
     b->setObjectName(names[i]);

@@ -39,7 +39,7 @@ struct TWatchlistControls {
 
 class TTabWatchlist : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit TTabWatchlist(TPMDatabase& ADb, QWidget* AParent = nullptr);
 
   void Init() { Init(std::string()); }
@@ -61,7 +61,7 @@ public:
   TSymbolListboxItems* DetailItems() const { return FDetailItems; }
   QPushButton* Button(const QString& ACaption) const;
 
-private:
+ private:
   void OnWatchlistSelectChange();
   void OnSummaryChanged(bool AChecked);
   void ImportCSVClick();

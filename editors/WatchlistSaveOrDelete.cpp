@@ -17,7 +17,7 @@ namespace orv {
 namespace {
 // Leaving the name field marks the name as edited; entering it shows the plain prompt.
 class TFocusWatch : public QObject {
-public:
+ public:
   TFocusWatch(QObject* AParent, std::function<void()> AIn, std::function<void()> AOut)
       : QObject(AParent), FIn(std::move(AIn)), FOut(std::move(AOut)) {}
   bool eventFilter(QObject* AObject, QEvent* AEvent) override {
@@ -25,7 +25,8 @@ public:
     if (AEvent->type() == QEvent::FocusOut) FOut();
     return QObject::eventFilter(AObject, AEvent);
   }
-private:
+
+ private:
   std::function<void()> FIn, FOut;
 };
 }  // namespace

@@ -19,7 +19,7 @@ class TPMDatabase;
 
 class TWatchlistSaveOrDelete : public QDialog {
   Q_OBJECT
-public:
+ public:
   // The result of a save over an existing list; callers tell only cancel apart.
   static constexpr int mrOverwrite = 2;
 
@@ -44,7 +44,7 @@ public:
   bool PlansVisible() const;
   QPushButton* OkButton() const { return FOk; }
 
-private:
+ private:
   void SetMessage(const QString& AText, bool ARed);
   void ShowPlans();
 

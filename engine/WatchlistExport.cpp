@@ -10,8 +10,8 @@ namespace orv {
 std::string TWatchlistExport::FileName(const std::string& AWatchlistName) {
   std::string name;
   for (unsigned char c : AWatchlistName) {
-    if (c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) !=
-                                     std::string_view::npos)
+    if (c < 0x20 || c == 0x7F ||
+        std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
       name += '_';
     else
       name += static_cast<char>(c);
@@ -30,8 +30,8 @@ std::string TWatchlistExport::FilePath(const std::string& AFolder,
   return folder + FileName(AWatchlistName);
 }
 
-int TWatchlistExport::Write(TPMDatabase& ADb, const std::string& APath, int AId,
-                            bool AInclInactive, std::string& AError) {
+int TWatchlistExport::Write(TPMDatabase& ADb, const std::string& APath, int AId, bool AInclInactive,
+                            std::string& AError) {
   TSymbolSortList symbols;
   ADb.WatchlistLoad(symbols, AId, AInclInactive);
   symbols.Sort(ASC);

@@ -9,7 +9,7 @@ namespace orv {
 class TPMDatabase;
 
 class TWatchlistExport {
-public:
+ public:
   // "Watchlist_<name>.txt" with every character that could leave the folder
   // or hide the file (separators, ':', control characters, leading dots and
   // blanks) replaced or dropped; "All" names the general list.

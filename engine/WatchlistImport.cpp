@@ -1,10 +1,10 @@
 #include "engine/WatchlistImport.h"
 
 #include <cctype>
-#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "marketdata/Symbols.h"
 #include "store/PMDatabase.h"
@@ -13,9 +13,8 @@ namespace orv {
 
 std::string TWatchlistImport::ProposedName(const std::string& APath) {
   // Both separators: a file picked on another system may still name its folder.
-  std::string name = APath.substr(APath.find_last_of("/\\") == std::string::npos
-                                      ? 0
-                                      : APath.find_last_of("/\\") + 1);
+  std::string name = APath.substr(
+      APath.find_last_of("/\\") == std::string::npos ? 0 : APath.find_last_of("/\\") + 1);
   const std::size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
@@ -24,8 +23,8 @@ std::string TWatchlistImport::ProposedName(const std::string& APath) {
 bool TWatchlistImport::IsSymbolText(const std::string& ALine) {
   if (ALine.empty() || ALine.size() > MaxSymbolLength) return false;
   for (unsigned char c : ALine)
-    if (!std::isalnum(c) && std::string_view(".-^/=_&").find(static_cast<char>(c)) ==
-                                std::string_view::npos)
+    if (!std::isalnum(c) &&
+        std::string_view(".-^/=_&").find(static_cast<char>(c)) == std::string_view::npos)
       return false;
   return true;
 }

@@ -13,7 +13,7 @@ namespace orv {
 class TPMDatabase;
 
 class TWatchlistImport {
-public:
+ public:
   // The file name without folder and extension: the proposed watch-list name.
   static std::string ProposedName(const std::string& APath);
   // Whether a trimmed line can be a symbol: 1 to 10 characters of letters,

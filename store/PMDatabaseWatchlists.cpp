@@ -1,9 +1,9 @@
 // Watch lists, their symbols, their summary counts and the screening query of
 // a game plan's watch-list part.
+#include <algorithm>
+
 #include "store/PMDatabase.h"
 #include "store/SqlText.h"
-
-#include <algorithm>
 
 namespace orv {
 
@@ -50,9 +50,8 @@ int TPMDatabase::WatchlistSave(const std::string& AName, TSymbolSortList& ADetai
     // The key column would hand a deleted list's id to the next new list, and
     // a game plan still naming that id would silently run on the new list.
     // New ids lie above every stored list and every id a game plan names.
-    int highest = static_cast<int>(
-        GetTableValue(SqlText("SELECT IFNULL(MAX(%s),0) FROM %s;",
-                              {TableKey(dtWatchLists), T(dtWatchLists)})));
+    int highest = static_cast<int>(GetTableValue(
+        SqlText("SELECT IFNULL(MAX(%s),0) FROM %s;", {TableKey(dtWatchLists), T(dtWatchLists)})));
     auto t = GetUniTable(SqlText("SELECT Watchlist FROM %s;", {T(dtGameplans)}));
     for (; !t->Eof(); t->Next()) {
       TGameplanPart<16> part;

@@ -1,5 +1,7 @@
 // The watch-list editor: start marks, the tree by id, picking symbols by
 // industry, exchange and S&P 500 membership, moving, deleting and saving.
+#include "editors/EditWatchlist.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -11,7 +13,6 @@
 
 #include "WatchlistDbFixture.h"
 #include "editors/CheckedListboxItems.h"
-#include "editors/EditWatchlist.h"
 #include "editors/IndustryMarks.h"
 #include "editors/SymbolListboxItems.h"
 #include "editors/WatchlistSaveOrDelete.h"
@@ -48,7 +49,7 @@ TEST(IndustryMarks, SizedAndIndexedById) {
 }
 
 class EditWatchlistTest : public orvtest::WatchlistDbTest {
-protected:
+ protected:
   static QTreeWidgetItem* Sector(TdlgEditWatchlist& ADlg, const QString& AName) {
     auto items = ADlg.Tree()->findItems(AName, Qt::MatchExactly);
     return items.isEmpty() ? nullptr : items.first();
@@ -137,8 +138,7 @@ TEST_F(EditWatchlistTest, MovingDeletingAndTheCounts) {
   dlg.SelectAllClick();
   EXPECT_EQ(Entries(*dlg.Source()), "BRK.B,JPM,SMB");
   EXPECT_EQ(dlg.SelectAllButton()->text(), "Select all");
-  dlg.Source()->Model()->setData(dlg.Source()->Model()->index(2), Qt::Checked,
-                                 Qt::CheckStateRole);
+  dlg.Source()->Model()->setData(dlg.Source()->Model()->index(2), Qt::Checked, Qt::CheckStateRole);
   EXPECT_EQ(dlg.Source()->SelectCount(), 1);
   dlg.ToWatchlistClick();
   EXPECT_EQ(Entries(*dlg.List()), "BRK.B,JPM,SMB");

@@ -1,5 +1,7 @@
 // The export dialog: the file name shown for a list or "All", the written
 // content, and a failed write.
+#include "editors/ExportWatchlist.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -7,7 +9,6 @@
 #include <QRadioButton>
 
 #include "WatchlistDbFixture.h"
-#include "editors/ExportWatchlist.h"
 
 using namespace orv;
 

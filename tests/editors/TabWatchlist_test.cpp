@@ -1,5 +1,7 @@
 // The Watchlists tab: selection, summary counts and filtered details, delete,
 // edit, the text import and the constituent lists.
+#include "editors/TabWatchlist.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -12,7 +14,6 @@
 #include "WatchlistDbFixture.h"
 #include "editors/EditWatchlist.h"
 #include "editors/SymbolListboxItems.h"
-#include "editors/TabWatchlist.h"
 #include "editors/WatchlistSaveOrDelete.h"
 
 using namespace orv;
@@ -21,7 +22,7 @@ using orvtest::TOnModal;
 namespace {
 
 class TabWatchlistTest : public orvtest::WatchlistDbTest {
-protected:
+ protected:
   std::unique_ptr<TTabWatchlist> FTab;
   void SetUp() override {
     WatchlistDbTest::SetUp();
@@ -199,7 +200,7 @@ TEST_F(TabWatchlistTest, ConstituentListsAreSavedUnderTheirNames) {
 }
 
 class TabWithoutConstituentsTest : public TabWatchlistTest {
-protected:
+ protected:
   void SetUp() override {
     FWithConstituents = false;
     TabWatchlistTest::SetUp();

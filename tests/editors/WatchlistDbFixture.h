@@ -8,15 +8,15 @@
 #include <QTimer>
 #include <functional>
 
-#include "store/PMDatabaseFixture.h"
-#include "store/CompanyHistory.h"
 #include "store/Companies.h"
+#include "store/CompanyHistory.h"
 #include "store/GameplanRow.h"
+#include "store/PMDatabaseFixture.h"
 
 namespace orvtest {
 
 class WatchlistDbTest : public PMDatabaseTest {
-protected:
+ protected:
   int FTech = 0;
   int FBanks = 0;
 
@@ -117,7 +117,7 @@ protected:
 // few milliseconds), once; the count tells whether it ran.
 template <class T>
 class TOnModal {
-public:
+ public:
   explicit TOnModal(std::function<void(T*)> AAction) : FAction(std::move(AAction)) {
     FTimer.setInterval(5);
     QObject::connect(&FTimer, &QTimer::timeout, [this] {
@@ -131,7 +131,7 @@ public:
   }
   int Runs() const { return FRuns; }
 
-private:
+ private:
   std::function<void(T*)> FAction;
   QTimer FTimer;
   int FRuns = 0;

@@ -1,11 +1,12 @@
 // The save/delete confirmation: overwrite and in-use warnings, the plans that
 // use a list, and names that would store nothing.
+#include "editors/WatchlistSaveOrDelete.h"
+
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 
 #include "WatchlistDbFixture.h"
-#include "editors/WatchlistSaveOrDelete.h"
 
 using namespace orv;
 

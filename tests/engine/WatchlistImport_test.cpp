@@ -1,12 +1,13 @@
 // Watch-list text import and export: which lines become symbols, the provider
 // spelling, names that would store nothing, safe export file names and the
 // exported content.
+#include "engine/WatchlistImport.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/WatchlistExport.h"
-#include "engine/WatchlistImport.h"
-#include "store/CompanyHistory.h"
 #include "store/Companies.h"
+#include "store/CompanyHistory.h"
 #include "store/PMDatabaseFixture.h"
 
 using namespace orv;
@@ -43,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         TParseCase{" MSFT \r\nMSFT\r\n\t\r\n", prCSI, "MSFT"},
         // Two spellings of one share class become one, in the provider's form.
         TParseCase{"BRK.B\nBRK-B\n", prYahoo, "BRK-B"},
-        TParseCase{"BRK-B\nBRK.B\n", prCSI, "BRK.B"},
-        TParseCase{"SPX-I\n", prYahoo, "^GSPC"},
+        TParseCase{"BRK-B\nBRK.B\n", prCSI, "BRK.B"}, TParseCase{"SPX-I\n", prYahoo, "^GSPC"},
         // Lines that cannot be symbols: inner blank, markup, CSV, 11 characters.
         TParseCase{"A B\n<html>\nAAPL,1\nABCDEFGHIJK\nIBM\n", prCSI, "IBM"},
         TParseCase{"", prCSI, ""},
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Names, WatchlistExportName,
                                            TFileNameCase{"tab\there", "Watchlist_tab_here.txt"}));
 
 class WatchlistStoreTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   void SetUp() override {
     PMDatabaseTest::SetUp();
     TCompanyList companies;
