@@ -4,6 +4,7 @@
 
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
+#include "engine/WatchlistImport.h"
 #include "store/PMDatabase.h"
 #include "store/SymbolLists.h"
 
@@ -13,44 +14,16 @@ namespace {
 
 constexpr const char* kUsage = "watchlist DB import NAME FILE | watchlist DB list";
 
-// The provider's spelling of a symbol: Yahoo writes share classes with "-"
-// and the indexes as "^GSPC" / "^DJI", the other providers use "." and
-// "SPX-I" / "DJIA-I". A local stand-in for the index unit's symbol check,
-// to be replaced by it once that unit is in.
-TSymbol ProviderSpelling(const TSymbol& ASymbol, TProvider AProvider) {
-  if (ASymbol.empty()) return ASymbol;
-  TSymbol s = ASymbol;
-  if (AProvider == prYahoo) {
-    if (s == "SPX-I") return "^GSPC";
-    if (s == "DJIA-I") return "^DJI";
-    for (char& c : s)
-      if (c == '.') c = '-';
-  } else {
-    if (s == "SPX-I" || s == "DJIA-I") return s;
-    if (s == "^GSPC") return "SPX-I";
-    if (s == "^DJI") return "DJIA-I";
-    for (char& c : s)
-      if (c == '-') c = '.';
-  }
-  return s;
-}
-
 int Import(TPMDatabase& ADb, const std::string& AName, const std::string& AFile,
            std::ostream& AOut) {
   if (AName.empty()) throw EUsage("a watch list needs a name");
   if (AName == GeneralWatchlistName)
     throw std::runtime_error("'" + AName + "' is the built-in list of every stock");
   ReadTextFile(AFile);  // a clear error for a missing file or a folder
-  TSymbolSortList file;
-  if (!file.LoadFromFile(AFile)) throw std::runtime_error("cannot read '" + AFile + "'");
-  file.RemoveDuplicates();
   TSymbolSortList symbols;
-  for (const TSymbol& s : file) {
-    TSymbol spelled = ProviderSpelling(s, ADb.Provider());
-    if (!spelled.empty()) symbols.Add(spelled);
-  }
-  // Two spellings of one symbol become one.
-  symbols.RemoveDuplicates();
+  std::string error;
+  if (!TWatchlistImport::LoadFile(AFile, ADb.Provider(), symbols, error))
+    throw std::runtime_error(error);
   if (symbols.Count() == 0)
     throw std::runtime_error("'" + AFile +
                              "' holds no symbol (lines of 1 to 10 characters); "

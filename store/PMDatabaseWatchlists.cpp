@@ -1,5 +1,7 @@
 // Watch lists, their symbols, their summary counts and the screening query of
 // a game plan's watch-list part.
+#include <algorithm>
+
 #include "store/PMDatabase.h"
 #include "store/SqlText.h"
 
@@ -34,7 +36,27 @@ int TPMDatabase::WatchlistName(TStringNumberList& AItems) {
 }
 
 int TPMDatabase::WatchlistSave(const std::string& AName, TSymbolSortList& ADetails) {
-  const int id = GetKey(dtWatchLists, AName, true);
+  // An empty name would make a list no one can pick again.
+  if (AName.empty()) return 0;
+  int id = GetKey(dtWatchLists, AName, false);
+  if (id == 0) {
+    // The key column would hand a deleted list's id to the next new list, and
+    // a game plan still naming that id would silently run on the new list.
+    // New ids lie above every stored list and every id a game plan names.
+    int highest = static_cast<int>(GetTableValue(
+        SqlText("SELECT IFNULL(MAX(%s),0) FROM %s;", {TableKey(dtWatchLists), T(dtWatchLists)})));
+    auto t = GetUniTable(SqlText("SELECT Watchlist FROM %s;", {T(dtGameplans)}));
+    for (; !t->Eof(); t->Next()) {
+      TGameplanPart<16> part;
+      if (t->VerifyBlob(0, part.Bytes.data(), part.Size))
+        highest = std::max(highest, static_cast<int>(BlobWatchlistID(part.Bytes.data())));
+    }
+    t.reset();
+    ExecSQL(SqlText("INSERT INTO [%s] (%s,Name) VALUES (?,?);",
+                    {T(dtWatchLists), TableKey(dtWatchLists)}),
+            highest + 1, AName);
+    id = GetKey(dtWatchLists, AName, false);
+  }
   if (id > 0) {
     ADetails.Sort(ASC);
     TTransaction tr(*this);

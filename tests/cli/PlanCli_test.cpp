@@ -91,6 +91,12 @@ TEST_F(PlanCliTest, WatchlistImportKeepsShortLinesOnceInTheProvidersSpelling) {
   EXPECT_EQ(r.Out, "id,name,size\n1,Tech,2\n");
 }
 
+TEST_F(PlanCliTest, WatchlistImportTrimsLinesAndDropsThoseThatCannotBeSymbols) {
+  TRun r = Cli("watchlist import Tidy " + Write("tidy.txt", "  IBM \t\r\nA B\n<html>\nIBM\n"));
+  EXPECT_EQ(r.Code, 0) << r.Out;
+  EXPECT_EQ(Symbols("Tidy"), (std::vector<std::string>{"IBM"}));
+}
+
 TEST_F(PlanCliTest, WatchlistImportUnderYahooUsesItsSpelling) {
   TPMDatabase(FDb).ProviderSave(prYahoo);
   TRun r = Cli("watchlist import Idx " + Write("idx.txt", "SPX-I\nBRK.B\n^DJI\n"));

@@ -149,6 +149,25 @@ TEST_F(WatchlistTest, GameplansThatUseTheList) {
   EXPECT_TRUE(names.empty());
 }
 
+// A plan keeps naming a deleted list's id; a new list must not take it over,
+// or the plan would silently run on the new list.
+TEST_F(WatchlistTest, ANewListNeverTakesAnIdThatAStoredPlanNames) {
+  const int other = Db().WatchlistSave("Other", *Symbols({"AAA"}));
+  TGameplanRow plan;
+  plan.Name = "Uses Other";
+  std::memcpy(plan.Watchlist.Bytes.data(), &other, 4);
+  Db().GameplanSave(plan, true);
+  Db().WatchlistDelete("Other");
+  const int next = Db().WatchlistSave("Next", *Symbols({"BBB"}));
+  EXPECT_GT(next, other);
+  std::vector<std::string> names;
+  EXPECT_FALSE(Db().WatchlistGameplans("Next", names));
+  // Saving an existing name keeps its id; an empty name stores nothing.
+  EXPECT_EQ(Db().WatchlistSave("Next", *Symbols({"CCC"})), next);
+  EXPECT_EQ(Db().WatchlistSave("", *Symbols({"CCC"})), 0);
+  EXPECT_EQ(Rows("WatchLists"), 2);
+}
+
 TEST_F(WatchlistTest, SymbolsWithAStoredHistory) {
   TSymbolSortList list;
   Db().WatchlistLoad(list, FTech, false);
