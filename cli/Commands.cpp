@@ -6,6 +6,8 @@
 
 namespace orv::cli {
 
+int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
+
 namespace {
 
 const std::string& OneArgument(const std::vector<std::string>& AArgs, const char* AWhat) {
@@ -50,6 +52,8 @@ const std::vector<TCommand>& Commands() {
       {"create", "create DB", "creates a new, empty database at DB (replacing a file there)",
        Create},
       {"verify", "verify DB", "checks the database at DB: outcome, code and version", Verify},
+      {"load", "load DB", "loads the weekly quotes of DB into memory: weeks, stocks, records, bytes, seconds",
+       LoadCommand},
   };
   return commands;
 }
