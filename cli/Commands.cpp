@@ -8,6 +8,10 @@ namespace orv::cli {
 
 TCommand PlanCommand();
 TCommand WatchlistCommand();
+int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
+int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
+int QuotesCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
+int SymbolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 
 namespace {
 
@@ -55,6 +59,14 @@ const std::vector<TCommand>& Commands() {
       {"verify", "verify DB", "checks the database at DB: outcome, code and version", Verify},
       PlanCommand(),
       WatchlistCommand(),
+      {"load", "load DB", "loads the weekly quotes of DB into memory: weeks, stocks, records, bytes, seconds",
+       LoadCommand},
+      {"collect", "collect DB --provider csi --data DIR [--symbols FILE] [--threads N]\n  collect DB --provider yahoo --symbols FILE [--threads N]",
+       "collects the daily histories into weekly quotes: symbols, ok, nodata, errors, quotes, seconds",
+       CollectCommand},
+      {"quotes", "quotes DB SYMBOL", "the stored weekly quotes of SYMBOL as CSV", QuotesCommand},
+      {"symbol", "symbol DB SYMBOL [--data DIR]",
+       "diagnostic run of one symbol into ZSymbol_Quotes: symbol, weeks, seconds", SymbolCommand},
   };
   return commands;
 }
