@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 
 #include "core/Paths.h"
@@ -23,15 +24,49 @@ std::string TSingleInstance::SemaphorName(const std::string& AAppName, const std
   return out;
 }
 
+namespace {
+
+bool PlainFileNameChar(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.';
+}
+
+// FNV-1a: a fixed-width digest of a name too long for one file name.
+std::uint64_t NameDigest(const std::string& AName) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : AName) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
 std::string TSingleInstance::LockFilePath(const std::string& AName) {
-  // The name may hold anything the user typed as argument: keep it inside
-  // the runtime folder by replacing separators and other odd characters.
+  // The name may hold anything the user typed as argument: every other
+  // character is hex-encoded, so the lock stays inside the runtime folder and
+  // two different names never share one lock.
+  static const char* const kHex = "0123456789ABCDEF";
   std::string safe;
   for (char c : AName) {
     unsigned char u = static_cast<unsigned char>(c);
-    safe += (std::isalnum(u) || c == '-' || c == '_' || c == '.') ? c : '_';
+    if (PlainFileNameChar(u)) {
+      safe += c;
+    } else {
+      safe += '%';
+      safe += kHex[u >> 4];
+      safe += kHex[u & 0xF];
+    }
   }
-  if (safe.size() > 200) safe.resize(200);
+  // A file name has room for about 255 bytes: a long name keeps its start
+  // and gets a digest and the length of the whole.
+  if (safe.size() > 200) {
+    std::uint64_t h = NameDigest(AName);
+    std::string digest;
+    for (int shift = 60; shift >= 0; shift -= 4) digest += kHex[(h >> shift) & 0xF];
+    safe = safe.substr(0, 160) + "-" + digest + "-" + std::to_string(AName.size());
+  }
   return IncludeTrailingPathDelimiter(MyRuntimePath()) + "orvandel-" + safe + ".lock";
 }
 

@@ -12,13 +12,8 @@ TKovoTableError StartupError() { return gStartupError.load(); }
 void SetStartupError(TKovoTableError AError) { gStartupError.store(AError); }
 
 std::string StartupErrorString() {
-  std::string reason;
-  switch (StartupError()) {
-    case TKovoTableError::deNotFound: reason = "no database found."; break;
-    case TKovoTableError::deVersion: reason = "database version error."; break;
-    case TKovoTableError::deCreate: reason = "could not create database."; break;
-    default: break;
-  }
+  std::string reason = KovoTableErrorReason(StartupError());
+  if (!reason.empty()) reason += ".";
   return "Application aborted: " + reason;
 }
 
@@ -32,8 +27,9 @@ TKovoTableError StartupCheck(const std::string& APath, std::uint16_t& AVersion) 
   try {
     result = TKovoTables::Verify(APath, AVersion);
   } catch (const std::exception&) {
-    // Not a database (or unreadable): the wizard offers to create or find one
-    // instead of an upgrade that could not work on it.
+    // Not a database at all (a locked or forbidden file was answered above):
+    // the wizard offers to create or find one instead of an upgrade that
+    // could not work on it; creating over the file asks first.
     AVersion = 0;
     result = TKovoTableError::deNotFound;
   }

@@ -18,7 +18,9 @@ bool StartupAllowsMainWindow(TKovoTableError AError);
 
 // The check before any window: the configured database (or the default path
 // when none is configured) is verified. Sets the outcome and answers the
-// version found. A file that is no database counts as not found.
+// version found. A file that is no database counts as not found; one that
+// another program holds locked, or that this user may not open, answers
+// deInUse or deNoAccess and is never offered for replacement.
 TKovoTableError StartupCheck(const std::string& APath, std::uint16_t& AVersion);
 
 // Creates (VerifyOnly false) or checks the database at APath and sets the

@@ -5,9 +5,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <filesystem>
 
 #include "app/Startup.h"
 #include "core/MyIniFile.h"
@@ -45,6 +47,9 @@ void TStartupForm::Execute() {
     if (!configured) TMyIniFile::SetDatabasePath(MyDefaultDatabasePath());
     return;
   }
+  // Another program's database, or one this user may not open: the wizard
+  // would offer to create a new one over it. The program ends with the reason.
+  if (outcome == TKovoTableError::deInUse || outcome == TKovoTableError::deNoAccess) return;
   TStartupForm form(version, QString::fromStdString(configured ? path : MyDefaultDatabasePath()));
   form.exec();
 }
@@ -54,12 +59,18 @@ TStartupForm::TStartupForm(std::uint16_t ACurrentDatabaseVersion, const QString&
     : QDialog(AParent,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                   Qt::WindowMinimizeButtonHint),
-      FCurrentDatabaseVersion(ACurrentDatabaseVersion) {
+      FCurrentDatabaseVersion(ACurrentDatabaseVersion),
+      FCheckedPath(APath) {
   setObjectName("StartupForm");
   setWindowTitle("Orvandel");
   setFixedSize(552, 208);
   FileChooser = [this](bool AOpen, const QString& ACurrent) {
     return DefaultFileChooser(AOpen, ACurrent);
+  };
+  Confirm = [this](const QString& AText) {
+    return QMessageBox::question(this, windowTitle(), AText,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
   };
 
   FPages = new QStackedWidget(this);
@@ -125,7 +136,12 @@ TStartupForm::TStartupForm(std::uint16_t ACurrentDatabaseVersion, const QString&
           [this](bool on) { btnInitNext->setText(on ? "Finish" : "Next"); });
   connect(btnInitNext, &QPushButton::clicked, this, [this] {
     if (rbUpdate->isChecked()) {
-      // The upgrade itself runs once the main window is open.
+      // The upgrade itself runs once the main window is open, on the file
+      // the configuration names: the checked file may be the default one.
+      if (!FCheckedPath.isEmpty() && !TMyIniFile::SetDatabasePath(FCheckedPath.toStdString())) {
+        lbNoValidDatabase->setText("Error: could not save the database path.");
+        return;
+      }
       SetStartupError(TKovoTableError::deUpgrade);
       close();
     } else {
@@ -197,9 +213,7 @@ void TStartupForm::Finish() {
   btnFinish->setEnabled(false);
   cbFinish->setText(rbNoFind->isChecked() ? "Verifying database" : "Creating database");
   QApplication::processEvents();  // show the text before the work starts
-  DatabaseCreateOrFind(edBrPath->text(), rbNoFind->isChecked());
-  TKovoTableError e = StartupError();
-  if (e == TKovoTableError::deNoError || e == TKovoTableError::deInitialized) {
+  if (DatabaseCreateOrFind(edBrPath->text(), rbNoFind->isChecked())) {
     btnFinish->setEnabled(true);
     btnFinish->setFocus();
   } else {
@@ -208,7 +222,31 @@ void TStartupForm::Finish() {
   }
 }
 
-void TStartupForm::DatabaseCreateOrFind(const QString& APath, bool VerifyOnly) {
+bool TStartupForm::ReplaceAllowed(const QString& APath) {
+  const std::string path = APath.toStdString();
+  std::error_code ec;
+  // Nothing to lose where no file is; a folder is refused by the creation itself.
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)) ||
+      std::filesystem::is_directory(path, ec))
+    return true;
+  return Confirm("The file " + APath +
+                 " already exists.\nReplace it with a new, empty database? Everything it holds is lost.");
+}
+
+void TStartupForm::ShowError(const QString& AText) {
+  lbError->setText(AText);
+  lbError->resize(400, lbError->height());
+  lbError->show();
+  cbX->show();
+}
+
+bool TStartupForm::DatabaseCreateOrFind(const QString& APath, bool VerifyOnly) {
+  // Declining leaves the file and the outcome as they were.
+  if (!VerifyOnly && !ReplaceAllowed(APath)) {
+    ShowError("Error: the existing file was kept.");
+    cbFinish->setChecked(false);
+    return false;
+  }
   TKovoTableError e = DatabaseCreateOrFindCore(APath.toStdString(), VerifyOnly);
   bool ok = e == TKovoTableError::deNoError || e == TKovoTableError::deInitialized;
   QString error;
@@ -223,15 +261,13 @@ void TStartupForm::DatabaseCreateOrFind(const QString& APath, bool VerifyOnly) {
     case TKovoTableError::deNotFound: error = "Error: database not found."; break;
     case TKovoTableError::deVersion: error = "Error: database is incompatible."; break;
     case TKovoTableError::deCreate: error = "Error: could not create a new database."; break;
+    case TKovoTableError::deInUse: error = "Error: database is in use."; break;
+    case TKovoTableError::deNoAccess: error = "Error: no permission to open the database."; break;
     default: break;
   }
-  if (!error.isEmpty()) {
-    lbError->setText(error);
-    lbError->resize(400, lbError->height());
-    lbError->show();
-    cbX->show();
-  }
+  if (!error.isEmpty()) ShowError(error);
   cbFinish->setChecked(ok);
+  return ok;
 }
 
 void TStartupForm::BrowseClick() {

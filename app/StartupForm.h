@@ -31,6 +31,8 @@ public:
   // Asks the user for a file: AOpen true for an existing database, false for a
   // new one; answers "" when cancelled. Tests replace it.
   std::function<QString(bool AOpen, const QString& ACurrent)> FileChooser;
+  // Asks a yes/no question (replacing an existing file); tests replace it.
+  std::function<bool(const QString&)> Confirm;
 
   int CurrentPage() const;
 
@@ -59,11 +61,16 @@ private:
   void GoToPage(TPage APage);
   void Reset();
   void Finish();
-  void DatabaseCreateOrFind(const QString& APath, bool VerifyOnly);
+  // True when the database was created or found and its path configured.
+  bool DatabaseCreateOrFind(const QString& APath, bool VerifyOnly);
+  // Creating over a file that exists needs the user's yes.
+  bool ReplaceAllowed(const QString& APath);
+  void ShowError(const QString& AText);
   void BrowseClick();
   QString DefaultFileChooser(bool AOpen, const QString& ACurrent);
 
   std::uint16_t FCurrentDatabaseVersion;
+  QString FCheckedPath;  // the file the startup check looked at
   QStackedWidget* FPages;
   bool FShown = false;
 };

@@ -23,24 +23,41 @@ const std::string& OneArgument(const std::vector<std::string>& AArgs, const char
 void Fail(const std::string& AText) { throw std::runtime_error(AText); }
 
 int Create(const std::vector<std::string>& AArgs, std::ostream& AOut) {
-  const std::string& path = OneArgument(AArgs, "DB");
+  bool replace = false;
+  std::vector<std::string> names;
+  for (const auto& a : AArgs) {
+    if (a == "--replace")
+      replace = true;
+    else if (a.size() > 1 && a[0] == '-')
+      throw EUsage("unknown option '" + a + "'");
+    else
+      names.push_back(a);
+  }
+  const std::string& path = OneArgument(names, "DB");
+  if (path.empty()) throw EUsage("DB must not be empty");
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) Fail("'" + path + "' is a folder");
+  if (path.back() == '/') Fail("'" + path + "' names a folder, not a file");
+  if (!replace && std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+    Fail("'" + path + "' already exists (give --replace to replace it with a new, empty database)");
   TKovoTableError e = TKovoTables::Execute(path, false);
   if (e != TKovoTableError::deInitialized)
-    Fail(std::string("could not create database '") + path + "' (" + KovoTableErrorName(e) + ")");
+    Fail(std::string("could not create database '") + path + "': " + KovoTableErrorReason(e) +
+         " (" + KovoTableErrorName(e) + ")");
   AOut << KovoTableErrorName(e) << "\n";
   return 0;
 }
 
 int Verify(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const std::string& path = OneArgument(AArgs, "DB");
+  if (path.empty()) throw EUsage("DB must not be empty");
   std::uint16_t version = 0;
   TKovoTableError e = TKovoTables::Verify(path, version);
   AOut << "outcome=" << KovoTableErrorName(e) << " code=" << static_cast<int>(e)
        << " version=" << VersionAsString(version) << "\n";
   if (e != TKovoTableError::deNoError && e != TKovoTableError::deInitialized)
-    Fail(std::string("database '") + path + "' is not usable (" + KovoTableErrorName(e) + ")");
+    Fail(std::string("database '") + path + "' is not usable: " + KovoTableErrorReason(e) + " (" +
+         KovoTableErrorName(e) + ")");
   return 0;
 }
 
@@ -54,7 +71,9 @@ std::string OneLine(const std::string& AText) {
 
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> commands{
-      {"create", "create DB", "creates a new, empty database at DB (replacing a file there)",
+      {"create", "create [--replace] DB",
+       "creates a new, empty database at DB; an existing file is replaced only with --replace,\n"
+       "      never while another program uses it",
        Create},
       {"verify", "verify DB", "checks the database at DB: outcome, code and version", Verify},
       PlanCommand(),

@@ -31,10 +31,18 @@ int main(int argc, char** argv) {
   for (const auto& c : orv::cli::Commands()) {
     if (c.Name != args[0]) continue;
     std::vector<std::string> rest(args.begin() + 1, args.end());
+    // Help is asked for, not a file name: nothing runs.
+    for (const auto& a : rest) {
+      if (a == "--help" || a == "-h") {
+        std::cout << "Usage: orvandel-cli " << c.Usage << "\n      " << c.Summary << "\n";
+        return 0;
+      }
+    }
     try {
       return c.Run(rest, std::cout);
     } catch (const orv::cli::EUsage& e) {
-      std::cerr << "orvandel-cli: " << c.Name << ": " << orv::cli::OneLine(e.what()) << "\n";
+      std::cerr << "orvandel-cli: " << c.Name << ": " << orv::cli::OneLine(e.what())
+                << " (usage: " << c.Usage << ")\n";
       return 2;
     } catch (const std::exception& e) {
       std::cerr << "orvandel-cli: " << c.Name << ": " << orv::cli::OneLine(e.what()) << "\n";

@@ -1,5 +1,7 @@
 #include "core/ActiveThread.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "core/ActiveThreadList.h"
@@ -12,16 +14,26 @@ TActiveThread::TActiveThread(TNotifyEvent AOnTerminate) : FOnTerminate(std::move
 
 TActiveThread::~TActiveThread() {
   // Normally the thread has been joined (Kill) or has handed its handle to the
-  // list (freeing itself); this is the fallback for a direct delete.
+  // list (freeing itself).
   if (FThread.joinable()) {
     if (FThread.get_id() == std::this_thread::get_id()) {
       ActiveThreadList().AdoptEnded(std::move(FThread));  // joined later, never detached
     } else {
-      Terminate();
-      FThread.join();
+      StopIfDeletedRunning();
     }
   }
   if (FRegistered) ActiveThreadList().Remove(this);
+}
+
+void TActiveThread::StopIfDeletedRunning() const {
+  if (!FThread.joinable() || FThread.get_id() == std::this_thread::get_id()) return;
+  // A running thread deleted directly: the derived part it runs in is being
+  // destroyed, so it can neither be woken nor safely waited for. Stop at once
+  // and say why rather than hang or run on freed memory.
+  std::fputs("TActiveThread: a running thread was deleted directly; "
+             "stop it through TActiveThreadList (Kill, KillAll)\n",
+             stderr);
+  std::abort();
 }
 
 void TActiveThread::Start() {

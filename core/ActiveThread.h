@@ -31,6 +31,7 @@ public:
   TActiveThread(const TActiveThread&) = delete;
   TActiveThread& operator=(const TActiveThread&) = delete;
   // Only for a thread that was never started; started ones free themselves.
+  // Deleting a running thread directly ends the program with a message.
   virtual ~TActiveThread();
 
   // Constructs a T with new and starts it; the answer may dangle once it ended.
@@ -57,6 +58,9 @@ protected:
   static void Synchronize(const std::function<void()>& Fn);
   // Posts Fn to the user-interface thread without waiting.
   static void Queue(std::function<void()> Fn);
+  // Ends the program with a message when the thread still runs; called by
+  // destructors before members the running thread waits on are destroyed.
+  void StopIfDeletedRunning() const;
 
 private:
   friend class TActiveThreadList;

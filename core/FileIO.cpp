@@ -62,6 +62,12 @@ bool TFileIO::MoveFile(std::string& AErrorMessage, const std::string& ASource,
     return false;
   }
   if (Exists(ATarget)) {
+    // One file under two names: deleting the "target" would delete the only copy.
+    std::error_code ec;
+    if (fs::equivalent(ASource, ATarget, ec) || ec) {
+      AErrorMessage = ec ? ec.message() : ATarget + " is the same file as " + ASource + ".";
+      return false;
+    }
     if (!Overwrite) {
       AErrorMessage = ATarget + " already exists.";
       return false;

@@ -12,6 +12,7 @@ public:
                        const std::string& ATarget);
   // A missing file counts as deleted (true, with the "does not exist." text).
   static bool DeleteFile(std::string& AErrorMessage, const std::string& ASource);
+  // Refuses (false) when ATarget is ASource itself under another spelling or link.
   static bool MoveFile(std::string& AErrorMessage, const std::string& ASource,
                        const std::string& ATarget, bool Overwrite);
   static bool MoveDir(std::string& AErrorMessage, const std::string& ASource,

@@ -1,32 +1,79 @@
 #include "core/IniFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
+#include <mutex>
+
+#include "core/SameText.h"
+
+namespace fs = std::filesystem;
 
 namespace orv {
 
 namespace {
+
+// Writes of this process reach their files one at a time: each re-reads the
+// file, changes its key and replaces the file before the next one starts, so
+// no write undoes another's.
+std::mutex gWriteLock;
+
+// The whole file; false when it exists but cannot be read. A missing file
+// reads as empty.
+bool ReadLines(const std::string& AFileName, std::vector<std::string>& ALines) {
+  ALines.clear();
+  int fd = ::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  std::string text;
+  char buf[8192];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) return false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ALines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return true;
+}
+
+// The file a path finally names: a link is followed (also one whose target
+// does not exist yet), so writing replaces the target and keeps the link.
+std::string FinalTarget(const std::string& APath) {
+  fs::path p = APath;
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+    fs::path next = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = next.is_absolute() ? next : p.parent_path() / next;
+  }
+  return p.string();
+}
 
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r");
   if (b == std::string::npos) return {};
   size_t e = s.find_last_not_of(" \t\r");
   return s.substr(b, e - b + 1);
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // "[Name]" -> Name; other lines -> nothing.
@@ -50,12 +97,7 @@ bool KeyOf(const std::string& line, std::string& key, std::string& value) {
 }  // namespace
 
 TIniFile::TIniFile(std::string AFileName) : FFileName(std::move(AFileName)) {
-  std::ifstream in(FFileName, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    FLines.push_back(line);
-  }
+  FReadable = ReadLines(FFileName, FLines);
 }
 
 std::string TIniFile::ReadString(const std::string& ASection, const std::string& AKey,
@@ -64,8 +106,8 @@ std::string TIniFile::ReadString(const std::string& ASection, const std::string&
   for (const auto& line : FLines) {
     std::string name, key, value;
     if (SectionOf(line, name)) {
-      inSection = SameName(name, ASection);
-    } else if (inSection && KeyOf(line, key, value) && SameName(key, AKey)) {
+      inSection = SameTextAscii(name, ASection);
+    } else if (inSection && KeyOf(line, key, value) && SameTextAscii(key, AKey)) {
       return value;
     }
   }
@@ -76,6 +118,11 @@ bool TIniFile::WriteString(const std::string& ASection, const std::string& AKey,
                            const std::string& AValue) {
   // A line break would split the entry and add lines of its own.
   if ((AKey + AValue).find_first_of("\r\n") != std::string::npos) return false;
+  std::lock_guard<std::mutex> lock(gWriteLock);
+  // The file as it is now (another object may have written it meanwhile); a
+  // file that cannot be read is never replaced, or its other keys would be lost.
+  FReadable = ReadLines(FFileName, FLines);
+  if (!FReadable) return false;
   const std::string entry = AKey + "=" + AValue;
   bool inSection = false;
   size_t sectionEnd = std::string::npos;  // where a new key of the section goes
@@ -83,10 +130,10 @@ bool TIniFile::WriteString(const std::string& ASection, const std::string& AKey,
     std::string name, key, value;
     if (SectionOf(FLines[i], name)) {
       if (inSection) break;
-      inSection = SameName(name, ASection);
+      inSection = SameTextAscii(name, ASection);
       if (inSection) sectionEnd = i + 1;
     } else if (inSection) {
-      if (KeyOf(FLines[i], key, value) && SameName(key, AKey)) {
+      if (KeyOf(FLines[i], key, value) && SameTextAscii(key, AKey)) {
         FLines[i] = entry;
         return Save();
       }
@@ -106,10 +153,26 @@ bool TIniFile::WriteString(const std::string& ASection, const std::string& AKey,
 bool TIniFile::Save() const {
   std::string text;
   for (const auto& line : FLines) text += line + "\n";
-  const std::string tmp = FFileName + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const std::string target = FinalTarget(FFileName);
+  // The replacement keeps the mode (and, where allowed, the owner) of the file it replaces.
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  static std::atomic<unsigned> counter{0};
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    tmp = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
   if (fd < 0) return false;
   bool ok = true;
+  if (existed) {
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Only the superuser may give a file away; the mode still holds.
+    }
+  }
   for (size_t done = 0; ok && done < text.size();) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
@@ -119,7 +182,7 @@ bool TIniFile::Save() const {
   // On disk before it replaces the old file, so a crash leaves one or the other.
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(tmp.c_str(), FFileName.c_str()) == 0;
+  ok = ok && std::rename(tmp.c_str(), target.c_str()) == 0;
   if (!ok) std::remove(tmp.c_str());
   return ok;
 }

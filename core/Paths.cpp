@@ -89,7 +89,11 @@ std::string MyExePath() {
 
 std::string MyRuntimePath() {
   std::string r = KnownFolder("run", "XDG_RUNTIME_DIR");
-  return r.empty() ? std::filesystem::temp_directory_path().string() : r;
+  if (!r.empty()) return r;
+  // A TMPDIR naming a missing folder must not keep the program from starting.
+  std::error_code ec;
+  std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  return ec ? std::string("/tmp") : tmp.string();
 }
 
 }  // namespace orv

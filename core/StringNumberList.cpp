@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/ListError.h"
+#include "core/SameText.h"
 
 namespace orv {
 
@@ -25,13 +26,6 @@ bool ParseNumber(std::string_view s, std::int32_t& AValue) {
   if (s.front() == '+') s.remove_prefix(1);  // from_chars takes only '-'
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), AValue);
   return ec == std::errc() && ptr == s.data() + s.size();
-}
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 }  // namespace

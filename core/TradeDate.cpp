@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/SameText.h"
+
 namespace orv {
 
 namespace {
@@ -37,16 +39,13 @@ bool CalendarToTradeDate(int AYear, int AMonth, int ADay, TTradeDate& ADate) {
   return true;
 }
 
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
+
+int MonthFromShortName(std::string_view AName) {
+  for (int i = 0; i < 12; ++i)
+    if (SameTextAscii(AName, kMonthNames[i])) return i + 1;
+  return 0;
+}
 
 int EST_DST(TDateTime x) {
   int year = 0, month = 0, day = 0;
@@ -127,9 +126,7 @@ TTradeDate TTradeDate::DateStringToDate(const std::string& ADate, char ASeperato
   const std::string_view monthName = s.substr(sep1 + 1, sep2 - sep1 - 1);
   int year = 0;
   if (!ParseWhole(s.substr(sep2 + 1), year)) return TTradeDate();
-  int month = 0;
-  for (int i = 0; i < 12 && month == 0; ++i)
-    if (SameTextAscii(monthName, kMonthNames[i])) month = i + 1;
+  const int month = MonthFromShortName(monthName);
   if (month == 0) return TTradeDate();
   TTradeDate r;
   return CalendarToTradeDate(year, month, day, r) ? r : TTradeDate();

@@ -10,6 +10,7 @@
 #include <concepts>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/DateTime.h"
 #include "core/Provider.h"
@@ -99,5 +100,8 @@ public:
 };
 
 static_assert(sizeof(TTradeDate) == 2);
+
+// 1 .. 12 for the English abbreviations "Jan" .. "Dec" in any letter case; 0 otherwise.
+int MonthFromShortName(std::string_view AName);
 
 }  // namespace orv

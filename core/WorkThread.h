@@ -13,6 +13,10 @@ class TWorkThread : public TActiveThread {
 public:
   // AOnWorkDone runs on the user-interface thread after each Work.
   explicit TWorkThread(TNotifyEvent AOnWorkDone = {}, TNotifyEvent AOnTerminate = {});
+  // A running work thread must be stopped through the thread list: deleting
+  // it directly ends the program with a message (its event would otherwise
+  // be destroyed under the sleeping thread).
+  ~TWorkThread() override { StopIfDeletedRunning(); }
 
   // Sets the event: one Work follows (several wake-ups before it wakes count once).
   void WakeUp();

@@ -15,36 +15,36 @@ namespace {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-// Plain decimals of at most 15 digits ("123.4567"), the usual price and
-// volume text: the digits as an integer divided by an exact power of ten is
-// the correctly rounded value, the same as from_chars gives, only faster.
-constexpr int kMaxFastDigits = 15;
-constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-bool FastDecimal(const char* p, const char* end, double& AValue) {
-  if (end - p > kMaxFastDigits + 1) return false;
-  std::uint64_t mantissa = 0;
-  int digits = 0;
-  const char* point = nullptr;
-  for (; p < end; ++p) {
-    const char c = *p;
-    if (c >= '0' && c <= '9') {
-      mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-      ++digits;
-    } else if (c == '.' && !point) {
-      point = p;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || digits > kMaxFastDigits) return false;
-  const double whole = static_cast<double>(mantissa);
-  AValue = point ? whole / kPow10[end - point - 1] : whole;
-  return true;
-}
-
 }  // namespace
+
+// Up to 15 digits the digits as an integer divided by an exact power of ten
+// is the correctly rounded value, the same as from_chars gives, only faster.
+const char* ReadPlainDecimal(const char* p, const char* AEnd, double& AValue) {
+  static constexpr int kMaxDigits = 15;
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* start = p;
+  std::uint64_t mantissa = 0;  // wraps only beyond 19 digits, which are refused below
+  unsigned digit;
+  while (p < AEnd && (digit = static_cast<unsigned char>(*p) - unsigned('0')) <= 9) {
+    mantissa = mantissa * 10 + digit;
+    ++p;
+  }
+  long digits = p - start;
+  long decimals = 0;
+  if (p < AEnd && *p == '.') {
+    const char* fraction = ++p;
+    while (p < AEnd && (digit = static_cast<unsigned char>(*p) - unsigned('0')) <= 9) {
+      mantissa = mantissa * 10 + digit;
+      ++p;
+    }
+    decimals = p - fraction;
+    digits += decimals;
+  }
+  if (digits == 0 || digits > kMaxDigits) return nullptr;
+  AValue = static_cast<double>(mantissa) / kPow10[decimals];
+  return p;
+}
 
 double StrToFloatUS(std::string_view AText) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -59,7 +59,7 @@ double StrToFloatUS(std::string_view AText) {
   const char* first = minus ? p + 1 : p;
   // from_chars also takes "inf" and "nan"; a number starts with a digit or a point.
   if (first >= end || !((*first >= '0' && *first <= '9') || *first == '.')) return kNaN;
-  if (double value; FastDecimal(first, end, value)) return minus ? -value : value;
+  if (double value; ReadPlainDecimal(first, end, value) == end) return minus ? -value : value;
   double value = 0;
   auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
   if (ec != std::errc() || ptr != end) return kNaN;

@@ -13,6 +13,12 @@ namespace orv {
 // Anything else (including an empty text, "inf" and "nan") yields NaN.
 double StrToFloatUS(std::string_view AText);
 
+// The fast reading of the usual price and volume text: digits with at most
+// one decimal point ("123.4567", ".5", "7."), at most 15 digits in all, read
+// from p up to the first other character. Answers where it stopped, or
+// nullptr when there is no such number at p; the value is correctly rounded.
+const char* ReadPlainDecimal(const char* p, const char* AEnd, double& AValue);
+
 // Splits a document at line feeds. A carriage return before the line feed is
 // dropped; a final line feed does not open another line, so an empty text
 // has no line. The views point into AText.

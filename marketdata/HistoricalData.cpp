@@ -38,8 +38,9 @@ void THistoricalData::Clear() {
 }
 
 void THistoricalData::InvertSplits() {
-  if (FSplit.Count() == 0) return;
-  if (FSplit[FSplit.Count() - 1].Value >= 1.0) return;
+  // Every factor of a Yahoo split document is old shares per new share, so
+  // all of them turn; the size of one factor says nothing about the others
+  // (a reverse split, 1:10, reads as 10 and becomes 0.1).
   for (TDateValue& split : FSplit)
     if (split.Value != 0) split.Value = 1.0 / split.Value;
 }

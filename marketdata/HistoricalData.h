@@ -48,7 +48,8 @@ class THistoricalData {
   const TDateValueSortlist& Split() const { return FSplit; }
 
   // Completion of Yahoo data, in this order.
-  // Yahoo reports 2:1 as 0.5; turns such factors into share-count growth (2).
+  // Yahoo's split factors are old shares per new share (2:1 reads 0.5, 1:10
+  // reads 10); turns every one into share-count growth (2, 0.1).
   void InvertSplits();
   // Restores each dividend to the amount paid per share on its day.
   void DividendsAdjustForSplit();

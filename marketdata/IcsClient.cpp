@@ -43,7 +43,12 @@ bool TIcsClient::SyncGet(const std::string*& AStream, const std::string& AURL,
 }
 
 bool TIcsClient::SyncGet(const std::string& AURL, const std::string& ACookie) {
-  if (FBusy.exchange(true)) return false;
+  if (FBusy.exchange(true)) {
+    // The running request's outcome is not this one's: say why nothing ran.
+    FError = THTTPError{THTTPError::BusyCode, 0, "busy"};
+    FIcsException = TIcsException{THTTPError::BusyCode, "busy"};
+    return false;
+  }
   FError.Reason.clear();
   FIcsException.Clear();
   FRcvdStream.clear();

@@ -43,7 +43,8 @@ class TIcsClient {
   void SetMaxBodySize(long long ABytes) { FMaxBodySize = ABytes; }
 
   // Blocking GET on the calling thread; true when Error().Ok(). AStream points
-  // at the client's own body buffer, valid until the next request.
+  // at the client's own body buffer, valid until the next request. On a busy
+  // client nothing runs: false, with Error() {BusyCode, 0, "busy"}.
   bool SyncGet(const std::string*& AStream, const std::string& AURL, const std::string& ACookie);
   bool SyncGet(const std::string& AURL, const std::string& ACookie = std::string());
   // Starts a GET and returns at once; OnAsyncEnd reports its end. False (and

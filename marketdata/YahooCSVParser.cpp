@@ -133,6 +133,7 @@ int TYahooCSVParser::Initialize(std::string_view AStream, THistoryEvent AEvent) 
   switch (AEvent) {
     case yeHistory:
       FInitialized[yeHistory] = FInitialized[yeDividend] = FInitialized[yeSplit] = false;
+      FCompleted = false;
       // The history is walked from its last line back; an empty body has no line.
       if (!AStream.empty()) {
         FHistorical->Clear();
@@ -140,10 +141,12 @@ int TYahooCSVParser::Initialize(std::string_view AStream, THistoryEvent AEvent) 
       }
       break;
     case yeDividend:
-      if (CreateList(AStream)) result = InitDividends();
-      break;
     case yeSplit:
-      if (CreateList(AStream)) result = InitSplits();
+      // A retried request after completion: the container is already
+      // complete, and completing it again would rescale it a second time.
+      if (FCompleted) return 0;
+      if (!CreateList(AStream)) break;
+      result = AEvent == yeDividend ? InitDividends() : InitSplits();
       break;
     default:
       return -1;
@@ -155,6 +158,7 @@ int TYahooCSVParser::Initialize(std::string_view AStream, THistoryEvent AEvent) 
   FHistorical->InvertSplits();
   FHistorical->DividendsAdjustForSplit();
   FHistorical->UpdateClosePrices();
+  FCompleted = true;
   return 0;
 }
 

@@ -22,7 +22,9 @@ class TYahooCSVParser {
   // Parses one document. 0: all three documents are in and the container is
   // complete; 1: the dividends are needed next; 2: the splits are needed next;
   // -1: no line, header missing or unknown event; -2: 5 or fewer usable price
-  // rows; -4: no container.
+  // rows; -4: no container. Once complete, a further dividend or split
+  // document (a retried request) changes nothing and answers 0; the next
+  // history starts the next symbol.
   int Initialize(std::string_view AStream, THistoryEvent AEvent);
 
   // (date, Adj Close) of every usable line on or after AStartDate, oldest
@@ -58,6 +60,7 @@ class TYahooCSVParser {
 
   THistoricalData* FHistorical;
   bool FInitialized[3] = {false, false, false};
+  bool FCompleted = false;  // the symbol's container is complete; reset by its history
   std::vector<std::string_view> FLines;
   std::vector<std::string_view> FFields;
   TDateTextReader FDates;

@@ -29,8 +29,6 @@ struct TCookie {
 
   // Today's local date as a day number (whole days since 30 Dec 1899).
   static double Today();
-  // The day number of a calendar date; false when the date does not exist.
-  static bool TryEncodeDate(int AYear, int AMonth, int ADay, double& ADate);
 };
 
 }  // namespace orv

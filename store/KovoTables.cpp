@@ -1,6 +1,12 @@
 #include "store/KovoTables.h"
 
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <memory>
 
 #include "store/SQLite3Database.h"
 
@@ -12,9 +18,62 @@ namespace {
 
 constexpr std::int64_t InitializedCompanies = 1000;
 
-void CreateFolderOf(const std::string& APath) {
+// Opens a file for a check: a lock held elsewhere is waited for briefly.
+std::unique_ptr<TSQLite3DatabaseExt> OpenForCheck(const std::string& APath) {
+  auto db = std::make_unique<TSQLite3DatabaseExt>(APath);
+  db->BusyTimeout(DatabaseBusyWaitMs);
+  return db;
+}
+
+// The outcomes that say the file is someone's database we must not touch:
+// locked by another connection, or not ours to open. False for the rest
+// (no database at all, damaged, I/O errors), which the caller handles.
+bool InUseOrNoAccess(const EDatabaseError& AError, const std::string& APath,
+                     TKovoTableError& AResult) {
+  switch (AError.Code() & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      AResult = TKovoTableError::deInUse;
+      return true;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+      AResult = TKovoTableError::deNoAccess;
+      return true;
+    case SQLITE_CANTOPEN:
+      if (::access(APath.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
+        AResult = TKovoTableError::deNoAccess;
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+// A name beside APath that no other creation of this process uses.
+std::string TemporaryNameBeside(const std::string& APath) {
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    std::string name = APath + ".new" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(name, ec))) return name;
+  }
+}
+
+// Creates the missing folders of APath's folder; answers the outermost one it
+// created (empty when none), so a failed creation can take them away again.
+fs::path CreateFolderOf(const std::string& APath) {
   fs::path folder = fs::path(APath).parent_path();
-  if (!folder.empty()) fs::create_directories(folder);
+  if (folder.empty()) return {};
+  fs::path outermost;
+  std::error_code ec;
+  for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    outermost = p;
+    if (p == p.parent_path()) break;
+  }
+  fs::create_directories(folder);
+  return outermost;
 }
 
 }  // namespace
@@ -27,8 +86,21 @@ const char* KovoTableErrorName(TKovoTableError AError) {
     case TKovoTableError::deInitialized: return "deInitialized";
     case TKovoTableError::deCreate: return "deCreate";
     case TKovoTableError::deUpgrade: return "deUpgrade";
+    case TKovoTableError::deInUse: return "deInUse";
+    case TKovoTableError::deNoAccess: return "deNoAccess";
   }
   return "unknown";
+}
+
+const char* KovoTableErrorReason(TKovoTableError AError) {
+  switch (AError) {
+    case TKovoTableError::deNotFound: return "no database found";
+    case TKovoTableError::deVersion: return "database version error";
+    case TKovoTableError::deCreate: return "could not create database";
+    case TKovoTableError::deInUse: return "database is in use";
+    case TKovoTableError::deNoAccess: return "no permission to open the database";
+    default: return "";
+  }
 }
 
 std::string VersionAsString(std::uint16_t AVersion) {
@@ -54,18 +126,51 @@ bool TKovoTables::TableExists(TSQLite3DatabaseExt& ADb, TDBTables ATable) {
   return ADb.TableExists(TableName(ATable));
 }
 
-TKovoTableError TKovoTables::CreateDatabase(const std::string& APath) {
+TKovoTableError TKovoTables::CreateDatabase(const std::string& ALocation) {
+  std::error_code ec;
+  // A path that names a folder ("db/") would only leave folders behind.
+  if (ALocation.empty() || ALocation.back() == '/' || fs::is_directory(ALocation, ec))
+    return TKovoTableError::deCreate;
+  // A link keeps pointing where the user put it: the file at its end is replaced.
+  std::string APath = ALocation;
+  if (fs::is_symlink(fs::symlink_status(ALocation, ec))) {
+    fs::path target = fs::canonical(ALocation, ec);
+    if (!ec) APath = target.string();
+  }
+  // The file being replaced stays locked until the new one stands in its
+  // place, so no other program starts writing to it meanwhile.
+  std::unique_ptr<TSQLite3DatabaseExt> old;
+  if (fs::exists(fs::symlink_status(APath, ec))) {
+    try {
+      old = OpenForCheck(APath);
+      old->ExecSQL("BEGIN EXCLUSIVE");
+    } catch (const EDatabaseError& e) {
+      TKovoTableError refused;
+      if (InUseOrNoAccess(e, APath, refused)) return refused;
+      old.reset();  // no database at all: nothing to protect
+    }
+  }
+  fs::path createdFolder;
+  std::string fresh;
   try {
-    std::error_code ec;
-    if (fs::is_directory(APath, ec)) return TKovoTableError::deCreate;
-    if (fs::exists(APath, ec)) fs::remove(APath);
-    CreateFolderOf(APath);
-    TSQLite3DatabaseExt db(APath);
-    for (int i = 0; i < DBTablesCount; ++i)
-      if (Required(DBTableAt(i))) db.ExecSQL(GetTableSQL(DBTableAt(i)));
-    SetUserVersion(db, RequiredDatabaseVersion);
+    createdFolder = CreateFolderOf(APath);
+    fresh = TemporaryNameBeside(APath);
+    {
+      TSQLite3DatabaseExt db(fresh);
+      for (int i = 0; i < DBTablesCount; ++i)
+        if (Required(DBTableAt(i))) db.ExecSQL(GetTableSQL(DBTableAt(i)));
+      SetUserVersion(db, RequiredDatabaseVersion);
+    }
+    // A journal left by the replaced file would be played back into the new one.
+    fs::remove(APath + "-journal", ec);
+    fs::rename(fresh, APath);
     return TKovoTableError::deInitialized;
   } catch (const std::exception&) {
+    if (!fresh.empty()) {
+      fs::remove(fresh, ec);
+      fs::remove(fresh + "-journal", ec);
+    }
+    if (!createdFolder.empty()) fs::remove_all(createdFolder, ec);
     return TKovoTableError::deCreate;
   }
 }
@@ -91,18 +196,22 @@ bool TKovoTables::IsInitialized(TSQLite3DatabaseExt& ADb) {
 TKovoTableError TKovoTables::Verify(const std::string& APath, std::uint16_t& AVersion) {
   AVersion = 0;
   if (!DatabaseFileExists(APath)) return TKovoTableError::deNotFound;
-  TSQLite3DatabaseExt db(APath);
-  TKovoTableError result = VerifyDatabase(db);
-  AVersion = GetUserVersion(db);
-  return result;
+  try {
+    auto db = OpenForCheck(APath);
+    TKovoTableError result = VerifyDatabase(*db);
+    AVersion = GetUserVersion(*db);
+    return result;
+  } catch (const EDatabaseError& e) {
+    TKovoTableError result;
+    if (InUseOrNoAccess(e, APath, result)) return result;
+    throw;
+  }
 }
 
 TKovoTableError TKovoTables::Execute(const std::string& APath, bool VerifyOnly) {
   if (!VerifyOnly) return CreateDatabase(APath);
-  if (!DatabaseFileExists(APath)) return TKovoTableError::deNotFound;
-  CreateFolderOf(APath);
-  TSQLite3DatabaseExt db(APath);
-  return VerifyDatabase(db);
+  std::uint16_t version = 0;
+  return Verify(APath, version);
 }
 
 TKovoTableError TKovoTables::GetInfo(TSQLite3DatabaseExt& ADb, TRestoreInfo& AInfo) {

@@ -19,9 +19,15 @@ enum class TKovoTableError : std::uint8_t {
   deInitialized = 3,
   deCreate = 4,
   deUpgrade = 5,
+  // The file is locked by another connection (after a short wait).
+  deInUse = 6,
+  // The file exists but this user may not open or change it.
+  deNoAccess = 7,
 };
 
 const char* KovoTableErrorName(TKovoTableError AError);
+// The reason shown to the user: "database is in use" and so on; "" for success.
+const char* KovoTableErrorReason(TKovoTableError AError);
 
 // The Restore table's row describing a database file.
 struct TRestoreInfo {
@@ -42,10 +48,15 @@ std::string VersionAsString(std::uint16_t AVersion);
 class TKovoTables {
 public:
   // The startup check. AVersion is the file's user version (0 when missing).
-  // Errors of the database engine (a file that is no database) propagate.
+  // A file locked by another connection answers deInUse (after a short
+  // wait), one this user may not open deNoAccess; other errors of the
+  // database engine (a file that is no database) propagate.
   static TKovoTableError Verify(const std::string& APath, std::uint16_t& AVersion);
-  // VerifyOnly: check the file the user picked. Otherwise create a new
-  // database at APath, replacing a file that exists there.
+  // VerifyOnly: check the file the user picked, as Verify does. Otherwise
+  // create a new database at APath, replacing a file that exists there unless
+  // that file is in use (deInUse) or not this user's to open (deNoAccess).
+  // The new file is built beside the old one and replaces it only when
+  // complete, so a failed creation (deCreate) leaves the old file as it was.
   static TKovoTableError Execute(const std::string& APath, bool VerifyOnly);
   static TKovoTableError Info(TRestoreInfo& AInfo, const std::string& APath);
   static std::uint16_t Version() { return RequiredDatabaseVersion; }
@@ -62,5 +73,7 @@ public:
 
 // True when a regular file (not a folder) exists at APath.
 bool DatabaseFileExists(const std::string& APath);
+// How long the checks wait for another connection's lock.
+inline constexpr int DatabaseBusyWaitMs = 1000;
 
 }  // namespace orv

@@ -1,6 +1,9 @@
 // Keys and names, the company catalogue, the index constituents and the
 // catalogue's lookup lists (exchanges, sectors, industries, security types).
 #include "store/PMDatabase.h"
+
+#include <ranges>
+
 #include "store/SqlText.h"
 
 namespace orv {
@@ -77,16 +80,13 @@ void TPMDatabase::CompaniesSave(TCompanyList& AList) {
   AList.Sort(SortCompareCompany, ASC);
   TTransaction tr(*this);
   ExecSQL(SqlText("DELETE FROM %s;", {T(dtCompanies)}));
-  auto st = Prepare(SqlText(
-      "INSERT INTO %s (Symbol,Exchange,idSector,idIndustry,idSecurity,ADR,bExchange,bSector,"
-      "bSecurity,Name) VALUES (?,?,?,?,?,?,?,?,?,?);",
-      {T(dtCompanies)}));
-  for (const TFCompanies& c : AList) {
-    st->BindAll(c.Symbol, static_cast<int>(c.Exchange), c.idSector, c.idIndustry, c.idSecurity,
-                c.ADR, c.bExchange, c.bSector, c.bSecurity, c.Name);
-    st->StepRow();
-  }
-  st.reset();
+  WriteRows(SqlText("INSERT INTO %s (Symbol,Exchange,idSector,idIndustry,idSecurity,ADR,bExchange,"
+                    "bSector,bSecurity,Name) VALUES (?,?,?,?,?,?,?,?,?,?);",
+                    {T(dtCompanies)}),
+            AList, [](TSQLite3Statement& st, const TFCompanies& c) {
+              st.BindAll(c.Symbol, static_cast<int>(c.Exchange), c.idSector, c.idIndustry,
+                         c.idSecurity, c.ADR, c.bExchange, c.bSector, c.bSecurity, c.Name);
+            });
   tr.Commit();
   Updates_SetLastUpdateCompanies();
 }
@@ -95,14 +95,12 @@ void TPMDatabase::CompaniesAdd(TCompanyList& AList) {
   if (AList.Count() == 0) return;
   AList.Sort(SortCompareCompany, ASC);
   TTransaction tr(*this);
-  auto st = Prepare(SqlText("INSERT OR IGNORE INTO [%s] (%s) VALUES (?,?,?,?,?,?,?);",
-                            {T(dtCompanies), kCompanyColumns}));
-  for (const TFCompanies& c : AList) {
-    st->BindAll(c.Symbol, static_cast<int>(c.Exchange), c.idSector, c.idIndustry, c.idSecurity,
-                c.ADR, c.Name);
-    st->StepRow();
-  }
-  st.reset();
+  WriteRows(SqlText("INSERT OR IGNORE INTO [%s] (%s) VALUES (?,?,?,?,?,?,?);",
+                    {T(dtCompanies), kCompanyColumns}),
+            AList, [](TSQLite3Statement& st, const TFCompanies& c) {
+              st.BindAll(c.Symbol, static_cast<int>(c.Exchange), c.idSector, c.idIndustry,
+                         c.idSecurity, c.ADR, c.Name);
+            });
   tr.Commit();
 }
 
@@ -167,10 +165,7 @@ int TPMDatabase::Symbols_Load(TSymbolInfoList& AList, int AidIndustry,
   auto t = GetUniTable(SqlText("Select Symbol,Name,idIndustry,Exchange FROM %s WHERE %s(%s=?);",
                                {T(dtCompanies), sp500, "idIndustry"}),
                        AidIndustry);
-  for (; !t->Eof(); t->Next())
-    AList.Add({t->FieldAsString(0), t->FieldAsString(1),
-               static_cast<std::int16_t>(t->FieldAsInteger(2)),
-               static_cast<std::int16_t>(t->FieldAsInteger(3))});
+  AddSymbolInfos(*t, AList);
   return AList.Count();
 }
 
@@ -197,12 +192,8 @@ void TPMDatabase::ConstituentsWrite(TDBTables ATable, TSymbolInfoList& AList) {
   AList.Sort(ASC);
   TTransaction tr(*this);
   ExecSQL(SqlText("DELETE FROM %s;", {T(ATable)}));
-  auto st = Prepare(SqlText("INSERT INTO %s (Symbol,Name) VALUES (?,?);", {T(ATable)}));
-  for (const TSymbolInfo& s : AList) {
-    st->BindAll(s.Symbol, s.Name);
-    st->StepRow();
-  }
-  st.reset();
+  WriteRows(SqlText("INSERT INTO %s (Symbol,Name) VALUES (?,?);", {T(ATable)}), AList,
+            [](TSQLite3Statement& st, const TSymbolInfo& s) { st.BindAll(s.Symbol, s.Name); });
   tr.Commit();
 }
 
@@ -297,22 +288,19 @@ void TPMDatabase::SectorsAndIndustriesSave(const TStringNumberList* ASectors,
   TTransaction tr(*this);
   if (ASectors) {
     ExecSQL(SqlText("DELETE FROM %s;", {T(dtSectors)}));
-    auto st = Prepare(
-        SqlText("INSERT OR REPLACE INTO %s (idSector, Name) Values (?,?)", {T(dtSectors)}));
-    for (int i = 0; i < ASectors->Count(); ++i) {
-      st->BindAll(ASectors->Numbers(i), ASectors->Strings(i));
-      st->StepRow();
-    }
+    WriteRows(SqlText("INSERT OR REPLACE INTO %s (idSector, Name) Values (?,?)", {T(dtSectors)}),
+              std::views::iota(0, ASectors->Count()), [ASectors](TSQLite3Statement& st, int i) {
+                st.BindAll(ASectors->Numbers(i), ASectors->Strings(i));
+              });
   }
   if (AIndustries) {
     ExecSQL(SqlText("DELETE FROM %s;", {T(dtIndustries)}));
-    auto st = Prepare(SqlText("INSERT OR REPLACE INTO %s (idIndustry, idSector, Name) Values (?,?,?)",
-                              {T(dtIndustries)}));
-    for (int i = 0; i < AIndustries->Count(); ++i) {
-      const std::int32_t id = AIndustries->Numbers(i);
-      st->BindAll(id, id / 100, AIndustries->Strings(i));
-      st->StepRow();
-    }
+    WriteRows(SqlText("INSERT OR REPLACE INTO %s (idIndustry, idSector, Name) Values (?,?,?)",
+                      {T(dtIndustries)}),
+              std::views::iota(0, AIndustries->Count()), [AIndustries](TSQLite3Statement& st, int i) {
+                const std::int32_t id = AIndustries->Numbers(i);
+                st.BindAll(id, id / 100, AIndustries->Strings(i));
+              });
   }
   tr.Commit();
 }
@@ -320,13 +308,10 @@ void TPMDatabase::SectorsAndIndustriesSave(const TStringNumberList* ASectors,
 void TPMDatabase::SecuritiesSave(const TStringNumberList& ASecurities) {
   TTransaction tr(*this);
   ExecSQL(SqlText("DELETE FROM %s;", {T(dtSecurities)}));
-  auto st = Prepare(
-      SqlText("INSERT OR REPLACE INTO %s (idSecurity, Name) Values (?,?)", {T(dtSecurities)}));
-  for (int i = 0; i < ASecurities.Count(); ++i) {
-    st->BindAll(ASecurities.Numbers(i), ASecurities.Strings(i));
-    st->StepRow();
-  }
-  st.reset();
+  WriteRows(SqlText("INSERT OR REPLACE INTO %s (idSecurity, Name) Values (?,?)", {T(dtSecurities)}),
+            std::views::iota(0, ASecurities.Count()), [&ASecurities](TSQLite3Statement& st, int i) {
+              st.BindAll(ASecurities.Numbers(i), ASecurities.Strings(i));
+            });
   tr.Commit();
 }
 

@@ -17,13 +17,6 @@ std::int32_t BlobWatchlistID(const std::uint8_t* ABytes) {
                                    static_cast<std::uint32_t>(ABytes[3]) << 24);
 }
 
-void ReadSymbolInfos(TSQLiteUniTable& t, TSymbolInfoList& AList) {
-  for (; !t.Eof(); t.Next())
-    AList.Add({t.FieldAsString(0), t.FieldAsString(1),
-               static_cast<std::int16_t>(t.FieldAsInteger(2)),
-               static_cast<std::int16_t>(t.FieldAsInteger(3))});
-}
-
 }  // namespace
 
 int TPMDatabase::WatchlistID(const std::string& AName) {
@@ -48,13 +41,8 @@ int TPMDatabase::WatchlistSave(const std::string& AName, TSymbolSortList& ADetai
     ExecSQL(SqlText("UPDATE %s SET Size=? WHERE %s=?;", {T(dtWatchLists), TableKey(dtWatchLists)}),
             ADetails.Count(), id);
     ExecSQL(SqlText("DELETE FROM %s WHERE %s=?;", {T(dtWatchlistDetails), "idWatchlist"}), id);
-    auto st = Prepare(
-        SqlText("INSERT INTO [%s] (idWatchlist,Symbol) VALUES (?,?);", {T(dtWatchlistDetails)}));
-    for (const TSymbol& s : ADetails) {
-      st->BindAll(id, s);
-      st->StepRow();
-    }
-    st.reset();
+    WriteRows(SqlText("INSERT INTO [%s] (idWatchlist,Symbol) VALUES (?,?);", {T(dtWatchlistDetails)}),
+              ADetails, [id](TSQLite3Statement& st, const TSymbol& s) { st.BindAll(id, s); });
     tr.Commit();
   }
   AddMissingWatchlistSymbols();
@@ -121,7 +109,7 @@ bool TPMDatabase::WatchlistLoad(TSymbolInfoList& AList, int AWatchlistID) {
                             {head, where}),
                     AWatchlistID);
   }
-  ReadSymbolInfos(*t, AList);
+  AddSymbolInfos(*t, AList);
   return AList.Count() > 0;
 }
 
@@ -158,7 +146,7 @@ bool TPMDatabase::WatchlistLoad(TSymbolInfoList& AList, int AWatchlistID,
   const std::string sql = SqlText("SELECT Symbol,Name,idIndustry,Exchange FROM %s%s%s;",
                                   {T(dtCompanies), clause, " ORDER BY Symbol"});
   auto t = general ? GetUniTable(sql) : GetUniTable(sql, AWatchlistID);
-  ReadSymbolInfos(*t, AList);
+  AddSymbolInfos(*t, AList);
   return AList.Count() > 0;
 }
 

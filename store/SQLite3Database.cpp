@@ -146,9 +146,14 @@ bool TSQLiteUniTable::VerifyBlob(int AColumn, void* ABuffer, int ASize) const {
 // ---------------------------------------------------------------- connection
 
 TSQLite3DatabaseExt::TSQLite3DatabaseExt(const std::string& AFileName) : FFileName(AFileName) {
+  // "" and ":memory:" would open a database that is never written to disk.
+  if (AFileName.empty())
+    throw EDatabaseError("Failed to open database \"\" : no file name", SQLITE_CANTOPEN);
   // The name goes to SQLite byte for byte: file names here are bytes, not text.
-  int rc = sqlite3_open_v2(AFileName.c_str(), &FDB, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           nullptr);
+  // A relative name is anchored at the current folder, so SQLite takes it as a
+  // plain path and never as a URI ("file:...") or a special name.
+  const std::string name = AFileName.front() == '/' ? AFileName : "./" + AFileName;
+  int rc = sqlite3_open_v2(name.c_str(), &FDB, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = FDB ? "Failed to open database \"" + AFileName + "\" : " + sqlite3_errmsg(FDB)
                           : "Failed to open database \"" + AFileName + "\" : unknown error";
@@ -168,6 +173,8 @@ TSQLite3DatabaseExt::~TSQLite3DatabaseExt() {
   // close_v2 still lets the file go once the last of them is gone.
   sqlite3_close_v2(FDB);
 }
+
+void TSQLite3DatabaseExt::BusyTimeout(int AMs) { sqlite3_busy_timeout(FDB, AMs); }
 
 std::unique_ptr<TSQLite3Statement> TSQLite3DatabaseExt::Prepare(std::string_view ASQL) {
   return std::make_unique<TSQLite3Statement>(*this, ASQL);
@@ -248,16 +255,6 @@ TTransaction::~TTransaction() {
 void TTransaction::Commit() {
   FDb.Commit();
   FDone = true;
-}
-
-std::string QuotedSQLString(std::string_view AText) {
-  std::string out = "'";
-  for (char c : AText) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
 }
 
 }  // namespace orv

@@ -141,7 +141,8 @@ private:
 // open-transaction flag.
 class TSQLite3DatabaseExt {
 public:
-  // Opens (and, when missing, creates) the file.
+  // Opens (and, when missing, creates) the file, always by its plain path:
+  // an empty name raises, and URI or special names are ordinary file names.
   explicit TSQLite3DatabaseExt(const std::string& AFileName);
   // Rolls back an open transaction, then closes.
   virtual ~TSQLite3DatabaseExt();
@@ -152,6 +153,20 @@ public:
   const std::string& FileName() const { return FFileName; }
 
   std::unique_ptr<TSQLite3Statement> Prepare(std::string_view ASQL);
+  // The loop of every bulk write: ASQL is prepared once and run for each row
+  // of ARows after ABind(statement, row) has bound it. A row refused by a
+  // constraint is skipped; any other failure raises. The caller holds the
+  // transaction (TTransaction) around it.
+  template <typename Rows, typename Binder>
+  void WriteRows(std::string_view ASQL, const Rows& ARows, Binder&& ABind) {
+    TSQLite3Statement st(*this, ASQL);
+    for (const auto& row : ARows) {
+      ABind(st, row);
+      st.StepRow();
+    }
+  }
+  // How long a statement waits for a lock another connection holds (none by default).
+  void BusyTimeout(int AMs);
 
   // Prepare, run once, require completion, finalise. Values bound in order.
   void ExecSQL(std::string_view ASQL);
@@ -220,8 +235,5 @@ private:
   TSQLite3DatabaseExt& FDb;
   bool FDone = false;
 };
-
-// Quotes a text as an SQL string literal (single quotes, embedded quotes doubled).
-std::string QuotedSQLString(std::string_view AText);
 
 }  // namespace orv

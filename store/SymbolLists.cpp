@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "store/SQLite3Database.h"
+
 namespace orv {
 
 namespace {
@@ -37,6 +39,13 @@ bool TSymbolSortList::NextSymbol(TSymbol& ASymbol) {
   if (!Next(index)) return false;
   ASymbol = (*this)[index];
   return true;
+}
+
+void AddSymbolInfos(TSQLiteUniTable& ARows, TSymbolInfoList& AList) {
+  for (; !ARows.Eof(); ARows.Next())
+    AList.Add({ARows.FieldAsString(0), ARows.FieldAsString(1),
+               static_cast<std::int16_t>(ARows.FieldAsInteger(2)),
+               static_cast<std::int16_t>(ARows.FieldAsInteger(3))});
 }
 
 }  // namespace orv

@@ -36,4 +36,10 @@ public:
   TSymbolInfoList() : TRecordSortList<TSymbolInfo>(SortCompareSymbolInfo) {}
 };
 
+class TSQLiteUniTable;
+
+// Appends every remaining row of a cursor over (Symbol, Name, idIndustry,
+// Exchange) to AList.
+void AddSymbolInfos(TSQLiteUniTable& ARows, TSymbolInfoList& AList);
+
 }  // namespace orv

@@ -1,6 +1,7 @@
 #include "store/ui/KOVOSettingsBox.h"
 
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -140,10 +141,18 @@ TKOVOSettingsBox::TKOVOSettingsBox(TBinding ABinding, QWidget* AParent)
     accept();
   });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  // An edit by the user, as opposed to a refill, keeps the boxes from being
+  // refilled when the dialog is activated again.
+  for (auto* box : {nbVolatility, nbVoidMax, nbHistoricalThreads})
+    connect(box, &QSpinBox::valueChanged, this, [this] { FEdited = FEdited || !FFilling; });
+  connect(nbRiskFreeRate, &QDoubleSpinBox::valueChanged, this,
+          [this] { FEdited = FEdited || !FFilling; });
   Fill();
 }
 
 void TKOVOSettingsBox::Fill() {
+  FFilling = true;
+  FEdited = false;
   TFSettings& s = FBinding.Cache();
   s.ReferenceSymbol = FBinding.IndexSymbol;
   edHomePath->setText(Q(MyExePath()));
@@ -160,11 +169,14 @@ void TKOVOSettingsBox::Fill() {
   nbHistoricalThreads->setValue(s.HistoricalThreads);
   edURLYahoo->setText(Q(TAddresses::YahooDownloadHost()));
   edURLSP500->setText(Q(TAddresses::SP500Article()));
+  FFilling = false;
 }
 
-void TKOVOSettingsBox::showEvent(QShowEvent* AEvent) {
-  QDialog::showEvent(AEvent);
-  Fill();
+bool TKOVOSettingsBox::event(QEvent* AEvent) {
+  // Each activation shows the values as they are now, unless the user has
+  // started editing: those edits are not thrown away.
+  if (AEvent->type() == QEvent::WindowActivate && !FEdited) Fill();
+  return QDialog::event(AEvent);
 }
 
 bool TKOVOSettingsBox::Changed(TFSettings& ASetting) const {

@@ -66,12 +66,14 @@ public:
   void done(int AResult) override;
 
 protected:
-  void showEvent(QShowEvent* AEvent) override;
+  bool event(QEvent* AEvent) override;
 
 private:
   void Fill();
 
   TBinding FBinding;
+  bool FFilling = false;  // the boxes are being refilled, not edited
+  bool FEdited = false;   // the user changed a box since the last fill
 };
 
 }  // namespace orv

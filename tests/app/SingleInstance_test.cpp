@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/SingleInstance.h"
+#include "core/Paths.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
@@ -36,6 +37,36 @@ TEST(SingleInstance, NameIgnoresFolderExtensionCaseAndBlanks) {
   // Whatever the argument holds, the lock stays in the runtime folder.
   std::string p = TSingleInstance::LockFilePath("A/../../etc/passwd");
   EXPECT_EQ(p.find("/../"), std::string::npos);
+}
+
+TEST(SingleInstance, DifferentNamesNeverShareALock) {
+  const std::string longA = std::string(300, 'A') + "1", longB = std::string(300, 'A') + "2";
+  const std::pair<std::string, std::string> pairs[] = {
+      {"B\xc3\xb6rse", "B\xc3\xa4rse"}, {"a/b", "a:b"}, {"a_b", "a/b"}, {"a%2Fb", "a/b"},
+      {longA, longB},
+  };
+  for (const auto& [a, b] : pairs) {
+    SCOPED_TRACE(a + " / " + b);
+    const std::string pa = TSingleInstance::LockFilePath(a), pb = TSingleInstance::LockFilePath(b);
+    EXPECT_NE(pa, pb);
+    for (const std::string& p : {pa, pb}) {
+      // One file name of sane length directly in the runtime folder.
+      const std::string name = p.substr(p.find_last_of('/') + 1);
+      EXPECT_LE(name.size(), 255u);
+      EXPECT_EQ(p.substr(0, p.size() - name.size() - 1), MyRuntimePath());
+    }
+  }
+  const std::string app = "/x/nametest" + std::to_string(::getpid());
+  ASSERT_TRUE(TSingleInstance::Activate(app, "a/b"));
+  EXPECT_TRUE(ActivateInChild(app, "a:b"));
+  EXPECT_FALSE(ActivateInChild(app, "A/B"));
+}
+
+TEST(SingleInstance, AMissingTemporaryFolderLetsTheProgramRun) {
+  orvtest::TScopedEnv home("ORVANDEL_HOME", std::nullopt);
+  orvtest::TScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  orvtest::TScopedEnv tmp("TMPDIR", "/no/such/folder/anywhere");
+  EXPECT_TRUE(TSingleInstance::Activate("/x/tmptest" + std::to_string(::getpid()), "x"));
 }
 
 TEST(SingleInstance, SecondHolderOfTheSameNameIsRefused) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 
@@ -54,6 +56,9 @@ TEST_F(StartupTest, OutcomeTexts) {
       {TKovoTableError::deInitialized, "Application aborted: ", true},
       {TKovoTableError::deCreate, "Application aborted: could not create database.", false},
       {TKovoTableError::deUpgrade, "Application aborted: ", true},
+      {TKovoTableError::deInUse, "Application aborted: database is in use.", false},
+      {TKovoTableError::deNoAccess, "Application aborted: no permission to open the database.",
+       false},
   };
   for (const auto& c : cases) {
     SetStartupError(c.Code);
@@ -227,4 +232,84 @@ TEST_F(StartupTest, AnUnwritableConfigurationFailsTheStep) {
   EXPECT_TRUE(form->btnFiBack->isEnabled());
   EXPECT_FALSE(form->btnFinish->isEnabled());
   EXPECT_FALSE(StartupAllowsMainWindow(StartupError()));
+}
+
+TEST_F(StartupTest, CreatingOverAnExistingFileAsksFirst) {
+  std::string path = FHome.File("mine.db3");
+  ASSERT_EQ(TKovoTables::Execute(path, false), TKovoTableError::deInitialized);
+  {
+    TSQLite3DatabaseExt db(path);
+    db.ExecSQL("INSERT INTO Companies (Symbol) VALUES ('MINE')");
+  }
+  auto companies = [&] {
+    TSQLite3DatabaseExt db(path);
+    return db.GetTableValue("SELECT COUNT(*) FROM Companies");
+  };
+  for (bool answer : {false, true}) {
+    SCOPED_TRACE(answer);
+    auto form = OpenWizard("");
+    QString question;
+    form->Confirm = [&](const QString& AText) {
+      question = AText;
+      return answer;
+    };
+    form->FileChooser = [&](bool, const QString&) { return QString::fromStdString(path); };
+    form->btnInitNext->click();
+    form->btnBrowse->click();
+    form->btnBrNext->click();
+    EXPECT_NE(question.indexOf("already exists"), -1);
+    EXPECT_EQ(form->cbFinish->isChecked(), answer);
+    EXPECT_EQ(companies(), answer ? 0 : 1);
+    if (!answer) {
+      EXPECT_EQ(form->lbError->text(), "Error: the existing file was kept.");
+      EXPECT_TRUE(form->btnFiBack->isEnabled());
+      EXPECT_FALSE(form->btnFinish->isEnabled());
+      EXPECT_EQ(TMyIniFile::GetDatabasePath(), "");
+    }
+  }
+}
+
+TEST_F(StartupTest, ADatabaseInUseIsNeitherOfferedNorReplaced) {
+  std::string path = FHome.File("busy.db3");
+  ASSERT_EQ(TKovoTables::Execute(path, false), TKovoTableError::deInitialized);
+  TMyIniFile::SetDatabasePath(path);
+  TSQLite3DatabaseExt other(path);
+  other.ExecSQL("INSERT INTO Companies (Symbol) VALUES ('BUSY')");
+  other.ExecSQL("BEGIN EXCLUSIVE");
+
+  // At startup the program ends with the reason instead of opening the wizard
+  // (a wizard shown by mistake is closed so the test cannot hang).
+  QTimer::singleShot(5000, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  TStartupForm::Execute();
+  EXPECT_EQ(StartupError(), TKovoTableError::deInUse);
+  EXPECT_EQ(StartupErrorString(), "Application aborted: database is in use.");
+
+  // Chosen in the wizard: refused even when the user agrees to replace it.
+  auto form = OpenWizard("");
+  form->Confirm = [](const QString&) { return true; };
+  form->FileChooser = [&](bool, const QString&) { return QString::fromStdString(path); };
+  form->btnInitNext->click();
+  form->btnBrowse->click();
+  form->btnBrNext->click();
+  EXPECT_EQ(form->lbError->text(), "Error: database is in use.");
+  EXPECT_FALSE(form->cbFinish->isChecked());
+  other.ExecSQL("COMMIT");
+  EXPECT_EQ(other.GetTableValue("SELECT COUNT(*) FROM Companies"), 1);
+}
+
+TEST_F(StartupTest, AnUpgradeOfTheDefaultDatabaseConfiguresItsPath) {
+  const std::string path = MyDefaultDatabasePath();
+  ASSERT_EQ(TKovoTables::Execute(path, false), TKovoTableError::deInitialized);
+  {
+    TSQLite3DatabaseExt db(path);
+    TKovoTables::SetUserVersion(db, 1024);
+  }
+  ASSERT_EQ(TMyIniFile::GetDatabasePath(), "");
+  auto form = OpenWizard(path);
+  form->rbUpdate->setChecked(true);
+  form->btnInitNext->click();
+  EXPECT_EQ(StartupError(), TKovoTableError::deUpgrade);
+  EXPECT_EQ(TMyIniFile::GetDatabasePath(), path);
 }

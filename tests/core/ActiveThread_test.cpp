@@ -337,5 +337,18 @@ TEST_F(ActiveThreads, ShutdownReleasesWaitingCallsUnrun) {
   EXPECT_EQ(probe.Destroyed, 1);
 }
 
+TEST(ActiveThreadsDeathTest, DeletingARunningWorkerStopsLoudlyAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        std::atomic<int> works{0};
+        TProbe probe;
+        auto* worker = TActiveThread::StartNew<TCountingWorker>(works, TNotifyEvent(), probe);
+        std::this_thread::sleep_for(20ms);  // asleep on its event
+        delete worker;
+      },
+      "deleted directly");
+}
+
 }  // namespace
 }  // namespace orv

@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "core/FileIO.h"
+#include "core/IniFile.h"
 #include "core/MyIniFile.h"
 #include "core/Paths.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
+#include "support/Unprivileged.h"
 
 using namespace orv;
 namespace fs = std::filesystem;
@@ -29,6 +37,15 @@ TEST_F(ConfigTest, FoldersFollowTheHome) {
   EXPECT_EQ(MyDefaultDatabaseFolder(), h + "/data/Pemberholt");
   EXPECT_EQ(MyInifilePath(), h + "/config/Pemberholt/Orvandel.ini");
   EXPECT_FALSE(MyExePath().empty());
+}
+
+TEST(Paths, RuntimeFolderSurvivesAMissingTemporaryFolder) {
+  orvtest::TScopedEnv home("ORVANDEL_HOME", std::nullopt);
+  orvtest::TScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  orvtest::TScopedEnv tmp("TMPDIR", "/no/such/folder/anywhere");
+  std::string path;
+  EXPECT_NO_THROW(path = MyRuntimePath());
+  EXPECT_EQ(path, "/tmp");
 }
 
 TEST_F(ConfigTest, FirstCSIReadWritesTheDefaults) {
@@ -110,6 +127,99 @@ TEST_F(ConfigTest, FailedOrUnsafeWritesAreReported) {
   fs::create_directories(MyInifilePath());
   EXPECT_FALSE(TMyIniFile::SetDatabasePath("/other.db3"));
   EXPECT_TRUE(fs::is_directory(MyInifilePath()));
+}
+
+namespace {
+
+const char* const kFullIni =
+    "[Data]\nPath=/db/a.db3\n[Debug]\nPath=/dbg\n[CSI]\nRoot=/csi\nArchive=/csi/A\n"
+    "Data=/csi/D\nUpdate=/csi/u.exe\n[Installation]\nSamples=/samples\n";
+
+unsigned ModeOf(const std::string& APath) {
+  struct stat st {};
+  ::stat(APath.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST_F(ConfigTest, AFileThatCannotBeReadIsNeverReplaced) {
+  const std::string dir = ExtractFileDir(MyInifilePath());
+  fs::create_directories(dir);
+  orvtest::OpenToEveryone(dir);
+  orvtest::WriteFileBytes(MyInifilePath(), kFullIni);
+  fs::permissions(MyInifilePath(), fs::perms::none);
+  // As a user who may not read the file: every write is refused, and reading
+  // the CSI folders answers the defaults without writing them.
+  const int written = orvtest::RunUnprivileged([] {
+    TMyIniFile::GetCSIDirectories();
+    TMyIniFile::SetDebugDirectory("/other");
+    return TMyIniFile::SetDatabasePath("/x.db3") ? 1 : 0;
+  });
+  EXPECT_EQ(written, 0);
+  fs::permissions(MyInifilePath(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(orvtest::ReadFileBytes(MyInifilePath()), kFullIni);
+}
+
+TEST_F(ConfigTest, WritesKeepTheModeAndWriteThroughALink) {
+  fs::create_directories(ExtractFileDir(MyInifilePath()));
+  orvtest::WriteFileBytes(MyInifilePath(), kFullIni);
+  fs::permissions(MyInifilePath(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(TMyIniFile::SetDatabasePath("/b.db3"));
+  EXPECT_EQ(ModeOf(MyInifilePath()), 0600u);
+
+  // The configuration kept elsewhere and linked into place stays linked.
+  const std::string real = FHome.File("dotfiles/orvandel.ini");
+  fs::create_directories(ExtractFileDir(real));
+  fs::rename(MyInifilePath(), real);
+  fs::create_symlink(real, MyInifilePath());
+  ASSERT_TRUE(TMyIniFile::SetDatabasePath("/c.db3"));
+  EXPECT_TRUE(fs::is_symlink(MyInifilePath()));
+  EXPECT_EQ(ModeOf(real), 0600u);
+  EXPECT_EQ(TMyIniFile::GetDatabasePath(), "/c.db3");
+  EXPECT_NE(orvtest::ReadFileBytes(real).find("Path=/c.db3"), std::string::npos);
+  EXPECT_NE(orvtest::ReadFileBytes(real).find("Samples=/samples"), std::string::npos);
+}
+
+TEST_F(ConfigTest, ConcurrentWritesOfOneProcessAllArrive) {
+  fs::create_directories(ExtractFileDir(MyInifilePath()));
+  constexpr int kThreads = 4, kWrites = 10;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([t, &failures] {
+      for (int i = 0; i < kWrites; ++i) {
+        // A fresh object per write, as the class operations do.
+        TIniFile ini(MyInifilePath());
+        if (!ini.WriteString("CSI", "Key" + std::to_string(t), std::to_string(i))) ++failures;
+      }
+    });
+  }
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(failures.load(), 0);
+  TIniFile ini(MyInifilePath());
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(ini.ReadString("CSI", "Key" + std::to_string(t), "lost"), std::to_string(kWrites - 1));
+  // No temporary file is left behind.
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(ExtractFileDir(MyInifilePath()))) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(FileIO, MovingAFileOntoItselfKeepsIt) {
+  orvtest::TTempDir dir;
+  std::string a = dir.File("a.txt");
+  orvtest::WriteFileBytes(a, "only copy");
+  fs::create_directories(dir.Path() / "sub");
+  std::string link = dir.File("link.txt");
+  fs::create_symlink(a, link);
+  for (const std::string& target : {a, dir.File("sub/../a.txt"), dir.File("./a.txt"), link}) {
+    SCOPED_TRACE(target);
+    std::string err;
+    EXPECT_FALSE(TFileIO::MoveFile(err, a, target, true));
+    EXPECT_NE(err.find("same file"), std::string::npos) << err;
+    EXPECT_EQ(orvtest::ReadFileBytes(a), "only copy");
+  }
 }
 
 TEST(FileIO, HelpersReportThroughTheirAnswer) {

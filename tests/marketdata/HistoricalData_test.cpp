@@ -99,14 +99,15 @@ TEST(HistoricalData, SplitIsAppliedBeforeADividendOfTheSameRow) {
   EXPECT_DOUBLE_EQ(rows[1].CalcAdjClose, 100 / 2.0 / (1 / 50.0 + 1));
 }
 
-TEST(HistoricalData, InvertSplitsOnlyTurnsYahooFactors) {
+TEST(HistoricalData, InvertSplitsTurnsEveryProviderRatio) {
   struct TCase {
     std::vector<double> Factors;  // newest first
     std::vector<double> Expected;
   };
   const TCase cases[] = {
       {{0.5, 0.25}, {2, 4}},
-      {{0.5, 2}, {0.5, 2}},  // the oldest is already a growth factor
+      {{0.5, 10}, {2, 0.1}},  // a reverse split (1:10) as the oldest
+      {{10}, {0.1}},
       {{0.5, 0, 0.1}, {2, 0, 10}},
       {{}, {}},
   };

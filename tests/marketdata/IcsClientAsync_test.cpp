@@ -245,3 +245,24 @@ TEST(IcsClientAsync, AThrowingEndHandlerLeavesTheEngineRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IcsClientAsync, ABlockingGetOnABusyClientReportsBusy) {
+  TTestEventLoop loop;
+  TIcsClient client(&loop);
+  ASSERT_TRUE(client.SyncGet(Servers().Http.Url("/ok")));  // leaves an Ok record behind
+  int ends = 0;
+  client.SetOnAsyncEnd([&](TIcsClient&) { ++ends; });
+  ASSERT_TRUE(client.AsyncGet(Servers().Raw.Url("/silent")));
+  EXPECT_FALSE(client.SyncGet(Servers().Http.Url("/ok")));
+  EXPECT_FALSE(client.Error().Ok());
+  EXPECT_EQ(client.Error().ErrorCode, orv::THTTPError::BusyCode);
+  EXPECT_EQ(client.Error().Reason, "busy");
+  EXPECT_EQ(ends, 0);  // nothing ran, so nothing ends
+  client.Abort();
+  ASSERT_TRUE(loop.RunUntil([&] { return ends == 1; }, 5s));
+  EXPECT_EQ(client.Error().ErrorCode, CURLE_ABORTED_BY_CALLBACK);  // the running request's own end
+}
+
+}  // namespace

@@ -184,6 +184,62 @@ TEST(YahooCSVParser, DocumentsCompleteOnlyInTheOrderHistoryDividendsSplits) {
   EXPECT_EQ(parser.Initialize(splits, yeSplit), 1);
 }
 
+TEST(YahooCSVParser, ReverseSplitsGiveTheUnadjustedPrices) {
+  // Six days 2021-03-01 .. 03-06 (Close 10.5 .. 15.5). A split on 03-05 acts
+  // on the rows before it (03-04 and older), one on 03-03 on 03-02 and older.
+  struct TCase {
+    const char* Name;
+    const char* Splits;
+    std::vector<double> Factors;      // share-count growth, newest first
+    std::vector<double> Multipliers;  // USP / split-adjusted close, newest row first
+  };
+  const TCase cases[] = {
+      {"only a reverse split", "2021-03-05,1:10\n", {0.1}, {1, 1, 0.1, 0.1, 0.1, 0.1}},
+      {"reverse split oldest", "2021-03-05,2:1\n2021-03-03,1:10\n", {2, 0.1}, {1, 1, 2, 2, 0.2, 0.2}},
+      {"reverse split newest", "2021-03-05,1:10\n2021-03-03,2:1\n", {0.1, 2}, {1, 1, 0.1, 0.1, 0.2, 0.2}},
+      {"forward split", "2021-03-05,4:1\n", {4}, {1, 1, 4, 4, 4, 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    THistoricalData data;
+    TYahooCSVParser parser(&data);
+    ASSERT_EQ(parser.Initialize(kHeader + Lines(6), yeHistory), 1);
+    ASSERT_EQ(parser.Initialize("Date,Dividends\n", yeDividend), 2);
+    ASSERT_EQ(parser.Initialize(std::string("Date,Stock Splits\n") + c.Splits, yeSplit), 0);
+    ASSERT_EQ(data.Split().Count(), static_cast<int>(c.Factors.size()));
+    for (size_t i = 0; i < c.Factors.size(); ++i)
+      EXPECT_DOUBLE_EQ(data.Split()[static_cast<int>(i)].Value, c.Factors[i]);
+    for (int row = 0; row < 6; ++row) {
+      const THistoricalPrice& p = data.History()[row];
+      EXPECT_DOUBLE_EQ(p.USP, c.Multipliers[static_cast<size_t>(row)] * (15.5 - row)) << row;
+    }
+  }
+}
+
+TEST(YahooCSVParser, ARetriedDocumentAfterCompletionChangesNothing) {
+  THistoricalData data;
+  TYahooCSVParser parser(&data);
+  const std::string dividends = "Date,Dividends\n2021-03-03,0.1\n";
+  const std::string splits = "Date,Stock Splits\n2021-03-05,2:1\n";
+  ASSERT_EQ(parser.Initialize(kHeader + Lines(6), yeHistory), 1);
+  ASSERT_EQ(parser.Initialize(dividends, yeDividend), 2);
+  ASSERT_EQ(parser.Initialize(splits, yeSplit), 0);
+  // 6000 shares at the split-adjusted close of 15.5: 0.093 million dollars.
+  EXPECT_DOUBLE_EQ(data.History()[0].DTL, 15.5 * 6000 * 1e-6);
+  const double usp = data.History()[5].USP;
+  const double dividend = data.Dividend()[0].Value;
+  for (THistoryEvent again : {yeSplit, yeDividend}) {
+    EXPECT_EQ(parser.Initialize(again == yeSplit ? splits : dividends, again), 0);
+    EXPECT_DOUBLE_EQ(data.History()[0].DTL, 15.5 * 6000 * 1e-6);
+    EXPECT_DOUBLE_EQ(data.History()[5].USP, usp);
+    EXPECT_DOUBLE_EQ(data.Split()[0].Value, 2);
+    EXPECT_DOUBLE_EQ(data.Dividend()[0].Value, dividend);
+  }
+  // The next history starts the next symbol.
+  EXPECT_EQ(parser.Initialize(kHeader + Lines(6), yeHistory), 1);
+  EXPECT_EQ(parser.Initialize(dividends, yeDividend), 2);
+}
+
 TEST(YahooCSVParser, NoContainer) {
   TYahooCSVParser parser(nullptr);
   EXPECT_EQ(parser.Initialize(kHeader + Lines(6), yeHistory), -4);

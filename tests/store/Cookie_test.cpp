@@ -1,3 +1,4 @@
+#include "core/DateTime.h"
 #include "store/Cookie.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@ using orv::TCookie;
 
 double Day(int y, int m, int d) {
   double v = 0;
-  EXPECT_TRUE(TCookie::TryEncodeDate(y, m, d, v));
+  EXPECT_TRUE(orv::TryEncodeDate(y, m, d, v));
   return v;
 }
 
@@ -102,9 +103,9 @@ TEST(Cookie, EncodeDateMatchesTheDayNumberOrigin) {
   EXPECT_EQ(Day(1961, 12, 18), 22633);
   EXPECT_EQ(Day(2000, 3, 1), 36586);
   double v = 0;
-  EXPECT_FALSE(TCookie::TryEncodeDate(1900, 2, 29, v));
-  EXPECT_FALSE(TCookie::TryEncodeDate(2021, 13, 1, v));
-  EXPECT_FALSE(TCookie::TryEncodeDate(0, 1, 1, v));
+  EXPECT_FALSE(orv::TryEncodeDate(1900, 2, 29, v));
+  EXPECT_FALSE(orv::TryEncodeDate(2021, 13, 1, v));
+  EXPECT_FALSE(orv::TryEncodeDate(0, 1, 1, v));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "store/KovoTables.h"
 #include "store/SQLite3Database.h"
 #include "support/TestEnv.h"
+#include "support/Unprivileged.h"
 
 using namespace orv;
 
@@ -221,4 +222,90 @@ TEST(Create, FileNamesAreTakenByteForByte) {
   size_t files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path())) ++files;
   EXPECT_EQ(files, 1u);  // no second file under a mangled name
+}
+
+namespace {
+
+// Another program's connection that holds the file locked while it lives.
+struct TLockHolder {
+  TSQLite3DatabaseExt Db;
+  explicit TLockHolder(const std::string& APath) : Db(APath) { Db.ExecSQL("BEGIN EXCLUSIVE"); }
+};
+
+// Runs in the current folder ADir and returns to the previous one.
+struct TInFolder {
+  std::filesystem::path Old = std::filesystem::current_path();
+  explicit TInFolder(const std::filesystem::path& ADir) { std::filesystem::current_path(ADir); }
+  ~TInFolder() { std::filesystem::current_path(Old); }
+};
+
+}  // namespace
+
+TEST(InUse, ALockedDatabaseIsNeverTakenForMissingNorReplaced) {
+  orvtest::TTempDir dir;
+  std::string path = MakeDatabase(dir);
+  AddCompanies(path, 5);
+  {
+    TLockHolder other(path);
+    std::uint16_t version = 0;
+    EXPECT_EQ(TKovoTables::Verify(path, version), TKovoTableError::deInUse);
+    EXPECT_EQ(TKovoTables::Execute(path, true), TKovoTableError::deInUse);
+    EXPECT_EQ(TKovoTables::Execute(path, false), TKovoTableError::deInUse);
+    other.Db.ExecSQL("COMMIT");
+  }
+  // The other program's data is still there.
+  TSQLite3DatabaseExt db(path);
+  EXPECT_EQ(db.GetTableValue("SELECT COUNT(*) FROM Companies;"), 5);
+  EXPECT_STREQ(KovoTableErrorReason(TKovoTableError::deInUse), "database is in use");
+}
+
+TEST(InUse, AFileThisUserMayNotOpenIsReportedAndKept) {
+  orvtest::TTempDir dir;
+  orvtest::OpenToEveryone(dir.Path().string());
+  std::string path = MakeDatabase(dir);
+  AddCompanies(path, 5);
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  const int verify = orvtest::RunUnprivileged([&] {
+    std::uint16_t version = 0;
+    return static_cast<int>(TKovoTables::Verify(path, version));
+  });
+  const int create = orvtest::RunUnprivileged(
+      [&] { return static_cast<int>(TKovoTables::Execute(path, false)); });
+  EXPECT_EQ(verify, static_cast<int>(TKovoTableError::deNoAccess));
+  EXPECT_EQ(create, static_cast<int>(TKovoTableError::deNoAccess));
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  TSQLite3DatabaseExt db(path);
+  EXPECT_EQ(db.GetTableValue("SELECT COUNT(*) FROM Companies;"), 5);
+}
+
+TEST(Create, SpecialNamesAreOrdinaryFilesAndEmptyIsRefused) {
+  orvtest::TTempDir dir;
+  TInFolder here(dir.Path());
+  EXPECT_THROW(TSQLite3DatabaseExt(""), EDatabaseError);
+  EXPECT_EQ(TKovoTables::Execute("", false), TKovoTableError::deCreate);
+  for (const char* name : {":memory:", "file:x.db3", "file:y?mode=memory"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(TKovoTables::Execute(name, false), TKovoTableError::deInitialized);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path() / name));
+    std::uint16_t version = 0;
+    EXPECT_EQ(TKovoTables::Verify(name, version), TKovoTableError::deInitialized);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "x.db3"));
+}
+
+TEST(Create, AFolderNameLeavesNothingAndALinkKeepsPointing) {
+  orvtest::TTempDir dir;
+  // A name ending in a separator is a folder, not a database file.
+  EXPECT_EQ(TKovoTables::Execute(dir.File("trail/"), false), TKovoTableError::deCreate);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "trail"));
+  // A link to a database keeps pointing at the new one.
+  std::string real = MakeDatabase(dir);
+  AddCompanies(real, 3);
+  std::string link = dir.File("link.db3");
+  std::filesystem::create_symlink(real, link);
+  ASSERT_EQ(TKovoTables::Execute(link, false), TKovoTableError::deInitialized);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  TSQLite3DatabaseExt db(real);
+  EXPECT_EQ(db.GetTableValue("SELECT COUNT(*) FROM Companies;"), 0);
 }

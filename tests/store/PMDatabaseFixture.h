@@ -11,6 +11,7 @@
 
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
+#include "support/SqlQuote.h"
 #include "support/TestEnv.h"
 
 namespace orvtest {
@@ -52,7 +53,7 @@ protected:
   // engine (not a constraint), to show that a failed write leaves the file as it was.
   void FailInsertsOf(const std::string& ATable, const std::string& ABadSymbol) {
     FDb->ExecSQL("CREATE TRIGGER fail_" + ATable + " BEFORE INSERT ON " + ATable +
-                 " WHEN NEW.Symbol = " + orv::QuotedSQLString(ABadSymbol) +
+                 " WHEN NEW.Symbol = " + QuotedSQLString(ABadSymbol) +
                  " BEGIN SELECT abs(-9223372036854775808); END;");
   }
 };

@@ -65,7 +65,21 @@ TEST_F(PMDatabaseTest, AnOlderSettingsTableGetsItsNewColumns) {
   EXPECT_FALSE(s.QuotesMAR);  // the added column's default
   EXPECT_EQ(s.HistoricalThreads, 7);
   EXPECT_FLOAT_EQ(s.RiskFreeRate, 0.05f);
-  ASSERT_TRUE(Db().SettingsLoad(s));  // a second load changes nothing
+  // A second load changes nothing: not the tables, not the row, not the answer.
+  const std::string schema = "SELECT group_concat(sql, ';') FROM sqlite_master";
+  const std::string before = Text(schema);
+  const std::string row = Text("SELECT quote(RiskFreeRate)||','||HistoricalThreads||','||"
+                               "QuotesMAR||','||QuotesTableSize FROM Settings");
+  TFSettings again;
+  ASSERT_TRUE(Db().SettingsLoad(again));
+  EXPECT_EQ(Text(schema), before);
+  EXPECT_EQ(Rows("Settings"), 1);
+  EXPECT_EQ(Text("SELECT quote(RiskFreeRate)||','||HistoricalThreads||','||QuotesMAR||','||"
+                 "QuotesTableSize FROM Settings"),
+            row);
+  EXPECT_FALSE(SettingsChanged(s, again));
+  EXPECT_EQ(again.QuotesMAR, s.QuotesMAR);
+  EXPECT_EQ(again.QuotesTableSize, s.QuotesTableSize);
 }
 
 TEST_F(PMDatabaseTest, WindowSettingsAreSavedWhenTheObjectGoes) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "store/SQLite3Database.h"
+#include "support/SqlQuote.h"
 #include "support/TestEnv.h"
 
 using namespace orv;
@@ -142,8 +143,8 @@ TEST_F(ConnectionTest, StepAndResetReusesOneStatement) {
 }
 
 TEST(SQLiteQuoting, DoublesEmbeddedQuotes) {
-  EXPECT_EQ(QuotedSQLString("O'Brien"), "'O''Brien'");
-  EXPECT_EQ(QuotedSQLString(""), "''");
+  EXPECT_EQ(orvtest::QuotedSQLString("O'Brien"), "'O''Brien'");
+  EXPECT_EQ(orvtest::QuotedSQLString(""), "''");
 }
 
 TEST_F(ConnectionTest, StepRowSkipsRefusedRowsButRaisesOnEngineFailures) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,11 @@ TEST(SettingsBox, ShowsTheStoredValues) {
   store.Cache.HistoricalThreads = 35;
   store.Cache.MaximumVoid = 60;
   TKOVOSettingsBox box(store.Binding());
+  int asked = 0;
+  box.Confirm = [&](const QString&) {
+    ++asked;
+    return false;
+  };
   box.show();
   EXPECT_EQ(box.windowTitle(), "Orvandel Settings");
   EXPECT_EQ(box.size(), QSize(733, 486));
@@ -49,7 +55,28 @@ TEST(SettingsBox, ShowsTheStoredValues) {
   EXPECT_EQ(box.lbADTLdays->text(), "20");
   EXPECT_NE(box.edURLSP500->text().indexOf("List_of_S%26P_500_companies"), -1);
   box.close();
-  EXPECT_EQ(store.Saves, 0);  // nothing changed, nothing asked
+  EXPECT_EQ(asked, 0);  // nothing changed, nothing asked
+  EXPECT_EQ(store.Saves, 0);
+}
+
+TEST(SettingsBox, EachActivationRefillsUnlessTheUserIsEditing) {
+  TFakeStore store;
+  TKOVOSettingsBox box(store.Binding());
+  box.Confirm = [](const QString&) { return false; };
+  box.show();
+  auto activate = [&box] {
+    QEvent e(QEvent::WindowActivate);
+    QApplication::sendEvent(&box, &e);
+  };
+  store.Cache.HistoricalThreads = 40;
+  activate();
+  EXPECT_EQ(box.nbHistoricalThreads->value(), 40);
+  // The user's edit survives a later activation.
+  box.nbVoidMax->setValue(70);
+  store.Cache.HistoricalThreads = 45;
+  activate();
+  EXPECT_EQ(box.nbVoidMax->value(), 70);
+  EXPECT_EQ(box.nbHistoricalThreads->value(), 40);
 }
 
 TEST(SettingsBox, SavingFollowsTheButtonsAndTheQuestion) {
