@@ -40,7 +40,7 @@ int SymbolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const TProvider provider = db.Provider();
   if (provider != prCSI && provider != prYahoo)
     throw std::runtime_error("the database has no data provider");
-  symbol = TSymbols::Verify(symbol, provider);
+  TSymbols::Verify(symbol, provider);
   TSnP500& calendar = TSnP500::Global();
   if (!calendar.Load(db) || calendar.Count() == 0)
     throw std::runtime_error("the database has no index series");

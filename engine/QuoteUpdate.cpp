@@ -59,6 +59,12 @@ bool TCustomQuoteUpdate::PrepareTables() {
   return true;
 }
 
+void TCustomQuoteUpdate::WaitForReaders() {
+  // Another program reading the file (the window, a backup tool) holds its
+  // lock only briefly; without a wait every symbol stored meanwhile is lost.
+  FContext.Database.GetTableValue("PRAGMA busy_timeout = 10000;");
+}
+
 void TCustomQuoteUpdate::Execute() {
   FDebug = false;
   FAborted = false;
@@ -67,6 +73,7 @@ void TCustomQuoteUpdate::Execute() {
   FDbaseData->Clear();
   TPMDatabase& db = FContext.Database;
   try {
+    WaitForReaders();
     db.SymbolsLoadForUpdate(FUpdateList);
     FUpdateList.Sort(ASC);
     int index = 0;
@@ -113,6 +120,7 @@ void TCustomQuoteUpdate::Execute(const std::string& ASymbol) {
   FFinished = false;
   FDbaseData->Clear();
   const TSymbol symbol = AsSymbol(ASymbol);
+  WaitForReaders();
   FContext.Database.ZSymbol_Clear();
   // The diagnostic quotes of an earlier symbol must not pass for this one's.
   FContext.Database.ClearTable("ZSymbol_Quotes");

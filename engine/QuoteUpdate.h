@@ -112,6 +112,7 @@ private:
   // Backs up the quote tables and empties the run's tables; false when the
   // previous data could not be secured (the run then does not start).
   bool PrepareTables();
+  void WaitForReaders();
   void OnQuotesLoaded();
 };
 
