@@ -152,6 +152,12 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
 
   FStocksChart = MakeChart("Stocks with historical data", "yyyy");
   FVolatilityChart = MakeChart("Volatility of 500 random picks (Scarcity of profits)", "dd/MMM/yy");
+  FVolatilityEmpty = new QLabel("No volatility stored yet.");
+  FVolatilityEmpty->setObjectName("VolatilityEmpty");
+  FVolatilityEmpty->setTextFormat(Qt::PlainText);
+  FVolatilityEmpty->setStyleSheet("color: gray; background: transparent;");
+  FVolatilityEmpty->hide();
+  (new QVBoxLayout(FVolatilityChart->viewport()))->addWidget(FVolatilityEmpty, 0, Qt::AlignCenter);
 
   auto* left = new QVBoxLayout;
   left->addWidget(FHistoryGroup);
@@ -200,6 +206,7 @@ void TDataCollectionTab::Done() {
 }
 
 void TDataCollectionTab::ClearCharts() {
+  FVolatilityEmpty->hide();
   SeriesOf(FStocksChart)->clear();
   SeriesOf(FVolatilityChart)->clear();
   FStocksChart->hide();
@@ -275,6 +282,17 @@ void TDataCollectionTab::LoadVolatilityChart() {
   points.reserve(stored.Count());
   for (const TSeriesPoint& p : stored.Points())
     points << QPointF(static_cast<double>(YearValueMSecs(p.X)), p.Y);
+  if (points.isEmpty()) {
+    // Nothing stored: the axes span the stored history, with a note instead of a line.
+    const QList<QPointF> span = SeriesOf(FStocksChart)->points();
+    if (!span.isEmpty()) {
+      SetPoints(FVolatilityChart, {QPointF(span.front().x(), 0), QPointF(span.back().x(), 100)}, 0);
+      SeriesOf(FVolatilityChart)->clear();
+    }
+    FVolatilityEmpty->show();
+    return;
+  }
+  FVolatilityEmpty->hide();
   SetPoints(FVolatilityChart, points, 0);
 }
 

@@ -51,6 +51,8 @@ public:
   QListWidget* SymbolList() const { return FSymbols; }
   QChartView* StocksChart() const { return FStocksChart; }
   QChartView* VolatilityChart() const { return FVolatilityChart; }
+  // The note shown over the volatility chart while nothing is stored.
+  QLabel* VolatilityEmpty() const { return FVolatilityEmpty; }
   QGroupBox* HistoryGroup() const { return FHistoryGroup; }
   bool IsOpen() const { return FDatabase != nullptr; }
 
@@ -80,6 +82,7 @@ private:
   QListWidget* FSymbols;
   QChartView* FStocksChart;
   QChartView* FVolatilityChart;
+  QLabel* FVolatilityEmpty;
 };
 
 }  // namespace orv

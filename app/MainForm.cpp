@@ -32,6 +32,7 @@
 #include "marketdata/SnP500.h"
 #include "marketdata/SnP500Update.h"
 #include "store/PMDatabase.h"
+#include "store/ui/KOVOSettingsBox.h"
 
 namespace orv {
 
@@ -43,7 +44,7 @@ constexpr const char* Caption = "Orvandel " ORVANDEL_VERSION;
 class TLogo : public QWidget {
 public:
   TLogo(int APointSize, QWidget* AParent = nullptr) : QWidget(AParent), FPointSize(APointSize) {
-    setMinimumSize(APointSize * 8, APointSize * 4);
+    setMinimumSize(APointSize * 14, APointSize * 6);
   }
 
 protected:
@@ -51,12 +52,12 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
-    const double w = std::min(r.width(), r.height() * 2.2);
-    const QRectF box(r.center().x() - w / 2, r.center().y() - w / 4.4, w, w / 2.2);
+    const double w = std::min({r.width() * 0.7, r.height() * 1.6, 900.0});
+    const QRectF box(r.center().x() - w / 2, r.center().y() - w / 3.2, w, w / 1.6);
     QPainterPath curve;
     const double ys[] = {0.85, 0.7, 0.78, 0.55, 0.62, 0.4, 0.48, 0.25, 0.3, 0.1};
     for (int i = 0; i < 10; ++i) {
-      const QPointF pt(box.left() + box.width() * i / 9.0, box.top() + box.height() * ys[i]);
+      const QPointF pt(box.left() + box.width() * i / 9.0, box.top() + box.height() * 0.6 * ys[i]);
       i ? curve.lineTo(pt) : curve.moveTo(pt);
     }
     p.setPen(QPen(QColor(30, 110, 200), std::max(2.0, w / 120)));
@@ -66,7 +67,7 @@ protected:
     font.setBold(true);
     p.setFont(font);
     p.setPen(QColor(40, 40, 60));
-    p.drawText(box.adjusted(0, box.height() * 0.45, 0, 0), Qt::AlignHCenter | Qt::AlignBottom,
+    p.drawText(box.adjusted(0, box.height() * 0.62, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                "Orvandel");
   }
 
@@ -232,6 +233,10 @@ void TMainForm::ShowDatabaseNotice() {
 void TMainForm::CreateMenus() {
   FFileMenu = menuBar()->addMenu("&File");
   FFileMenu->setObjectName("FileMenu");
+  connect(FFileMenu->addAction("System settings"), &QAction::triggered, this, [this] {
+    TKOVOSettingsBox::Execute(*FDatabase, FSnP500->Symbol(), this);
+  });
+  FFileMenu->addSeparator();
   QAction* exit = FFileMenu->addAction("Exit");
   exit->setObjectName("Exit");
   connect(exit, &QAction::triggered, this, &QWidget::close);

@@ -4,6 +4,8 @@
 #include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
+#include <QTimeZone>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,6 +31,7 @@
 #include "marketdata/SnP500Update.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
+#include "store/PointSeries.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
@@ -173,6 +176,7 @@ TEST_F(MainFormTest, StartShowsTheLogoThenTheCollectedData) {
   EXPECT_EQ(tab.SymbolList()->count(), tab.Counter(wsNotActive)->text().toInt());
   EXPECT_TRUE(tab.StocksChart()->isVisible());
   EXPECT_TRUE(tab.VolatilityChart()->isVisible());
+  EXPECT_TRUE(tab.VolatilityEmpty()->isVisible());  // the fixture stores no volatility
   EXPECT_FALSE(tab.Field("Scheduled")->text().isEmpty());
 
   // No provider answer (closed port): "unknown" once the request has ended.
@@ -307,7 +311,7 @@ TEST_F(MainFormTest, MenusHoldOnlyWhatWorks) {
   QStringList file, help;
   for (QAction* a : form->FileMenu()->actions()) file << a->text();
   for (QAction* a : form->HelpMenu()->actions()) help << a->text();
-  EXPECT_EQ(file, QStringList({"Exit"}));
+  EXPECT_EQ(file, QStringList({"System settings", "", "Exit"}));
   EXPECT_EQ(help, QStringList({"Manual", "Pemberholt Homepage", "Check for new version", "",
                                "About Orvandel"}));
 }
@@ -336,4 +340,26 @@ TEST_F(MainFormTest, NoteBesideTheDatabaseShowsOnTheFirstPage) {
   EXPECT_FALSE(form->Notice()->isHidden());
   EXPECT_EQ(form->Notice()->text(), "Survivors only: <b>back tests look better</b>");
   EXPECT_EQ(form->Notice()->textFormat(), Qt::PlainText);
+}
+
+TEST_F(MainFormTest, StoredVolatilityIsPlottedOnItsDates) {
+  {
+    TPMDatabase db(FPath);
+    TPointSeries stored;  // x in years + day of year / 366, as the store keeps it
+    for (int i = 0; i < 12; ++i) stored.Add(2014 + (1 + 30 * i) / 366.0, 10 + i);
+    ASSERT_TRUE(db.VolatilitySave(stored));
+  }
+  auto form = Start();
+  FireTimer(*form);
+  TDataCollectionTab& tab = *form->DataTab();
+  auto* series = static_cast<QLineSeries*>(tab.VolatilityChart()->chart()->series().front());
+  ASSERT_EQ(series->count(), 12);
+  auto day = [](int AMonth, int ADay) {
+    return static_cast<double>(
+        QDateTime(QDate(2014, AMonth, ADay), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+  };
+  EXPECT_EQ(series->at(0), QPointF(day(1, 1), 10));
+  EXPECT_EQ(series->at(1), QPointF(day(1, 31), 11));
+  EXPECT_EQ(series->at(11), QPointF(day(11, 27), 21));  // day 331
+  EXPECT_TRUE(tab.VolatilityEmpty()->isHidden());
 }
