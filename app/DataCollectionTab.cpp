@@ -4,7 +4,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
-#include <QTimeZone>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,8 +13,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QValueAxis>
+#include <QTimeZone>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 #include <string>
 
@@ -240,7 +240,8 @@ void TDataCollectionTab::OnSP500EndDateChange() {
   const int available = FSnP500->UpdateAvailable(FHistoryEnd, comment);
   if (FOnUpdateAvailable) FOnUpdateAvailable(available == 1, QString::fromStdString(comment));
   FScheduled->setStyleSheet(available == 1 ? "color: red;" : "color: black;");
-  FScheduled->setText(FHistoryEnd.Days ? ScheduledText(FSnP500->NextUpdate(FHistoryEnd)) : QString());
+  FScheduled->setText(FHistoryEnd.Days ? ScheduledText(FSnP500->NextUpdate(FHistoryEnd))
+                                       : QString());
   const TTradeDate providerEnd = FSnP500->ProviderEndDate();
   FAvailable->setText(providerEnd.Days ? DateText(providerEnd) : QString("unknown"));
 }
@@ -261,7 +262,8 @@ void TDataCollectionTab::ShowSummaryItem(TWatchlistSummaryItem AItem) {
 
 bool TDataCollectionTab::LoadStocksChart() {
   TSymbolsPerWeekList weeks;
-  if (FDatabase->TableSize(TDBTables::dtSymbolsPerWeek) == 0 || !FDatabase->SymbolsPerWeekLoad(weeks, false))
+  if (FDatabase->TableSize(TDBTables::dtSymbolsPerWeek) == 0 ||
+      !FDatabase->SymbolsPerWeekLoad(weeks, false))
     return false;
   QList<QPointF> points;
   points.reserve(weeks.Count());

@@ -27,7 +27,7 @@ class TSnP500;
 class TDataCollectionTab : public QWidget {
   Q_OBJECT
 
-public:
+ public:
   // AOnUpdateAvailable shows or hides the window's red label with its text;
   // AOnAskEndDate asks the provider's last date again.
   TDataCollectionTab(std::function<void(bool, const QString&)> AOnUpdateAvailable,
@@ -56,7 +56,7 @@ public:
   QGroupBox* HistoryGroup() const { return FHistoryGroup; }
   bool IsOpen() const { return FDatabase != nullptr; }
 
-private:
+ private:
   void ShowSummaryItem(TWatchlistSummaryItem AItem);
   bool LoadStocksChart();
   void LoadVolatilityChart();

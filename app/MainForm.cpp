@@ -42,12 +42,12 @@ constexpr const char* Caption = "Orvandel " ORVANDEL_VERSION;
 
 // The program logo, drawn: a rising weekly curve under the program's name.
 class TLogo : public QWidget {
-public:
+ public:
   TLogo(int APointSize, QWidget* AParent = nullptr) : QWidget(AParent), FPointSize(APointSize) {
     setMinimumSize(APointSize * 14, APointSize * 6);
   }
 
-protected:
+ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -71,14 +71,14 @@ protected:
                "Orvandel");
   }
 
-private:
+ private:
   int FPointSize;
 };
 
 // Asks the provider's newest date; the answer is handed over on the
 // user-interface thread only while the database it was asked for is still open.
 class TEndDateThread : public TActiveThread {
-public:
+ public:
   TEndDateThread(TProvider AProvider, std::function<void(TTradeDate)> AOnDone)
       : TActiveThread([this](TActiveThread*) {
           if (FOnDone) FOnDone(FDate);
@@ -86,10 +86,10 @@ public:
         FProvider(AProvider),
         FOnDone(std::move(AOnDone)) {}
 
-protected:
+ protected:
   void Execute() override { FDate = TSnP500Update::GetProviderEndDate(FProvider); }
 
-private:
+ private:
   TProvider FProvider;
   std::function<void(TTradeDate)> FOnDone;
   TTradeDate FDate;
@@ -97,20 +97,20 @@ private:
 
 // Reads the download page on a worker (up to three attempts).
 class TVersionThread : public TActiveThread {
-public:
+ public:
   explicit TVersionThread(std::function<void(const std::string&)> AOnDone)
       : TActiveThread([this](TActiveThread*) {
           if (FOnDone) FOnDone(FVersion);
         }),
         FOnDone(std::move(AOnDone)) {}
 
-protected:
+ protected:
   void Execute() override {
     for (int attempt = 0; attempt < 3 && FVersion.empty() && !Terminated(); ++attempt)
       FVersion = AvailableVersion(TNetFile::Download(TAddresses::VendorDownloadPage()));
   }
 
-private:
+ private:
   std::function<void(const std::string&)> FOnDone;
   std::string FVersion;
 };
@@ -118,7 +118,7 @@ private:
 // Rebuilds the index series off the user-interface thread: the provider's end
 // date it needs may take a network timeout.
 class TIndexRebuildThread : public TActiveThread {
-public:
+ public:
   TIndexRebuildThread(TPMDatabase& ADatabase, TSnP500& ASnP500, std::function<void()> AOnDone)
       : TActiveThread([this](TActiveThread*) {
           if (FOnDone) FOnDone();
@@ -127,13 +127,13 @@ public:
         FSnP500(ASnP500),
         FOnDone(std::move(AOnDone)) {}
 
-protected:
+ protected:
   void Execute() override {
     TSnP500Update update(FDatabase, FSnP500);
     update.Update(true);
   }
 
-private:
+ private:
   TPMDatabase& FDatabase;
   TSnP500& FSnP500;
   std::function<void()> FOnDone;
@@ -187,8 +187,9 @@ TMainForm::TMainForm(const std::string& ADatabasePath, QWidget* AParent) : QMain
   FNotice->hide();
   logoLayout->addWidget(FNotice);
   FTabs->addTab(logoPage, "Main");
-  FDataTab = new TDataCollectionTab([this](bool AVisible, const QString& AText) { SetUpdateLabel(AVisible, AText); },
-                                    [this] { AskProviderEndDate(); });
+  FDataTab = new TDataCollectionTab(
+      [this](bool AVisible, const QString& AText) { SetUpdateLabel(AVisible, AText); },
+      [this] { AskProviderEndDate(); });
   FTabs->addTab(FDataTab, "Data collection");
   FTabs->setCurrentIndex(tabMain);
   setCentralWidget(FTabs);
@@ -213,7 +214,8 @@ TMainForm::TMainForm(const std::string& ADatabasePath, QWidget* AParent) : QMain
   FTimer = new QTimer(this);
   FTimer->setSingleShot(true);
   connect(FTimer, &QTimer::timeout, this, [this] { Timer1Timer(); });
-  connect(FTabs, &QTabWidget::currentChanged, this, [this](int AIndex) { TabControl1Change(AIndex); });
+  connect(FTabs, &QTabWidget::currentChanged, this,
+          [this](int AIndex) { TabControl1Change(AIndex); });
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -233,9 +235,8 @@ void TMainForm::ShowDatabaseNotice() {
 void TMainForm::CreateMenus() {
   FFileMenu = menuBar()->addMenu("&File");
   FFileMenu->setObjectName("FileMenu");
-  connect(FFileMenu->addAction("System settings"), &QAction::triggered, this, [this] {
-    TKOVOSettingsBox::Execute(*FDatabase, FSnP500->Symbol(), this);
-  });
+  connect(FFileMenu->addAction("System settings"), &QAction::triggered, this,
+          [this] { TKOVOSettingsBox::Execute(*FDatabase, FSnP500->Symbol(), this); });
   FFileMenu->addSeparator();
   QAction* exit = FFileMenu->addAction("Exit");
   exit->setObjectName("Exit");
@@ -243,14 +244,17 @@ void TMainForm::CreateMenus() {
 
   FHelpMenu = menuBar()->addMenu("&Help");
   FHelpMenu->setObjectName("HelpMenu");
-  connect(FHelpMenu->addAction("Manual"), &QAction::triggered, this,
-          [] { QDesktopServices::openUrl(QUrl(QString::fromStdString(TAddresses::VendorManual()))); });
-  connect(FHelpMenu->addAction("Pemberholt Homepage"), &QAction::triggered, this,
-          [] { QDesktopServices::openUrl(QUrl(QString::fromStdString(TAddresses::VendorHomePage()))); });
+  connect(FHelpMenu->addAction("Manual"), &QAction::triggered, this, [] {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(TAddresses::VendorManual())));
+  });
+  connect(FHelpMenu->addAction("Pemberholt Homepage"), &QAction::triggered, this, [] {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(TAddresses::VendorHomePage())));
+  });
   connect(FHelpMenu->addAction("Check for new version"), &QAction::triggered, this,
           [this] { CheckForNewVersion(this); });
   FHelpMenu->addSeparator();
-  connect(FHelpMenu->addAction("About Orvandel"), &QAction::triggered, this, [this] { ShowAbout(this); });
+  connect(FHelpMenu->addAction("About Orvandel"), &QAction::triggered, this,
+          [this] { ShowAbout(this); });
 }
 
 void TMainForm::showEvent(QShowEvent* AEvent) {
@@ -293,11 +297,12 @@ void TMainForm::OnAfterRestore(bool AAfterRestore) {
   FStatus->Start();
   const unsigned generation = FDatabaseGeneration;
   QPointer<TMainForm> self(this);
-  TActiveThread::StartNew<TIndexRebuildThread>(*FDatabase, *FSnP500, [self, generation, continueStart] {
-    if (!self || self->FDestroyed || generation != self->FDatabaseGeneration) return;
-    self->FSnP500->Load(*self->FDatabase);
-    continueStart();
-  });
+  TActiveThread::StartNew<TIndexRebuildThread>(
+      *FDatabase, *FSnP500, [self, generation, continueStart] {
+        if (!self || self->FDestroyed || generation != self->FDatabaseGeneration) return;
+        self->FSnP500->Load(*self->FDatabase);
+        continueStart();
+      });
 }
 
 void TMainForm::RestorePosition() {
@@ -315,16 +320,18 @@ void TMainForm::RestorePosition() {
 void TMainForm::AskProviderEndDate() {
   const unsigned generation = FDatabaseGeneration;
   QPointer<TMainForm> self(this);
-  TActiveThread::StartNew<TEndDateThread>(FDatabase->Provider(), [self, generation](TTradeDate ADate) {
-    if (!self || self->FDestroyed) return;
-    // An answer for a database that was closed or exchanged meanwhile.
-    if (generation != self->FDatabaseGeneration) {
-      ++self->FDroppedEndDates;
-      return;
-    }
-    self->FSnP500->SetProviderEndDate(ADate);
-    self->OnSP500EndDateChange();
-  });
+  TActiveThread::StartNew<TEndDateThread>(FDatabase->Provider(),
+                                          [self, generation](TTradeDate ADate) {
+                                            if (!self || self->FDestroyed) return;
+                                            // An answer for a database that was closed or exchanged
+                                            // meanwhile.
+                                            if (generation != self->FDatabaseGeneration) {
+                                              ++self->FDroppedEndDates;
+                                              return;
+                                            }
+                                            self->FSnP500->SetProviderEndDate(ADate);
+                                            self->OnSP500EndDateChange();
+                                          });
 }
 
 void TMainForm::OnSP500EndDateChange() {
@@ -361,10 +368,12 @@ void TMainForm::StopReaders() {
 
 bool TMainForm::FormCloseQuery() {
   if (ActiveThreadList().Count() > 0) {
-    const bool unfinished = FDatabase && FDatabase->Initialized() && FDatabase->Updates_State() != usDone;
-    if (unfinished &&
-        QMessageBox::question(this, Caption, "Update historical data has not finished!\nAre you sure to quit program?",
-                              QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    const bool unfinished =
+        FDatabase && FDatabase->Initialized() && FDatabase->Updates_State() != usDone;
+    if (unfinished && QMessageBox::question(
+                          this, Caption,
+                          "Update historical data has not finished!\nAre you sure to quit program?",
+                          QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
       return false;
     ActiveThreadList().DlgCloseAll(false);
   }
@@ -396,7 +405,8 @@ void TMainForm::FormDestroy() {
     }
     // Performance and game plan tabs are not part of this window yet: their
     // bits keep the stored values.
-    ui.GUIOptions = MergeOptionBits(ui.GUIOptions, ui.GUIOptions, MainOwnedOptionBits(false, false));
+    ui.GUIOptions =
+        MergeOptionBits(ui.GUIOptions, ui.GUIOptions, MainOwnedOptionBits(false, false));
   }
   FSnP500->Clear();
   TQuotesManager::SetInstance(nullptr);
@@ -449,7 +459,8 @@ void TMainForm::CheckForNewVersion(QWidget* AParent) {
   TActiveThread::StartNew<TVersionThread>([label](const std::string& AVersion) {
     if (!label) return;
     if (!AVersion.empty() && CompareVersions(AVersion, ORVANDEL_VERSION) > 0)
-      label->setText(QString::fromStdString("There is a more recent version available: " + AVersion));
+      label->setText(
+          QString::fromStdString("There is a more recent version available: " + AVersion));
     else if (!AVersion.empty())
       label->setText("You are running the most recent version: " ORVANDEL_VERSION);
     else

@@ -24,14 +24,14 @@ class TSnP500;
 
 // The busy indicator: an endless bar in the centre of the window.
 class TPMStatus {
-public:
+ public:
   explicit TPMStatus(QWidget* AParent);
   ~TPMStatus();
   void Start();
   void Stop();
   bool Busy() const;
 
-private:
+ private:
   QWidget* FParent;
   QProgressBar* FBar;
 };
@@ -39,7 +39,7 @@ private:
 class TMainForm : public QMainWindow {
   Q_OBJECT
 
-public:
+ public:
   enum TTab { tabMain = 0, tabData = 1 };
   static constexpr int LogoMilliseconds = 5000;
   static constexpr int AfterCollectionMilliseconds = 100;
@@ -77,11 +77,11 @@ public:
   static void ShowAbout(QWidget* AParent);
   static void CheckForNewVersion(QWidget* AParent);
 
-protected:
+ protected:
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
 
-private:
+ private:
   void CreateMenus();
   void ShowDatabaseNotice();
   void InitializeDB();

@@ -44,8 +44,8 @@ std::uint16_t MainOwnedOptionBits(bool AHasPerformance, bool AHasGameplan) {
 TGUIOptions MergeOptionBits(const TGUIOptions& AStored, const TGUIOptions& ACurrent,
                             std::uint16_t AOwnedMask) {
   TGUIOptions out = AStored;
-  out.Options = static_cast<std::uint16_t>((AStored.Options & ~AOwnedMask) |
-                                           (ACurrent.Options & AOwnedMask));
+  out.Options =
+      static_cast<std::uint16_t>((AStored.Options & ~AOwnedMask) | (ACurrent.Options & AOwnedMask));
   return out;
 }
 
@@ -107,7 +107,8 @@ int CompareVersions(const std::string& A, const std::string& B) {
     std::size_t i = 0, pos = 0;
     while (i < 3 && pos <= s.size()) {
       const std::size_t dot = s.find('.', pos);
-      const std::string part = s.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
+      const std::string part =
+          s.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos);
       try {
         out[i] = part.empty() ? 0 : std::stol(part);
       } catch (...) {

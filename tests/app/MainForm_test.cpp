@@ -1,3 +1,5 @@
+#include "app/MainForm.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -5,13 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QTimeZone>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -19,14 +21,13 @@
 #include <thread>
 
 #include "app/DataCollectionTab.h"
-#include "app/MainForm.h"
 #include "app/QtUiBridge.h"
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
 #include "core/MainLoop.h"
 #include "core/ui/DlgCloseThreads.h"
-#include "engine/Quotes.h"
 #include "engine/QuoteUpdate.h"
+#include "engine/Quotes.h"
 #include "marketdata/SnP500.h"
 #include "marketdata/SnP500Update.h"
 #include "store/KovoTables.h"
@@ -41,7 +42,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class TNoLabel : public IUiLabel {
-public:
+ public:
   void SetText(const std::string&) override {}
 };
 
@@ -82,11 +83,11 @@ std::string CollectFixtureDatabase(const fs::path& ADir) {
 // A worker that reads the database until it is asked to end, and for
 // AIgnoreMs longer (longer than the waiting dialog gives it).
 class TReaderThread : public TActiveThread {
-public:
+ public:
   TReaderThread(TPMDatabase* ADatabase, int AIgnoreMs, std::atomic<bool>& AEnded)
       : FDatabase(ADatabase), FIgnoreMs(AIgnoreMs), FEnded(AEnded) {}
 
-protected:
+ protected:
   void Execute() override {
     while (!Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(FIgnoreMs));
@@ -94,14 +95,14 @@ protected:
     FEnded = true;
   }
 
-private:
+ private:
   TPMDatabase* FDatabase;
   int FIgnoreMs;
   std::atomic<bool>& FEnded;
 };
 
 class MainFormTest : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     FSuiteDir = new orvtest::TTempDir;
     FFixture = CollectFixtureDatabase(FSuiteDir->Path());
@@ -278,7 +279,8 @@ TEST_F(MainFormTest, CloseDuringACollectionAsksThenWaitsForEveryWorker) {
     QTimer::singleShot(50, form.get(), [AButton] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
-      EXPECT_EQ(box->text(), "Update historical data has not finished!\nAre you sure to quit program?");
+      EXPECT_EQ(box->text(),
+                "Update historical data has not finished!\nAre you sure to quit program?");
       box->button(AButton)->click();
     });
   };
@@ -300,7 +302,9 @@ TEST_F(MainFormTest, CloseWithoutACollectionStopsWorkersWithoutAsking) {
   std::atomic<bool> ended{false};
   TActiveThread::StartNew<TReaderThread>(&form->Database(), 0, ended);
   bool asked = false;
-  QTimer::singleShot(200, form.get(), [&] { asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
+  QTimer::singleShot(200, form.get(), [&] {
+    asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  });
   EXPECT_TRUE(form->close());
   EXPECT_FALSE(asked);
   EXPECT_TRUE(ended);

@@ -1,10 +1,10 @@
+#include "app/MainRules.h"
+
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QDateTime>
 #include <QTimeZone>
-
-#include "app/MainRules.h"
 
 using namespace orv;
 
@@ -27,13 +27,13 @@ TEST(MainRules, WindowPositionOpensOnAVisibleScreen) {
     QPoint Expected;
   } cases[] = {
       {10, 10, one, {10, 10}},
-      {-20, 500, one, {200, 0}},     // negative top to 0, left above 200 to 200
+      {-20, 500, one, {200, 0}},  // negative top to 0, left above 200 to 200
       {100, -7, one, {0, 100}},
-      {5000, 10, one, {10, 280}},    // a large top comes back: 1080 - 800
-      {1070, 10, one, {10, 280}},    // the title bar alone on screen is not enough
-      {300, 150, two, {150, 300}},   // title bar and more on screen: kept
-      {40, 2500, two, {200, 40}},    // left clipped to 200 first
-      {50, 150, {}, {150, 50}},      // no screen known: the plain rules only
+      {5000, 10, one, {10, 280}},   // a large top comes back: 1080 - 800
+      {1070, 10, one, {10, 280}},   // the title bar alone on screen is not enough
+      {300, 150, two, {150, 300}},  // title bar and more on screen: kept
+      {40, 2500, two, {200, 40}},   // left clipped to 200 first
+      {50, 150, {}, {150, 50}},     // no screen known: the plain rules only
   };
   for (const auto& c : cases)
     EXPECT_EQ(MainWindowPosition(c.Top, c.Left, window, c.Screens), c.Expected)
@@ -90,9 +90,9 @@ TEST(MainRules, VersionFromTheDownloadPage) {
   } cases[] = {
       {ok, "4.5.1"},
       {"<a href=x>Orvandel 9.9.9</a>" + ok, "4.5.1"},  // links before the marker do not count
-      {"<div property=\"text\"><a href=x>Orvandel 4.5.1</a></div>", ""},  // no "Previous"
+      {"<div property=\"text\"><a href=x>Orvandel 4.5.1</a></div>", ""},           // no "Previous"
       {"<div property=\"text\">Previous <a href=x>Orvandel 4.5.1</a></div>", ""},  // too early
-      {"<a href=x>Orvandel 4.5.1</a> Previous", ""},  // no marker
+      {"<a href=x>Orvandel 4.5.1</a> Previous", ""},                               // no marker
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(AvailableVersion(c.Page), c.Version) << c.Page;
@@ -103,9 +103,8 @@ TEST(MainRules, VersionsCompareAsThreeNumbers) {
     const char *A, *B;
     int Result;
   } cases[] = {
-      {"4.4.4", "4.4.4", 0},  {"4.4.10", "4.4.9", 1}, {"4.10.0", "4.9.9", 1},
-      {"3.9.9", "4.0.0", -1}, {"4.4", "4.4.0", 0},    {"5", "4.9.9", 1},
-      {"x.y", "0.0.0", 0},
+      {"4.4.4", "4.4.4", 0}, {"4.4.10", "4.4.9", 1}, {"4.10.0", "4.9.9", 1}, {"3.9.9", "4.0.0", -1},
+      {"4.4", "4.4.0", 0},   {"5", "4.9.9", 1},      {"x.y", "0.0.0", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(CompareVersions(c.A, c.B), c.Result) << c.A << " " << c.B;
 }
