@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/DataCollectionTab.h"
+#include "app/MainRules.h"
 #include "app/QtUiBridge.h"
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
@@ -366,4 +367,21 @@ TEST_F(MainFormTest, StoredVolatilityIsPlottedOnItsDates) {
   EXPECT_EQ(series->at(1), QPointF(day(1, 31), 11));
   EXPECT_EQ(series->at(11), QPointF(day(11, 27), 21));  // day 331
   EXPECT_TRUE(tab.VolatilityEmpty()->isHidden());
+}
+
+TEST_F(MainFormTest, MissingIndexSeriesIsRebuiltOffTheWindowThread) {
+  {
+    TPMDatabase db(FPath);
+    db.ClearTable(TDBTables::dtSP500);
+  }
+  auto form = std::make_unique<TMainForm>(FPath);
+  form->show();
+  // The rebuild runs on a worker: meanwhile the tabs wait behind the busy bar.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status().Busy(); }, 5000));
+  EXPECT_FALSE(form->Tabs()->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Timer()->isActive(); }, 30000));
+  EXPECT_FALSE(form->Status().Busy());
+  EXPECT_TRUE(form->Tabs()->isEnabled());
+  // The built-in history alone: 18 Dec 1961 .. 31 Dec 2021.
+  EXPECT_EQ(DateText(form->SnP500().LastTradingDate()), "31 Dec 2021");
 }
