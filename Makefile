@@ -20,8 +20,11 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	$(LOCK) cmake --build $(BUILD)
 
+# The program on the demo database, in a home of its own under the build
+# folder: the user's own configuration and data stay untouched.
 run: build
-	$(BUILD)/app/orvandel
+	scripts/demo-db $(BUILD) >/dev/null
+	ORVANDEL_HOME="$(abspath $(BUILD))/demo-home" $(BUILD)/app/orvandel
 
 cli: build
 	@echo $(BUILD)/cli/orvandel-cli

@@ -1,9 +1,11 @@
 // Program entry: single-instance guard, database check and startup wizard,
 // then the main window or the abort message.
 #include <QApplication>
-#include <QMainWindow>
+#include <QLocale>
 #include <QMessageBox>
+#include <memory>
 
+#include "app/MainForm.h"
 #include "app/QtUiBridge.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
@@ -25,16 +27,30 @@ int main(int argc, char** argv) {
   orv::TQtUiBridge uiBridge;
   orv::SetUiBridge(&uiBridge);
   orv::TDlgCloseThreads::Install();
+  // Numbers read "1,234.5" whatever the user's locale, from the first widget on.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   orv::TStartupForm::Execute();
+  // The upgrade of an older database does not exist yet: such a file ends
+  // here instead of opening a window on a layout it does not have.
+  if (orv::StartupError() == orv::TKovoTableError::deUpgrade)
+    orv::SetStartupError(orv::TKovoTableError::deVersion);
   if (!orv::StartupAllowsMainWindow(orv::StartupError())) {
     QMessageBox::critical(nullptr, "Orvandel", QString::fromStdString(orv::StartupErrorString()));
     return 1;
   }
-  QMainWindow w;
-  w.setWindowTitle("Orvandel " ORVANDEL_VERSION);
-  w.resize(1000, 700);
-  w.show();
-  const int exitCode = app.exec();
+  int exitCode = 0;
+  {
+    std::unique_ptr<orv::TMainForm> form;
+    try {
+      form = std::make_unique<orv::TMainForm>();
+    } catch (const std::exception& e) {
+      QMessageBox::critical(nullptr, "Orvandel",
+                            QString::fromStdString(std::string("Application aborted: ") + e.what()));
+      return 1;
+    }
+    form->show();
+    exitCode = app.exec();
+  }
   // No worker may outlive the objects it uses: stop them while the GUI still exists.
   orv::ActiveThreadList().KillAll();
   return exitCode;

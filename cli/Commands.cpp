@@ -12,6 +12,10 @@ TCommand WatchlistCommand();
 TCommand VevtestCommand();
 TCommand PortfoliosCommand();
 TCommand BacktestCommand();
+int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
+int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
+int QuotesCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
+int SymbolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 
 namespace {
 
@@ -83,6 +87,12 @@ const std::vector<TCommand>& Commands() {
       VevtestCommand(),
       PortfoliosCommand(),
       BacktestCommand(),
+      {"collect", "collect DB --provider csi --data DIR [--symbols FILE] [--threads N]\n  collect DB --provider yahoo --symbols FILE [--threads N]",
+       "collects the daily histories into weekly quotes: symbols, ok, nodata, errors, quotes, seconds",
+       CollectCommand},
+      {"quotes", "quotes DB SYMBOL", "the stored weekly quotes of SYMBOL as CSV", QuotesCommand},
+      {"symbol", "symbol DB SYMBOL [--data DIR]",
+       "diagnostic run of one symbol into ZSymbol_Quotes: symbol, weeks, seconds", SymbolCommand},
   };
   static const std::vector<TCommand> all = [] {
     std::vector<TCommand> v = commands;

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
       return c.Run(rest, std::cout);
     } catch (const orv::cli::EUsage& e) {
       std::cerr << "orvandel-cli: " << c.Name << ": " << orv::cli::OneLine(e.what())
-                << " (usage: " << c.Usage << ")\n";
+                << " (usage: " << orv::cli::OneLine(c.Usage) << ")\n";
       return 2;
     } catch (const std::exception& e) {
       std::cerr << "orvandel-cli: " << c.Name << ": " << orv::cli::OneLine(e.what()) << "\n";

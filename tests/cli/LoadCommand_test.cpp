@@ -80,8 +80,8 @@ TEST(LoadCommand, FailuresEndWithTheLoadErrorOnStandardError) {
        "week=-1\n"},
       {"load '" + dir.File("missing.db3") + "'",
        "orvandel-cli: load: Database not found: '" + dir.File("missing.db3") + "'\n"},
-      {"load", "orvandel-cli: load: expects one argument: DB\n"},
-      {"load ''", "orvandel-cli: load: expects one argument: DB\n"},
+      {"load", "orvandel-cli: load: expects one argument: DB (usage: load DB)\n"},
+      {"load ''", "orvandel-cli: load: expects one argument: DB (usage: load DB)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args);

@@ -1,0 +1,301 @@
+#include "app/DataCollectionTab.h"
+
+#include <QButtonGroup>
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimeZone>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <string>
+
+#include "app/MainRules.h"
+#include "marketdata/SnP500.h"
+#include "store/PMDatabase.h"
+#include "store/SymbolLists.h"
+
+namespace orv {
+
+namespace {
+
+QLineEdit* ReadOnlyField(const QString& AName) {
+  auto* edit = new QLineEdit;
+  edit->setObjectName(AName);
+  edit->setReadOnly(true);
+  edit->setMinimumWidth(140);
+  return edit;
+}
+
+QChartView* MakeChart(const QString& ATitle, const QString& ADateFormat) {
+  auto* chart = new QChart;
+  chart->setTitle(ATitle);
+  chart->legend()->hide();
+  auto* series = new QLineSeries;
+  chart->addSeries(series);
+  auto* x = new QDateTimeAxis;
+  x->setFormat(ADateFormat);
+  x->setTickCount(8);
+  auto* y = new QValueAxis;
+  y->setLabelFormat("%.0f");
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+  series->attachAxis(x);
+  series->attachAxis(y);
+  auto* view = new QChartView(chart);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumHeight(260);
+  return view;
+}
+
+QLineSeries* SeriesOf(QChartView* AView) {
+  return static_cast<QLineSeries*>(AView->chart()->series().front());
+}
+
+// Hands the series its points in one call and fits both axes to them.
+void SetPoints(QChartView* AView, const QList<QPointF>& APoints, double AMinY) {
+  SeriesOf(AView)->replace(APoints);
+  if (APoints.isEmpty()) return;
+  double minX = APoints.front().x(), maxX = minX, minY = APoints.front().y(), maxY = minY;
+  for (const QPointF& p : APoints) {
+    minX = std::min(minX, p.x());
+    maxX = std::max(maxX, p.x());
+    minY = std::min(minY, p.y());
+    maxY = std::max(maxY, p.y());
+  }
+  auto* x = static_cast<QDateTimeAxis*>(AView->chart()->axes(Qt::Horizontal).front());
+  auto* y = static_cast<QValueAxis*>(AView->chart()->axes(Qt::Vertical).front());
+  x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX), QTimeZone::utc()),
+              QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(maxX), QTimeZone::utc()));
+  y->setRange(std::min(AMinY, minY), maxY <= minY ? minY + 1 : maxY);
+  y->applyNiceNumbers();
+}
+
+}  // namespace
+
+TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)> AOnUpdateAvailable,
+                                       std::function<void()> AOnAskEndDate, QWidget* AParent)
+    : QWidget(AParent),
+      FOnUpdateAvailable(std::move(AOnUpdateAvailable)),
+      FOnAskEndDate(std::move(AOnAskEndDate)) {
+  FHistoryGroup = new QGroupBox("Update history:");
+  auto* grid = new QGridLayout(FHistoryGroup);
+  FStarts = ReadOnlyField("Starts");
+  FEnds = ReadOnlyField("Ends");
+  FAvailable = ReadOnlyField("Available");
+  FScheduled = ReadOnlyField("Scheduled");
+  FSymbolsUpdate = ReadOnlyField("SymbolsLastUpdate");
+  FConstituentsUpdate = ReadOnlyField("ConstituentsLastUpdate");
+  FAskAvailable = new QPushButton(". . .");
+  FAskAvailable->setObjectName("AskAvailable");
+  FAskAvailable->setFixedWidth(40);
+  int row = 0;
+  grid->addWidget(new QLabel("Historical share prices:"), row++, 0, 1, 3);
+  grid->addWidget(new QLabel("Starts:"), row, 0);
+  grid->addWidget(FStarts, row++, 1);
+  grid->addWidget(new QLabel("Ends:"), row, 0);
+  grid->addWidget(FEnds, row++, 1);
+  grid->addWidget(new QLabel("Available:"), row, 0);
+  grid->addWidget(FAvailable, row, 1);
+  grid->addWidget(FAskAvailable, row++, 2);
+  grid->addWidget(new QLabel("Scheduled:"), row, 0);
+  grid->addWidget(FScheduled, row++, 1);
+  grid->addWidget(new QLabel("Symbols:"), row++, 0, 1, 3);
+  grid->addWidget(new QLabel("Last update:"), row, 0);
+  grid->addWidget(FSymbolsUpdate, row++, 1);
+  grid->addWidget(new QLabel("S&P500/DJIA Constituents:"), row++, 0, 1, 3);
+  grid->addWidget(new QLabel("Last update:"), row, 0);
+  grid->addWidget(FConstituentsUpdate, row++, 1);
+  connect(FAskAvailable, &QPushButton::clicked, this, [this] {
+    ClearAvailable();
+    if (FOnAskEndDate) FOnAskEndDate();
+  });
+
+  auto* summary = new QGroupBox("Summary:");
+  auto* summaryLayout = new QGridLayout(summary);
+  FRadioGroup = new QButtonGroup(this);
+  const std::pair<TWatchlistSummaryItem, const char*> radios[] = {
+      {wsSize, "Listed stocks"},
+      {wsActive, "Active"},
+      {wsADR, "ADR (American Depositary Receipt)"},
+      {wsNotActive, "Not active"},
+      {wsNoData, "No historical data"},
+      {wsTimeOuts, "Update error (timeout)"},
+  };
+  row = 0;
+  for (const auto& [item, text] : radios) {
+    FRadios[item] = new QRadioButton(text);
+    FCounters[item] = new QLabel("0");
+    FCounters[item]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FRadioGroup->addButton(FRadios[item], item);
+    summaryLayout->addWidget(FRadios[item], row, 0);
+    summaryLayout->addWidget(FCounters[item], row++, 1);
+  }
+  FSymbols = new QListWidget;
+  FSymbols->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FSymbols->setUniformItemSizes(true);
+  summaryLayout->addWidget(FSymbols, row, 0, 1, 2);
+  summaryLayout->setRowStretch(row, 1);
+  // Only the radio becoming checked acts.
+  connect(FRadioGroup, &QButtonGroup::idToggled, this, [this](int AId, bool AChecked) {
+    if (AChecked) ShowSummaryItem(static_cast<TWatchlistSummaryItem>(AId));
+  });
+
+  FStocksChart = MakeChart("Stocks with historical data", "yyyy");
+  FVolatilityChart = MakeChart("Volatility of 500 random picks (Scarcity of profits)", "dd/MMM/yy");
+  FVolatilityEmpty = new QLabel("No volatility stored yet.");
+  FVolatilityEmpty->setObjectName("VolatilityEmpty");
+  FVolatilityEmpty->setTextFormat(Qt::PlainText);
+  FVolatilityEmpty->setStyleSheet("color: gray; background: transparent;");
+  FVolatilityEmpty->hide();
+  (new QVBoxLayout(FVolatilityChart->viewport()))->addWidget(FVolatilityEmpty, 0, Qt::AlignCenter);
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(FHistoryGroup);
+  left->addWidget(summary, 1);
+  auto* right = new QVBoxLayout;
+  right->addWidget(FStocksChart, 1);
+  right->addWidget(FVolatilityChart, 1);
+  auto* layout = new QHBoxLayout(this);
+  layout->addLayout(left, 0);
+  layout->addLayout(right, 1);
+  Done();
+}
+
+QLineEdit* TDataCollectionTab::Field(const QString& AName) const {
+  return findChild<QLineEdit*>(AName);
+}
+
+void TDataCollectionTab::Init(TPMDatabase& ADatabase, TSnP500& ASnP500) {
+  FDatabase = &ADatabase;
+  FSnP500 = &ASnP500;
+  Done();
+  FDatabase = &ADatabase;
+  RefreshYahooUpdateInfo(false);
+  TWatchlistSummary summary{};
+  FDatabase->WatchlistSummary(summary, GeneralWatchlistID);
+  for (int i = 0; i < WatchlistSummaryItems; ++i)
+    FCounters[i]->setText(QLocale().toString(summary[i]));
+  if (LoadStocksChart()) {
+    LoadVolatilityChart();
+    FStocksChart->show();
+    FVolatilityChart->show();
+  }
+  FRadios[wsNotActive]->setChecked(true);
+}
+
+void TDataCollectionTab::Done() {
+  FRadioGroup->setExclusive(false);
+  for (QRadioButton* r : FRadios) {
+    const QSignalBlocker block(r);
+    r->setChecked(false);
+  }
+  FRadioGroup->setExclusive(true);
+  FSymbols->clear();
+  ClearCharts();
+  FDatabase = nullptr;
+}
+
+void TDataCollectionTab::ClearCharts() {
+  FVolatilityEmpty->hide();
+  SeriesOf(FStocksChart)->clear();
+  SeriesOf(FVolatilityChart)->clear();
+  FStocksChart->hide();
+  FVolatilityChart->hide();
+}
+
+void TDataCollectionTab::RefreshYahooUpdateInfo(bool AClear) {
+  if (AClear || !FDatabase) {
+    FSymbols->clear();
+    for (QLabel* c : FCounters) c->setText("0");
+    for (QLineEdit* e : {FStarts, FEnds, FAvailable, FScheduled}) e->clear();
+    return;
+  }
+  TTradeDate start, end;
+  FDatabase->QuotesHistoryPeriod(start, end);
+  FHistoryEnd = end;
+  FStarts->setText(DateText(start));
+  FEnds->setText(DateText(end));
+  OnSP500EndDateChange();
+  const TFYahooUpdate update = FDatabase->YahooUpdateLoad();
+  auto stamp = [](TDateTime AWhen) {
+    return AWhen > 0 ? QString::fromStdString(TTradeDate::DateString(AWhen)) : QString();
+  };
+  FSymbolsUpdate->setText(stamp(update.LastUpdate_Symbols));
+  FConstituentsUpdate->setText(stamp(update.LastUpdate_SP500Constituents));
+}
+
+void TDataCollectionTab::OnSP500EndDateChange() {
+  if (!FSnP500) return;
+  std::string comment;
+  const int available = FSnP500->UpdateAvailable(FHistoryEnd, comment);
+  if (FOnUpdateAvailable) FOnUpdateAvailable(available == 1, QString::fromStdString(comment));
+  FScheduled->setStyleSheet(available == 1 ? "color: red;" : "color: black;");
+  FScheduled->setText(FHistoryEnd.Days ? ScheduledText(FSnP500->NextUpdate(FHistoryEnd))
+                                       : QString());
+  const TTradeDate providerEnd = FSnP500->ProviderEndDate();
+  FAvailable->setText(providerEnd.Days ? DateText(providerEnd) : QString("unknown"));
+}
+
+void TDataCollectionTab::ClearAvailable() { FAvailable->clear(); }
+
+void TDataCollectionTab::ShowSummaryItem(TWatchlistSummaryItem AItem) {
+  FSymbols->clear();
+  if (!FDatabase) return;
+  TSymbolInfoList list;
+  FDatabase->WatchlistLoad(list, GeneralWatchlistID, AItem);
+  QStringList rows;
+  rows.reserve(list.Count());
+  for (const TSymbolInfo& info : list)
+    rows << QString::fromStdString(std::string(info.Symbol.c_str()) + "  " + info.Name);
+  FSymbols->addItems(rows);
+}
+
+bool TDataCollectionTab::LoadStocksChart() {
+  TSymbolsPerWeekList weeks;
+  if (FDatabase->TableSize(TDBTables::dtSymbolsPerWeek) == 0 ||
+      !FDatabase->SymbolsPerWeekLoad(weeks, false))
+    return false;
+  QList<QPointF> points;
+  points.reserve(weeks.Count());
+  for (const TFSymbolsPerWeek& w : weeks) {
+    // Each week is dated on its Friday.
+    const TTradeDate friday = TTradeDate::Date(static_cast<std::uint16_t>(w.idWeek), 5);
+    points << QPointF(static_cast<double>(TradeDateMSecs(friday)), w.NrOfSymbols);
+  }
+  SetPoints(FStocksChart, points, 0);
+  return !points.isEmpty();
+}
+
+void TDataCollectionTab::LoadVolatilityChart() {
+  // What is stored; its computation comes with the random picks.
+  TPointSeries stored;
+  FDatabase->VolatilityLoad(stored);
+  QList<QPointF> points;
+  points.reserve(stored.Count());
+  for (const TSeriesPoint& p : stored.Points())
+    points << QPointF(static_cast<double>(YearValueMSecs(p.X)), p.Y);
+  if (points.isEmpty()) {
+    // Nothing stored: the axes span the stored history, with a note instead of a line.
+    const QList<QPointF> span = SeriesOf(FStocksChart)->points();
+    if (!span.isEmpty()) {
+      SetPoints(FVolatilityChart, {QPointF(span.front().x(), 0), QPointF(span.back().x(), 100)}, 0);
+      SeriesOf(FVolatilityChart)->clear();
+    }
+    FVolatilityEmpty->show();
+    return;
+  }
+  FVolatilityEmpty->hide();
+  SetPoints(FVolatilityChart, points, 0);
+}
+
+}  // namespace orv

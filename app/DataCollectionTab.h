@@ -1,0 +1,88 @@
+// The "Data collection" tab: the stored history period and the provider's
+// dates, the catalogue summary with its symbol lists, the weekly count of
+// stocks with data and the stored volatility of random picks.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "core/TradeDate.h"
+#include "store/Watchlist.h"
+
+class QButtonGroup;
+class QChartView;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+namespace orv {
+
+class TPMDatabase;
+class TSnP500;
+
+class TDataCollectionTab : public QWidget {
+  Q_OBJECT
+
+ public:
+  // AOnUpdateAvailable shows or hides the window's red label with its text;
+  // AOnAskEndDate asks the provider's last date again.
+  TDataCollectionTab(std::function<void(bool, const QString&)> AOnUpdateAvailable,
+                     std::function<void()> AOnAskEndDate, QWidget* AParent = nullptr);
+
+  // Opening the tab: dates, counters, charts; "Not active" checked.
+  void Init(TPMDatabase& ADatabase, TSnP500& ASnP500);
+  // Leaving it: radios unchecked, list emptied, charts hidden and emptied.
+  void Done();
+  // The provider's last date or the index series changed.
+  void OnSP500EndDateChange();
+  // AClear: empty list, zero counters, blank dates; else read the update record.
+  void RefreshYahooUpdateInfo(bool AClear);
+  // Blanks "Available:" while a new request runs.
+  void ClearAvailable();
+
+  // For the window and its tests.
+  QLineEdit* Field(const QString& AName) const;
+  QLabel* Counter(TWatchlistSummaryItem AItem) const { return FCounters[AItem]; }
+  QRadioButton* Radio(TWatchlistSummaryItem AItem) const { return FRadios[AItem]; }
+  QListWidget* SymbolList() const { return FSymbols; }
+  QChartView* StocksChart() const { return FStocksChart; }
+  QChartView* VolatilityChart() const { return FVolatilityChart; }
+  // The note shown over the volatility chart while nothing is stored.
+  QLabel* VolatilityEmpty() const { return FVolatilityEmpty; }
+  QGroupBox* HistoryGroup() const { return FHistoryGroup; }
+  bool IsOpen() const { return FDatabase != nullptr; }
+
+ private:
+  void ShowSummaryItem(TWatchlistSummaryItem AItem);
+  bool LoadStocksChart();
+  void LoadVolatilityChart();
+  void ClearCharts();
+
+  std::function<void(bool, const QString&)> FOnUpdateAvailable;
+  std::function<void()> FOnAskEndDate;
+  TPMDatabase* FDatabase = nullptr;
+  TSnP500* FSnP500 = nullptr;
+  TTradeDate FHistoryEnd;
+
+  QGroupBox* FHistoryGroup;
+  QLineEdit* FStarts;
+  QLineEdit* FEnds;
+  QLineEdit* FAvailable;
+  QLineEdit* FScheduled;
+  QLineEdit* FSymbolsUpdate;
+  QLineEdit* FConstituentsUpdate;
+  QPushButton* FAskAvailable;
+  std::array<QRadioButton*, WatchlistSummaryItems> FRadios{};
+  std::array<QLabel*, WatchlistSummaryItems> FCounters{};
+  QButtonGroup* FRadioGroup;
+  QListWidget* FSymbols;
+  QChartView* FStocksChart;
+  QChartView* FVolatilityChart;
+  QLabel* FVolatilityEmpty;
+};
+
+}  // namespace orv

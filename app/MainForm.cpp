@@ -1,0 +1,471 @@
+#include "app/MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <atomic>
+
+#include "app/DataCollectionTab.h"
+#include "app/MainRules.h"
+#include "core/ActiveThread.h"
+#include "core/ActiveThreadList.h"
+#include "core/Addresses.h"
+#include "engine/Quotes.h"
+#include "marketdata/NetFile.h"
+#include "marketdata/SnP500.h"
+#include "marketdata/SnP500Update.h"
+#include "store/PMDatabase.h"
+#include "store/ui/KOVOSettingsBox.h"
+
+namespace orv {
+
+namespace {
+
+constexpr const char* Caption = "Orvandel " ORVANDEL_VERSION;
+
+// The program logo, drawn: a rising weekly curve under the program's name.
+class TLogo : public QWidget {
+ public:
+  TLogo(int APointSize, QWidget* AParent = nullptr) : QWidget(AParent), FPointSize(APointSize) {
+    setMinimumSize(APointSize * 14, APointSize * 6);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    const double w = std::min({r.width() * 0.7, r.height() * 1.6, 900.0});
+    const QRectF box(r.center().x() - w / 2, r.center().y() - w / 3.2, w, w / 1.6);
+    QPainterPath curve;
+    const double ys[] = {0.85, 0.7, 0.78, 0.55, 0.62, 0.4, 0.48, 0.25, 0.3, 0.1};
+    for (int i = 0; i < 10; ++i) {
+      const QPointF pt(box.left() + box.width() * i / 9.0, box.top() + box.height() * 0.6 * ys[i]);
+      i ? curve.lineTo(pt) : curve.moveTo(pt);
+    }
+    p.setPen(QPen(QColor(30, 110, 200), std::max(2.0, w / 120)));
+    p.drawPath(curve);
+    QFont font = p.font();
+    font.setPointSize(FPointSize);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(40, 40, 60));
+    p.drawText(box.adjusted(0, box.height() * 0.62, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+               "Orvandel");
+  }
+
+ private:
+  int FPointSize;
+};
+
+// Asks the provider's newest date; the answer is handed over on the
+// user-interface thread only while the database it was asked for is still open.
+class TEndDateThread : public TActiveThread {
+ public:
+  TEndDateThread(TProvider AProvider, std::function<void(TTradeDate)> AOnDone)
+      : TActiveThread([this](TActiveThread*) {
+          if (FOnDone) FOnDone(FDate);
+        }),
+        FProvider(AProvider),
+        FOnDone(std::move(AOnDone)) {}
+
+ protected:
+  void Execute() override { FDate = TSnP500Update::GetProviderEndDate(FProvider); }
+
+ private:
+  TProvider FProvider;
+  std::function<void(TTradeDate)> FOnDone;
+  TTradeDate FDate;
+};
+
+// Reads the download page on a worker (up to three attempts).
+class TVersionThread : public TActiveThread {
+ public:
+  explicit TVersionThread(std::function<void(const std::string&)> AOnDone)
+      : TActiveThread([this](TActiveThread*) {
+          if (FOnDone) FOnDone(FVersion);
+        }),
+        FOnDone(std::move(AOnDone)) {}
+
+ protected:
+  void Execute() override {
+    for (int attempt = 0; attempt < 3 && FVersion.empty() && !Terminated(); ++attempt)
+      FVersion = AvailableVersion(TNetFile::Download(TAddresses::VendorDownloadPage()));
+  }
+
+ private:
+  std::function<void(const std::string&)> FOnDone;
+  std::string FVersion;
+};
+
+// Rebuilds the index series off the user-interface thread: the provider's end
+// date it needs may take a network timeout.
+class TIndexRebuildThread : public TActiveThread {
+ public:
+  TIndexRebuildThread(TPMDatabase& ADatabase, TSnP500& ASnP500, std::function<void()> AOnDone)
+      : TActiveThread([this](TActiveThread*) {
+          if (FOnDone) FOnDone();
+        }),
+        FDatabase(ADatabase),
+        FSnP500(ASnP500),
+        FOnDone(std::move(AOnDone)) {}
+
+ protected:
+  void Execute() override {
+    TSnP500Update update(FDatabase, FSnP500);
+    update.Update(true);
+  }
+
+ private:
+  TPMDatabase& FDatabase;
+  TSnP500& FSnP500;
+  std::function<void()> FOnDone;
+};
+
+}  // namespace
+
+// ---- busy indicator
+
+TPMStatus::TPMStatus(QWidget* AParent) : FParent(AParent), FBar(new QProgressBar(AParent)) {
+  FBar->setObjectName("BusyIndicator");
+  FBar->setRange(0, 0);
+  FBar->setTextVisible(false);
+  FBar->setFixedSize(240, 18);
+  FBar->hide();
+}
+
+TPMStatus::~TPMStatus() = default;  // the bar belongs to the window
+
+void TPMStatus::Start() {
+  FBar->move((FParent->width() - FBar->width()) / 2, (FParent->height() - FBar->height()) / 2);
+  FBar->raise();
+  FBar->show();
+}
+
+void TPMStatus::Stop() { FBar->hide(); }
+
+bool TPMStatus::Busy() const { return FBar->isVisible(); }
+
+// ---- window
+
+TMainForm::TMainForm(const std::string& ADatabasePath, QWidget* AParent) : QMainWindow(AParent) {
+  // Numbers read "1,234.5" whatever the user's locale.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  setWindowTitle(Caption);
+  resize(1560, 800);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+
+  FTabs = new QTabWidget;
+  FTabs->setObjectName("TabControl1");
+  auto* logoPage = new QWidget;
+  auto* logoLayout = new QVBoxLayout(logoPage);
+  logoLayout->addWidget(new TLogo(48), 1);
+  FNotice = new QLabel;
+  FNotice->setObjectName("DatabaseNotice");
+  FNotice->setTextFormat(Qt::PlainText);
+  FNotice->setWordWrap(true);
+  FNotice->setAlignment(Qt::AlignCenter);
+  FNotice->setStyleSheet("color: #8a4b00; font-size: 14pt; padding: 12px;");
+  FNotice->hide();
+  logoLayout->addWidget(FNotice);
+  FTabs->addTab(logoPage, "Main");
+  FDataTab = new TDataCollectionTab(
+      [this](bool AVisible, const QString& AText) { SetUpdateLabel(AVisible, AText); },
+      [this] { AskProviderEndDate(); });
+  FTabs->addTab(FDataTab, "Data collection");
+  FTabs->setCurrentIndex(tabMain);
+  setCentralWidget(FTabs);
+
+  FUpdateLabel = new QLabel("Update historical data available");
+  FUpdateLabel->setTextFormat(Qt::PlainText);
+  FUpdateLabel->setStyleSheet("color: red; font-weight: bold; padding: 0 8px;");
+  FUpdateLabel->hide();
+  FTabs->setCornerWidget(FUpdateLabel, Qt::TopRightCorner);
+
+  CreateMenus();
+
+  // Process-wide objects, freed in reverse order by FormDestroy.
+  FStatus = std::make_unique<TPMStatus>(this);
+  FDatabase = std::make_unique<TPMDatabase>(ADatabasePath);
+  ShowDatabaseNotice();
+  FQuotes = std::make_unique<TQuotesManager>(FDatabase.get());
+  TQuotesManager::SetInstance(FQuotes.get());
+  FSnP500 = &TSnP500::Global();
+  FSnP500->Clear();
+
+  FTimer = new QTimer(this);
+  FTimer->setSingleShot(true);
+  connect(FTimer, &QTimer::timeout, this, [this] { Timer1Timer(); });
+  connect(FTabs, &QTabWidget::currentChanged, this,
+          [this](int AIndex) { TabControl1Change(AIndex); });
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::ShowDatabaseNotice() {
+  // A note shipped beside a database (the demo's survivors warning), shown
+  // on the first page. Plain text, kept short.
+  QFile file(QString::fromStdString(FDatabase->Filename() + ".notice"));
+  if (!file.open(QIODevice::ReadOnly)) {
+    FNotice->hide();
+    return;
+  }
+  FNotice->setText(QString::fromUtf8(file.read(2000)).trimmed());
+  FNotice->setVisible(!FNotice->text().isEmpty());
+}
+
+void TMainForm::CreateMenus() {
+  FFileMenu = menuBar()->addMenu("&File");
+  FFileMenu->setObjectName("FileMenu");
+  connect(FFileMenu->addAction("System settings"), &QAction::triggered, this,
+          [this] { TKOVOSettingsBox::Execute(*FDatabase, FSnP500->Symbol(), this); });
+  FFileMenu->addSeparator();
+  QAction* exit = FFileMenu->addAction("Exit");
+  exit->setObjectName("Exit");
+  connect(exit, &QAction::triggered, this, &QWidget::close);
+
+  FHelpMenu = menuBar()->addMenu("&Help");
+  FHelpMenu->setObjectName("HelpMenu");
+  connect(FHelpMenu->addAction("Manual"), &QAction::triggered, this, [] {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(TAddresses::VendorManual())));
+  });
+  connect(FHelpMenu->addAction("Pemberholt Homepage"), &QAction::triggered, this, [] {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(TAddresses::VendorHomePage())));
+  });
+  connect(FHelpMenu->addAction("Check for new version"), &QAction::triggered, this,
+          [this] { CheckForNewVersion(this); });
+  FHelpMenu->addSeparator();
+  connect(FHelpMenu->addAction("About Orvandel"), &QAction::triggered, this,
+          [this] { ShowAbout(this); });
+}
+
+void TMainForm::showEvent(QShowEvent* AEvent) {
+  QMainWindow::showEvent(AEvent);
+  if (FActivated) return;
+  FActivated = true;
+  // The first activation's work runs once the window is on screen.
+  QTimer::singleShot(0, this, [this] { InitializeDB(); });
+}
+
+void TMainForm::InitializeDB() {
+  // The first collection and its resumption come with the collection dialog;
+  // until then a new database opens empty.
+  FTimerInterval = LogoMilliseconds;
+  OnAfterRestore(false);
+}
+
+void TMainForm::OnAfterRestore(bool AAfterRestore) {
+  FDatabase->AfterRestore();
+  FDatabase->ZLog("Program started", "(release)");
+  const QString provider = QString::fromLatin1(TPMDatabase::ProviderName(FDatabase->Provider()));
+  FTabs->setTabText(tabData, "Data collection [" + provider + "]");
+  RestorePosition();
+
+  auto continueStart = [this, AAfterRestore] {
+    FStatus->Stop();
+    FTabs->setEnabled(true);
+    AskProviderEndDate();
+    if (AAfterRestore) FTimerInterval = AfterCollectionMilliseconds;
+    FTimer->start(FTimerInterval);
+  };
+  StopReaders();
+  if (FSnP500->Load(*FDatabase)) {
+    continueStart();
+    return;
+  }
+  // No stored series: rebuild it on a worker; the tabs wait, the window does not.
+  FTabs->setCurrentIndex(tabMain);
+  FTabs->setEnabled(false);
+  FStatus->Start();
+  const unsigned generation = FDatabaseGeneration;
+  QPointer<TMainForm> self(this);
+  TActiveThread::StartNew<TIndexRebuildThread>(
+      *FDatabase, *FSnP500, [self, generation, continueStart] {
+        if (!self || self->FDestroyed || generation != self->FDatabaseGeneration) return;
+        self->FSnP500->Load(*self->FDatabase);
+        continueStart();
+      });
+}
+
+void TMainForm::RestorePosition() {
+  const TFSettingsUI& ui = FDatabase->SettingsUI();
+  QList<QRect> screens;
+  for (const QScreen* s : QGuiApplication::screens()) screens << s->availableGeometry();
+  move(MainWindowPosition(ui.MainTop, ui.MainLeft, size(), screens));
+  // A minimised window opens normal.
+  if (ui.MainState == 2)
+    setWindowState(Qt::WindowMaximized);
+  else
+    setWindowState(Qt::WindowNoState);
+}
+
+void TMainForm::AskProviderEndDate() {
+  const unsigned generation = FDatabaseGeneration;
+  QPointer<TMainForm> self(this);
+  TActiveThread::StartNew<TEndDateThread>(FDatabase->Provider(),
+                                          [self, generation](TTradeDate ADate) {
+                                            if (!self || self->FDestroyed) return;
+                                            // An answer for a database that was closed or exchanged
+                                            // meanwhile.
+                                            if (generation != self->FDatabaseGeneration) {
+                                              ++self->FDroppedEndDates;
+                                              return;
+                                            }
+                                            self->FSnP500->SetProviderEndDate(ADate);
+                                            self->OnSP500EndDateChange();
+                                          });
+}
+
+void TMainForm::OnSP500EndDateChange() {
+  if (FDataTab->IsOpen()) FDataTab->OnSP500EndDateChange();
+}
+
+void TMainForm::SetUpdateLabel(bool AVisible, const QString& AText) {
+  if (!AText.isEmpty()) FUpdateLabel->setText(AText);
+  FUpdateLabel->setVisible(AVisible);
+}
+
+void TMainForm::Timer1Timer() {
+  FTimer->stop();
+  // Only when the user has not left the logo page meanwhile.
+  if (FTabs->currentIndex() == tabMain) FTabs->setCurrentIndex(tabData);
+}
+
+void TMainForm::TabControl1Change(int AIndex) {
+  if (FActiveTab == tabData) FDataTab->Done();
+  if (AIndex < 0) {
+    FTabs->setCurrentIndex(tabMain);
+    return;
+  }
+  FActiveTab = AIndex;
+  if (AIndex == tabData) FDataTab->Init(*FDatabase, *FSnP500);
+}
+
+void TMainForm::StopReaders() {
+  // Curve and optimisation threads read the quotes and the index series
+  // without locks: they are asked to end and joined before either changes.
+  ActiveThreadList().TerminateAll();
+  ActiveThreadList().KillAll();
+}
+
+bool TMainForm::FormCloseQuery() {
+  if (ActiveThreadList().Count() > 0) {
+    const bool unfinished =
+        FDatabase && FDatabase->Initialized() && FDatabase->Updates_State() != usDone;
+    if (unfinished && QMessageBox::question(
+                          this, Caption,
+                          "Update historical data has not finished!\nAre you sure to quit program?",
+                          QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+      return false;
+    ActiveThreadList().DlgCloseAll(false);
+  }
+  // The dialog gives up after 5 seconds; nothing is freed while a worker runs.
+  ActiveThreadList().KillAll();
+  return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* AEvent) {
+  if (FormCloseQuery())
+    AEvent->accept();
+  else
+    AEvent->ignore();
+}
+
+void TMainForm::FormDestroy() {
+  if (FDestroyed) return;
+  FDestroyed = true;
+  FTimer->stop();
+  // A close that bypassed the question (program end, tests) still stops the workers first.
+  ActiveThreadList().KillAll();
+  if (FActiveTab == tabData) FDataTab->Done();
+  if (FDatabase) {
+    TFSettingsUI& ui = FDatabase->SettingsUI();
+    if (!(windowState() & Qt::WindowMinimized)) {
+      ui.MainState = (windowState() & Qt::WindowMaximized) ? 2 : 0;
+      ui.MainTop = y();
+      ui.MainLeft = x();
+    }
+    // Performance and game plan tabs are not part of this window yet: their
+    // bits keep the stored values.
+    ui.GUIOptions =
+        MergeOptionBits(ui.GUIOptions, ui.GUIOptions, MainOwnedOptionBits(false, false));
+  }
+  FSnP500->Clear();
+  TQuotesManager::SetInstance(nullptr);
+  FQuotes.reset();
+  DatabaseChanged();
+  FDatabase.reset();  // saves the window settings
+  FStatus.reset();
+}
+
+// ---- dialogs
+
+void TMainForm::ShowAbout(QWidget* AParent) {
+  QDialog dlg(AParent);
+  dlg.setObjectName("AboutOrvandel");
+  dlg.setWindowTitle("About Orvandel");
+  auto* layout = new QVBoxLayout(&dlg);
+  layout->addWidget(new TLogo(20));
+  auto* version = new QLabel("Version " ORVANDEL_VERSION " Linux 64-bit");
+  version->setObjectName("Version");
+  version->setAlignment(Qt::AlignCenter);
+  layout->addWidget(version);
+  auto* ack = new QLabel(
+      "This product includes software developed by the OpenSSL Project\n"
+      "for use in the OpenSSL Toolkit (http://www.openssl.org/)");
+  ack->setTextFormat(Qt::PlainText);
+  ack->setAlignment(Qt::AlignCenter);
+  layout->addWidget(ack);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  layout->addWidget(buttons);
+  dlg.exec();
+}
+
+void TMainForm::CheckForNewVersion(QWidget* AParent) {
+  // Non-modal and freed on close: the page is read on a worker and the
+  // window stays usable however long the network takes.
+  auto* dlg = new QDialog(AParent);
+  dlg->setAttribute(Qt::WA_DeleteOnClose);
+  dlg->setObjectName("CheckForNewVersion");
+  dlg->setWindowTitle("Orvandel " ORVANDEL_VERSION);
+  auto* layout = new QVBoxLayout(dlg);
+  auto* text = new QLabel("Checking for update....");
+  text->setTextFormat(Qt::PlainText);
+  layout->addWidget(text);
+  auto* ok = new QPushButton("Ok");
+  layout->addWidget(ok);
+  QObject::connect(ok, &QPushButton::clicked, dlg, &QDialog::close);
+  dlg->show();
+  QPointer<QLabel> label(text);
+  TActiveThread::StartNew<TVersionThread>([label](const std::string& AVersion) {
+    if (!label) return;
+    if (!AVersion.empty() && CompareVersions(AVersion, ORVANDEL_VERSION) > 0)
+      label->setText(
+          QString::fromStdString("There is a more recent version available: " + AVersion));
+    else if (!AVersion.empty())
+      label->setText("You are running the most recent version: " ORVANDEL_VERSION);
+    else
+      label->setText("The download page could not be read.");
+  });
+}
+
+}  // namespace orv

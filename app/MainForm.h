@@ -1,0 +1,114 @@
+// TMainForm: the program's main window. It owns the process-wide objects
+// (database, quotes manager, index series, tab controllers), runs the start
+// sequence on its first showing, routes menus and tab changes, and on close
+// stops every worker before it frees anything a worker could still read.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTabWidget;
+class QTimer;
+
+namespace orv {
+
+class TDataCollectionTab;
+class TPMDatabase;
+class TQuotesManager;
+class TSnP500;
+
+// The busy indicator: an endless bar in the centre of the window.
+class TPMStatus {
+ public:
+  explicit TPMStatus(QWidget* AParent);
+  ~TPMStatus();
+  void Start();
+  void Stop();
+  bool Busy() const;
+
+ private:
+  QWidget* FParent;
+  QProgressBar* FBar;
+};
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  enum TTab { tabMain = 0, tabData = 1 };
+  static constexpr int LogoMilliseconds = 5000;
+  static constexpr int AfterCollectionMilliseconds = 100;
+
+  // Opens ADatabasePath (the configured database when empty).
+  explicit TMainForm(const std::string& ADatabasePath = {}, QWidget* AParent = nullptr);
+  ~TMainForm() override;
+
+  TPMDatabase& Database() { return *FDatabase; }
+  TQuotesManager& QuotesManager() { return *FQuotes; }
+  TSnP500& SnP500() { return *FSnP500; }
+  QTabWidget* Tabs() const { return FTabs; }
+  TDataCollectionTab* DataTab() const { return FDataTab; }
+  QTimer* Timer() const { return FTimer; }
+  QLabel* UpdateLabel() const { return FUpdateLabel; }
+  QLabel* Notice() const { return FNotice; }
+  TPMStatus& Status() { return *FStatus; }
+  QMenu* FileMenu() const { return FFileMenu; }
+  QMenu* HelpMenu() const { return FHelpMenu; }
+  // Counts the provider dates dropped because the database changed meanwhile.
+  int DroppedEndDates() const { return FDroppedEndDates; }
+
+  // The start-up continuation (also after a restore, with AAfterRestore).
+  void OnAfterRestore(bool AAfterRestore = false);
+  // Asks the provider's last date on a worker thread.
+  void AskProviderEndDate();
+  // The database was closed or exchanged: answers still under way are dropped.
+  void DatabaseChanged() { ++FDatabaseGeneration; }
+  // Raises the abort flags of the threads that read the quotes and the index
+  // series and waits until none is left: before those are rebuilt or freed.
+  void StopReaders();
+  // The close question: true when the window may close (workers then stopped).
+  bool FormCloseQuery();
+
+  static void ShowAbout(QWidget* AParent);
+  static void CheckForNewVersion(QWidget* AParent);
+
+ protected:
+  void showEvent(QShowEvent* AEvent) override;
+  void closeEvent(QCloseEvent* AEvent) override;
+
+ private:
+  void CreateMenus();
+  void ShowDatabaseNotice();
+  void InitializeDB();
+  void Timer1Timer();
+  void TabControl1Change(int AIndex);
+  void RestorePosition();
+  void FormDestroy();
+  void OnSP500EndDateChange();
+  void SetUpdateLabel(bool AVisible, const QString& AText);
+
+  std::unique_ptr<TPMStatus> FStatus;
+  std::unique_ptr<TPMDatabase> FDatabase;
+  std::unique_ptr<TQuotesManager> FQuotes;
+  TSnP500* FSnP500 = nullptr;
+  QTabWidget* FTabs = nullptr;
+  TDataCollectionTab* FDataTab = nullptr;
+  QLabel* FUpdateLabel = nullptr;
+  QLabel* FNotice = nullptr;
+  QTimer* FTimer = nullptr;
+  QMenu* FFileMenu = nullptr;
+  QMenu* FHelpMenu = nullptr;
+  int FActiveTab = tabMain;
+  bool FActivated = false;
+  bool FDestroyed = false;
+  int FTimerInterval = LogoMilliseconds;
+  unsigned FDatabaseGeneration = 0;
+  int FDroppedEndDates = 0;
+};
+
+}  // namespace orv

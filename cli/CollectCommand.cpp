@@ -1,0 +1,218 @@
+// orvandel-cli collect DB --provider csi|yahoo ...: the historical data
+// collection without a window, with its progress on standard error. Ctrl-C
+// stops the workers; the previous data then stays readable from the backup.
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <stdexcept>
+
+#include "cli/Commands.h"
+#include "cli/CollectOptions.h"
+#include "core/MainLoop.h"
+#include "engine/CSIQuoteUpdate.h"
+#include "engine/Quotes.h"
+#include "engine/YahooQuoteUpdate.h"
+#include "marketdata/BenchMark.h"
+#include "marketdata/SnP500.h"
+#include "marketdata/SnP500Update.h"
+#include "marketdata/Symbols.h"
+#include "store/PMDatabase.h"
+
+namespace orv::cli {
+
+using enum TDBTables;
+
+namespace {
+
+std::atomic<bool> GInterrupted{false};
+
+extern "C" void OnInterrupt(int) { GInterrupted.store(true); }
+
+// Progress texts go to standard error, one line each.
+class TStderrLabel : public IUiLabel {
+public:
+  void SetText(const std::string& AText) override {
+    if (!AText.empty() && AText != FLast) std::cerr << AText << "\n";
+    FLast = AText;
+  }
+
+private:
+  std::string FLast;
+};
+
+// The symbol files of a CSI folder: "<symbol>.csv", without the index files.
+std::vector<std::string> FolderSymbols(const std::string& ADir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(ADir, ec)) {
+    if (!entry.is_regular_file(ec) || entry.path().extension() != ".csv") continue;
+    std::string stem = entry.path().stem().string();
+    if (!stem.empty() && stem.back() == '\'') stem.pop_back();
+    if (stem == BenchMarkSymbol(prCSI, tbSP500) || stem == BenchMarkSymbol(prCSI, tbDJIA)) continue;
+    out.push_back(stem);
+  }
+  if (ec) throw std::runtime_error("cannot read the data folder '" + ADir + "'");
+  return out;
+}
+
+std::vector<std::string> FileSymbols(const std::string& AFile) {
+  std::ifstream in(AFile, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the symbol file '" + AFile + "'");
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+// Cleans the raw names into the provider's spelling; names that could
+// leave the data folder or are no ticker are refused, each with a warning.
+void CleanSymbols(TSymbolSortList& AList, const std::vector<std::string>& ARaw,
+                  TProvider AProvider) {
+  std::set<std::string> seen;
+  TSymbolSortList& list = AList;
+  for (const std::string& raw : ARaw) {
+    std::string reason;
+    const std::string symbol = CleanSymbol(raw, reason);
+    if (symbol.empty()) {
+      if (!reason.empty()) std::cerr << "symbol '" << OneLine(raw) << "' refused: " << reason << "\n";
+      continue;
+    }
+    const std::string spelled = TSymbols::Verify(symbol, AProvider);
+    if (spelled.empty() || !seen.insert(spelled).second) continue;
+    list.Add(spelled);
+  }
+}
+
+std::string Seconds(double ASeconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", ASeconds);
+  return text;
+}
+
+// Runs the main loop until the update is finished; Ctrl-C aborts it.
+void RunUpdate(TMainLoop& ALoop, TCustomQuoteUpdate& AUpdate) {
+  bool aborting = false;
+  ALoop.RunUntil([&] {
+    if (GInterrupted.load() && !aborting) {
+      aborting = true;
+      std::cerr << "Stopping ...\n";
+      AUpdate.Abort();
+    }
+    return AUpdate.Finished();
+  });
+}
+
+class TSignalGuard {
+public:
+  TSignalGuard() {
+    GInterrupted.store(false);
+    FInt = std::signal(SIGINT, OnInterrupt);
+    FTerm = std::signal(SIGTERM, OnInterrupt);
+  }
+  ~TSignalGuard() {
+    std::signal(SIGINT, FInt);
+    std::signal(SIGTERM, FTerm);
+  }
+
+private:
+  void (*FInt)(int);
+  void (*FTerm)(int);
+};
+
+}  // namespace
+
+std::string CleanSymbol(const std::string& ARaw, std::string& AReason) {
+  AReason.clear();
+  std::string s = ARaw;
+  const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
+  s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
+  s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
+  if (s.empty()) return s;
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (s.size() > MaxSymbolLength) {
+    AReason = "longer than 10 characters";
+    return {};
+  }
+  if (s.find("..") != std::string::npos || s == ".") {
+    AReason = "not a ticker";
+    return {};
+  }
+  for (char c : s) {
+    const bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ||
+                    c == '^' || c == '@' || c == '_' || c == '&';
+    if (!ok) {
+      AReason = "holds the character '" + std::string(1, c) + "'";
+      return {};
+    }
+  }
+  return s;
+}
+
+int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
+  const TCollectOptions options = ParseCollectOptions(AArgs);
+  TPMDatabase db(options.Database);
+  TProvider provider = db.Provider();
+  if (provider == prNone) {
+    db.ProviderSave(options.Provider);
+    db.AfterRestore();
+    provider = db.Provider();
+  }
+  if (provider != options.Provider)
+    throw std::runtime_error(std::string("the database is collected from ") +
+                             TPMDatabase::ProviderName(provider));
+
+  // The catalogue gets the symbols it lacks.
+  const std::vector<std::string> raw = options.SymbolsFile.empty()
+                                           ? FolderSymbols(options.DataDir)
+                                           : FileSymbols(options.SymbolsFile);
+  TSymbolSortList symbols;
+  CleanSymbols(symbols, raw, provider);
+  db.CompaniesAdd(symbols);
+
+  // The index series first: it is the calendar of the weekly quotes.
+  std::cerr << "Updating the index series\n";
+  TSnP500& calendar = TSnP500::Global();
+  {
+    TSnP500Update update(db, calendar);
+    if (provider == prCSI) update.SetDatapath(options.DataDir);
+    // Rebuilt every time: without a provider end date (offline) an unforced
+    // update would keep an empty or outdated table.
+    update.Update(true);
+    for (const std::string& note : update.Report().Ignored) std::cerr << note << "\n";
+  }
+  if (!calendar.Load(db) || calendar.Count() == 0)
+    throw std::runtime_error("the index series could not be built");
+
+  TMainLoop loop;
+  TSignalGuard signals;
+  TQuotesManager quotes(&db);
+  const auto start = std::chrono::steady_clock::now();
+  TQuoteUpdate run({db, &quotes, calendar}, {}, std::make_shared<TStderrLabel>(), nullptr);
+  TCustomQuoteUpdate& update = run.Update();
+  if (provider == prCSI) update.SetCSIDirectory(options.DataDir);
+  update.SetThreadCount(options.Threads);
+  run.Execute();
+  RunUpdate(loop, update);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!update.Error().empty()) throw std::runtime_error(update.Error());
+  if (update.Aborted())
+    throw std::runtime_error("interrupted; the data from before the run stays readable");
+
+  std::set<std::string> failed;
+  for (const TFUpdateError& e : update.DbaseData().HttpErrorList) failed.insert(e.Symbol);
+  const int histories = db.TableSize(dtCompanyHistory);
+  AOut << "symbols=" << update.SymbolCount() << " ok=" << update.DbaseData().SymbolsStored.load()
+       << " nodata=" << std::max(0, update.SymbolCount() - histories)
+       << " errors=" << failed.size() << " quotes=" << db.TableSize(dtQuotes)
+       << " seconds=" << Seconds(seconds) << "\n";
+  return 0;
+}
+
+}  // namespace orv::cli

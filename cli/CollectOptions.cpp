@@ -1,0 +1,61 @@
+#include "cli/CollectOptions.h"
+
+#include <filesystem>
+
+#include "cli/Commands.h"
+
+namespace orv::cli {
+
+TCollectOptions ParseCollectOptions(const std::vector<std::string>& AArgs) {
+  TCollectOptions o;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < AArgs.size(); ++i) {
+    const std::string& a = AArgs[i];
+    const auto value = [&]() -> const std::string& {
+      if (i + 1 >= AArgs.size() || AArgs[i + 1].empty()) throw EUsage(a + " needs a value");
+      return AArgs[++i];
+    };
+    if (a == "--provider") {
+      const std::string& p = value();
+      if (p == "csi")
+        o.Provider = prCSI;
+      else if (p == "yahoo")
+        o.Provider = prYahoo;
+      else
+        throw EUsage("unknown provider '" + p + "' (csi or yahoo)");
+    } else if (a == "--data") {
+      o.DataDir = value();
+    } else if (a == "--symbols") {
+      o.SymbolsFile = value();
+    } else if (a == "--threads") {
+      const std::string& t = value();
+      std::size_t used = 0;
+      int n = 0;
+      try {
+        n = std::stoi(t, &used);
+      } catch (const std::exception&) {
+        used = 0;
+      }
+      if (used != t.size() || n < 1 || n > 50) throw EUsage("--threads takes 1 to 50");
+      o.Threads = n;
+    } else if (!a.empty() && a[0] == '-') {
+      throw EUsage("unknown option '" + a + "'");
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 1 || positional[0].empty()) throw EUsage("expects one database: DB");
+  o.Database = positional[0];
+  if (o.Provider == prNone) throw EUsage("--provider csi|yahoo is required");
+  if (o.Provider == prCSI) {
+    if (o.DataDir.empty()) throw EUsage("--provider csi needs --data DIR");
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.DataDir, ec))
+      throw EUsage("the data folder '" + o.DataDir + "' does not exist");
+  } else if (o.SymbolsFile.empty()) {
+    throw EUsage("--provider yahoo needs --symbols FILE");
+  }
+  return o;
+}
+
+}  // namespace orv::cli

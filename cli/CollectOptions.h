@@ -1,0 +1,28 @@
+// The arguments of orvandel-cli collect and symbol, and the cleaning of the
+// symbol names they read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/Provider.h"
+
+namespace orv::cli {
+
+struct TCollectOptions {
+  std::string Database;
+  TProvider Provider = prNone;
+  std::string DataDir;
+  std::string SymbolsFile;
+  int Threads = 0;  // 0: the provider's default
+};
+
+// Raises EUsage for anything missing, unknown or malformed.
+TCollectOptions ParseCollectOptions(const std::vector<std::string>& AArgs);
+
+// The ticker in a line of a symbol list: trimmed and upper case; empty for a
+// blank line, and empty with AReason for a name that is refused (too long,
+// "..", path separators or other characters no ticker has).
+std::string CleanSymbol(const std::string& ARaw, std::string& AReason);
+
+}  // namespace orv::cli

@@ -1,0 +1,61 @@
+// TDBaseData: the result lists of one data collection, filled by its parse
+// threads (each list under its own lock) and written by the finalising step.
+#pragma once
+
+#include <atomic>
+
+#include "store/CompanyHistory.h"
+#include "store/Outliers.h"
+#include "store/UpdateRecords.h"
+
+namespace orv {
+
+class TPMDatabase;
+class TSnP500;
+
+struct TDBaseData {
+  TDBaseData(TPMDatabase& ADatabase, const TSnP500& ACalendar)
+      : Database(ADatabase), Calendar(ACalendar) {}
+  TDBaseData(const TDBaseData&) = delete;
+  TDBaseData& operator=(const TDBaseData&) = delete;
+
+  TPMDatabase& Database;
+  const TSnP500& Calendar;
+  TCompanyHistoryList CompanyHistoryList;
+  TUpdateErrorList HttpErrorList;
+  TOutlierlist OutlierList;
+  // Symbols stored from newly read data, and from the data they had before.
+  std::atomic<int> SymbolsStored{0};
+  std::atomic<int> SymbolsKept{0};
+  // Symbols a reading thread has finished with, in any way.
+  std::atomic<int> SymbolsDone{0};
+  // Bytes of price files read (the CSI counterpart of the bytes received).
+  std::atomic<long long> BytesRead{0};
+
+  void Clear() {
+    CompanyHistoryList.Clear();
+    HttpErrorList.Clear();
+    OutlierList.Clear();
+    SymbolsStored = 0;
+    SymbolsKept = 0;
+    SymbolsDone = 0;
+    BytesRead = 0;
+  }
+  void AddError(const TFUpdateError& AError) {
+    HttpErrorList.Lock();
+    HttpErrorList.Add(AError);
+    HttpErrorList.Unlock();
+  }
+  void AddHistory(const TCompanyHistory& AHistory) {
+    CompanyHistoryList.Lock();
+    CompanyHistoryList.Add(AHistory);
+    CompanyHistoryList.Unlock();
+  }
+  void AddOutlier(const TFOutliers& AOutlier) {
+    OutlierList.Lock();
+    OutlierList.Add(AOutlier);
+    OutlierList.Unlock();
+  }
+};
+
+}  // namespace orv

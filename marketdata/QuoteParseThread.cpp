@@ -1,0 +1,133 @@
+#include "marketdata/QuoteParseThread.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "marketdata/Outlier.h"
+#include "marketdata/ShareDataList.h"
+#include "marketdata/SnP500.h"
+#include "store/PMDatabase.h"
+
+namespace orv {
+
+// ---------------------------------------------------------------- TQuoteParseWork
+
+TQuoteParseWork::TQuoteParseWork(TDBaseData& ADbaseData, const TFSettings& ASettings, bool ADebug)
+    : FDbaseData(ADbaseData), FDebug(ADebug), FSymbolQuotes(ASettings, ADbaseData.Calendar) {}
+
+bool TQuoteParseWork::CalculateAndSave() {
+  FCalculated = FSymbolQuotes.Calculate(FShareDataList, FHistorical);
+  if (!FCalculated || !FShareDataList || FShareDataList->Count() == 0) return false;
+  TPMDatabase& db = FDbaseData.Database;
+  const TSymbol& symbol = FSymbolQuotes.Symbol();
+  {
+    TPMDatabase::TLock lock(db.Mutex());
+    db.QuotesSave(symbol, FShareDataList.get(), FDebug);
+    if (FDebug) {
+      db.ZSymbol_OutlierSave(FSymbolQuotes.Outlier().Data());
+      db.ZSymbol_PricesSave(FSymbolQuotes.Prices());
+      db.ZSymbol_PricesNormSave(FSymbolQuotes.PricesNorm());
+    }
+  }
+  if (FDebug) return true;
+  FDbaseData.AddHistory(FSymbolQuotes.CompanyHistory());
+  TFOutliers outlier;
+  if (Outlier(outlier)) FDbaseData.AddOutlier(outlier);
+  ++FDbaseData.SymbolsStored;
+  return true;
+}
+
+bool TQuoteParseWork::SaveFallback(const TSymbol& ASymbol, const TQuoteFallback& AFallback) {
+  if (!AFallback || FDebug) return false;
+  TShareDataList weeks;
+  TCompanyHistory history;
+  if (!AFallback(ASymbol, weeks, history) || weeks.Count() == 0) return false;
+  VerifyMAR(weeks);
+  history.Status = history.DateEnd < FDbaseData.Calendar.LastTradingDate() ? ysNotActive : ysOK;
+  FDbaseData.Database.QuotesSave(ASymbol, &weeks, false);
+  FDbaseData.AddHistory(history);
+  ++FDbaseData.SymbolsKept;
+  return true;
+}
+
+bool TQuoteParseWork::Outlier(TFOutliers& AOutlier) const {
+  if (!FCalculated || !FSymbolQuotes.Outlier().Changed()) return false;
+  AOutlier = FSymbolQuotes.Outlier().Data();
+  return true;
+}
+
+// ---------------------------------------------------------------- Yahoo
+
+TQuoteParseThread::TQuoteParseThread(TDBaseData& ADbaseData, const TFSettings& ASettings,
+                                     bool ADebug, TNotifyEvent AOnWorkDone)
+    : TWorkThread(std::move(AOnWorkDone)),
+      FWork(ADbaseData, ASettings, ADebug),
+      FParser(&FWork.Historical()) {}
+
+void TYahooParseThread::Work() {
+  try {
+    FParseError = FParser.Initialize(FBody, FSymbol, FEvent);
+    if (FParseError == 0 && !FWork.CalculateAndSave()) FParseError = -2;
+  } catch (const std::exception&) {
+    // A failed store counts as unusable data; the symbol is retried or given up.
+    FParseError = -3;
+  }
+}
+
+// ---------------------------------------------------------------- CSI
+
+TCSIParseThread::TCSIParseThread(TSymbolSortList& AUpdateList, TDBaseData& ADbaseData,
+                                 const std::string& ACSIDirectory, const TFSettings& ASettings,
+                                 bool ADebug, TQuoteFallback AFallback, TNotifyEvent AOnTerminate)
+    : TActiveThread(std::move(AOnTerminate)),
+      FUpdateList(AUpdateList),
+      FDbaseData(ADbaseData),
+      FCSIDirectory(ACSIDirectory),
+      FWork(ADbaseData, ASettings, ADebug),
+      FParser(&FWork.Historical(), ACSIDirectory),
+      FFallback(std::move(AFallback)),
+      FDebug(ADebug) {}
+
+void TCSIParseThread::Execute() {
+  for (TSymbol symbol; !Terminated() && FUpdateList.NextSymbol(symbol);) {
+    SaveQuotes(symbol);
+    ++FDbaseData.SymbolsDone;
+  }
+}
+
+void TCSIParseThread::SaveQuotes(const TSymbol& ASymbol) {
+  TFUpdateError error;
+  error.Symbol = ASymbol;
+  error.Event = yeHistory;
+  try {
+    FParseError = FParser.Initialize(ASymbol);
+    if (FParseError == 0) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(FParser.FileName(ASymbol), ec);
+      if (!ec) FDbaseData.BytesRead += static_cast<long long>(size);
+      if (FWork.CalculateAndSave()) return;
+      FParseError = -2;
+      error.Reason = "No usable prices.";
+    } else {
+      error.Reason = FParser.FileName(ASymbol).empty() ? "File not found." : "CSV: invalid data.";
+    }
+    error.ErrorCode = FParseError;
+  } catch (const std::exception& e) {
+    // One symbol that cannot be stored does not end the thread's share of the run.
+    error.ErrorCode = -3;
+    error.Reason = e.what();
+  }
+  if (FDebug) {
+    TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
+    FDbaseData.Database.ZSymbol_UpdateErrorSave(error);
+    return;
+  }
+  FDbaseData.AddError(error);
+  try {
+    TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
+    FWork.SaveFallback(ASymbol, FFallback);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace orv

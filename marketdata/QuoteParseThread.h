@@ -1,0 +1,118 @@
+// The parse threads of a data collection: each turns a symbol's daily
+// history into weekly quotes and stores them under the database lock.
+// TYahooParseThread sleeps until its connection has received a document;
+// TCSIParseThread works through the shared symbol list on its own.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/WorkThread.h"
+#include "marketdata/CSIParser.h"
+#include "marketdata/DBaseData.h"
+#include "marketdata/HistoricalData.h"
+#include "marketdata/HistoryEvent.h"
+#include "marketdata/SymbolQuotes.h"
+#include "marketdata/YahooHistoricalParser.h"
+#include "store/Settings.h"
+#include "store/ShareWeekData.h"
+#include "store/SymbolLists.h"
+
+namespace orv {
+
+// The weeks and company history a symbol had before the run, when known.
+using TQuoteFallback =
+    std::function<bool(const TSymbol& ASymbol, TShareDataList& AWeeks, TCompanyHistory& AHistory)>;
+
+// What a parse thread reuses from symbol to symbol, and the storing of one
+// symbol's result.
+class TQuoteParseWork {
+public:
+  TQuoteParseWork(TDBaseData& ADbaseData, const TFSettings& ASettings, bool ADebug);
+
+  THistoricalData& Historical() { return FHistorical; }
+  // The weeks of the history just parsed, stored with their company history
+  // and outlier record; false when the history gave no week.
+  bool CalculateAndSave();
+  // Stores the weeks the symbol had before the run (its new data could not be
+  // read); false when there were none.
+  bool SaveFallback(const TSymbol& ASymbol, const TQuoteFallback& AFallback);
+  const TCompanyHistory& CompanyHistory() const { return FSymbolQuotes.CompanyHistory(); }
+  const TShareDataList* ShareData() const { return FShareDataList.get(); }
+  // True when the last calculation succeeded and its outlier record changed.
+  bool Outlier(TFOutliers& AOutlier) const;
+  bool Debug() const { return FDebug; }
+
+private:
+  TDBaseData& FDbaseData;
+  bool FDebug;
+  bool FCalculated = false;
+  THistoricalData FHistorical;
+  TSymbolQuotes FSymbolQuotes;
+  std::unique_ptr<TShareDataList> FShareDataList;
+};
+
+class TQuoteParseThread : public TWorkThread {
+public:
+  TQuoteParseThread(TDBaseData& ADbaseData, const TFSettings& ASettings, bool ADebug,
+                    TNotifyEvent AOnWorkDone);
+  int ParseError() const { return FParseError; }
+  TQuoteParseWork& Data() { return FWork; }
+
+protected:
+  TQuoteParseWork FWork;
+  TYahooHistoricalParser FParser;
+  int FParseError = 0;
+};
+
+// One connection's parser: SetDocument, then WakeUp; the work-done event
+// runs on the user-interface thread with ParseError set.
+class TYahooParseThread : public TQuoteParseThread {
+public:
+  using TQuoteParseThread::TQuoteParseThread;
+  // ABody must stay unchanged until the work-done event has run.
+  void SetDocument(const std::string* ABody, const TSymbol& ASymbol, THistoryEvent AEvent) {
+    FBody = ABody;
+    FSymbol = ASymbol;
+    FEvent = AEvent;
+  }
+  // The connection this thread parses for (not owned).
+  void* ClientObject() const { return FClientData; }
+  void SetClientObject(void* AClientData) { FClientData = AClientData; }
+
+protected:
+  void Work() override;
+
+private:
+  const std::string* FBody = nullptr;
+  TSymbol FSymbol;
+  THistoryEvent FEvent = yeHistory;
+  void* FClientData = nullptr;
+};
+
+class TCSIParseThread : public TActiveThread {
+public:
+  // AUpdateList is shared with the other reading thread and must outlive
+  // both; AFallback may be empty.
+  TCSIParseThread(TSymbolSortList& AUpdateList, TDBaseData& ADbaseData,
+                  const std::string& ACSIDirectory, const TFSettings& ASettings, bool ADebug,
+                  TQuoteFallback AFallback, TNotifyEvent AOnTerminate);
+
+protected:
+  void Execute() override;
+
+private:
+  void SaveQuotes(const TSymbol& ASymbol);
+
+  TSymbolSortList& FUpdateList;
+  TDBaseData& FDbaseData;
+  std::string FCSIDirectory;
+  TQuoteParseWork FWork;
+  TCSIParser FParser;
+  TQuoteFallback FFallback;
+  bool FDebug;
+  int FParseError = 0;
+};
+
+}  // namespace orv

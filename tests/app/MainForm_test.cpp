@@ -1,0 +1,387 @@
+#include "app/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChartView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeZone>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/DataCollectionTab.h"
+#include "app/MainRules.h"
+#include "app/QtUiBridge.h"
+#include "core/ActiveThread.h"
+#include "core/ActiveThreadList.h"
+#include "core/MainLoop.h"
+#include "core/ui/DlgCloseThreads.h"
+#include "engine/QuoteUpdate.h"
+#include "engine/Quotes.h"
+#include "marketdata/SnP500.h"
+#include "marketdata/SnP500Update.h"
+#include "store/KovoTables.h"
+#include "store/PMDatabase.h"
+#include "store/PointSeries.h"
+#include "support/ScopedEnv.h"
+#include "support/TestEnv.h"
+
+using namespace orv;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TNoLabel : public IUiLabel {
+ public:
+  void SetText(const std::string&) override {}
+};
+
+// The committed CSI fixture (three stocks, both index files) collected by the
+// pipeline into a new database, once for the whole suite.
+std::string CollectFixtureDatabase(const fs::path& ADir) {
+  const fs::path csi = ADir / "csi";
+  fs::create_directories(csi);
+  for (const char* folder : {"marketdata/csi", "marketdata/csi_index"})
+    for (const auto& e : fs::directory_iterator(orvtest::FixturePath(folder)))
+      fs::copy_file(e.path(), csi / e.path().filename(), fs::copy_options::overwrite_existing);
+  const std::string path = (ADir / "fixture.db3").string();
+  TKovoTables::Execute(path, false);
+  TPMDatabase db(path);
+  db.ProviderSave(prCSI);
+  db.AfterRestore();
+  TSymbolSortList symbols;
+  for (const char* s : {"AAPL", "GE", "IBM"}) symbols.Add(s);
+  db.CompaniesAdd(symbols);
+  TSnP500& calendar = TSnP500::Global();
+  {
+    TSnP500Update update(db, calendar);
+    update.SetDatapath(csi.string());
+    update.Update(true);
+  }
+  calendar.Load(db);
+  TMainLoop loop;
+  TQuotesManager quotes(&db);
+  TQuoteUpdate run({db, &quotes, calendar}, {}, std::make_shared<TNoLabel>(), nullptr);
+  run.Update().SetCSIDirectory(csi.string());
+  run.Update().SetThreadCount(2);
+  run.Execute();
+  loop.RunUntil([&] { return run.Update().Finished(); }, std::chrono::seconds(60));
+  calendar.Clear();
+  return path;
+}
+
+// A worker that reads the database until it is asked to end, and for
+// AIgnoreMs longer (longer than the waiting dialog gives it).
+class TReaderThread : public TActiveThread {
+ public:
+  TReaderThread(TPMDatabase* ADatabase, int AIgnoreMs, std::atomic<bool>& AEnded)
+      : FDatabase(ADatabase), FIgnoreMs(AIgnoreMs), FEnded(AEnded) {}
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(FIgnoreMs));
+    FDatabase->TableSize(TDBTables::dtCompanies);  // still there
+    FEnded = true;
+  }
+
+ private:
+  TPMDatabase* FDatabase;
+  int FIgnoreMs;
+  std::atomic<bool>& FEnded;
+};
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    FSuiteDir = new orvtest::TTempDir;
+    FFixture = CollectFixtureDatabase(FSuiteDir->Path());
+  }
+  static void TearDownTestSuite() {
+    delete FSuiteDir;
+    FSuiteDir = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(FFixture));
+    FPath = FDir.File("orvandel.db3");
+    fs::copy_file(FFixture, FPath);
+    SetUiBridge(&FBridge);
+    TDlgCloseThreads::Install();
+  }
+  void TearDown() override {
+    ActiveThreadList().KillAll();
+    SetUiBridge(nullptr);
+  }
+
+  // Shows the window and runs the start sequence up to the armed timer.
+  std::unique_ptr<TMainForm> Start() {
+    auto form = std::make_unique<TMainForm>(FPath);
+    form->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Timer()->isActive(); }, 5000));
+    return form;
+  }
+  // The timer's end without its 5 seconds.
+  static void FireTimer(TMainForm& AForm) {
+    EXPECT_EQ(AForm.Timer()->interval(), TMainForm::LogoMilliseconds);
+    AForm.Timer()->start(1);
+    QTest::qWait(30);
+  }
+  static void WaitForWorkers() {
+    QTest::qWaitFor([] { return ActiveThreadList().Count() == 0; }, 10000);
+    QTest::qWait(20);
+  }
+
+  static inline orvtest::TTempDir* FSuiteDir = nullptr;
+  static inline std::string FFixture;
+  orvtest::TTempDir FDir;
+  std::string FPath;
+  // Every address the window may ask for goes to a closed loopback port.
+  orvtest::TScopedEnv FCsi{"ORVANDEL_URL_CSI", std::string("http://127.0.0.1:9")};
+  orvtest::TScopedEnv FVendor{"ORVANDEL_URL_VENDOR_DOWNLOAD", std::string("http://127.0.0.1:9/d")};
+  TQtUiBridge FBridge;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, StartShowsTheLogoThenTheCollectedData) {
+  auto form = Start();
+  EXPECT_EQ(form->windowTitle(), "Orvandel " ORVANDEL_VERSION);
+  EXPECT_EQ(form->size(), QSize(1560, 800));
+  EXPECT_EQ(form->Tabs()->currentIndex(), TMainForm::tabMain);
+  EXPECT_EQ(form->Tabs()->tabText(TMainForm::tabMain), "Main");
+  EXPECT_EQ(form->Tabs()->tabText(TMainForm::tabData), "Data collection [Commodity Systems Inc.]");
+  EXPECT_GT(form->SnP500().Count(), 3000);  // the built-in history plus the fixture weeks
+  FireTimer(*form);
+  ASSERT_EQ(form->Tabs()->currentIndex(), TMainForm::tabData);
+
+  TDataCollectionTab& tab = *form->DataTab();
+  // GE and IBM from the first trading day of 1962, AAPL up to 29 Aug 2014.
+  EXPECT_EQ(tab.Field("Starts")->text(), "2 Jan 1962");
+  EXPECT_EQ(tab.Field("Ends")->text(), "29 Aug 2014");
+  EXPECT_EQ(tab.Counter(wsSize)->text(), "3");
+  EXPECT_EQ(tab.Counter(wsNoData)->text(), "0");
+  EXPECT_EQ(tab.Counter(wsActive)->text().toInt() + tab.Counter(wsNotActive)->text().toInt(), 3);
+  // The index runs to 2022, so no fixture stock is active: all three listed.
+  EXPECT_TRUE(tab.Radio(wsNotActive)->isChecked());
+  EXPECT_EQ(tab.SymbolList()->count(), tab.Counter(wsNotActive)->text().toInt());
+  EXPECT_TRUE(tab.StocksChart()->isVisible());
+  EXPECT_TRUE(tab.VolatilityChart()->isVisible());
+  EXPECT_TRUE(tab.VolatilityEmpty()->isVisible());  // the fixture stores no volatility
+  EXPECT_FALSE(tab.Field("Scheduled")->text().isEmpty());
+
+  // No provider answer (closed port): "unknown" once the request has ended.
+  WaitForWorkers();
+  EXPECT_EQ(tab.Field("Available")->text(), "unknown");
+
+  tab.Radio(wsSize)->setChecked(true);
+  ASSERT_EQ(tab.SymbolList()->count(), 3);
+  EXPECT_TRUE(tab.SymbolList()->item(0)->text().startsWith("AAPL"));
+  tab.Radio(wsTimeOuts)->setChecked(true);
+  EXPECT_EQ(tab.SymbolList()->count(), 0);
+}
+
+TEST_F(MainFormTest, TimerLeavesATabTheUserChose) {
+  auto form = Start();
+  const int other = form->Tabs()->addTab(new QWidget, "Other");
+  form->Tabs()->setCurrentIndex(other);
+  FireTimer(*form);
+  EXPECT_EQ(form->Tabs()->currentIndex(), other);
+  EXPECT_FALSE(form->DataTab()->IsOpen());
+}
+
+TEST_F(MainFormTest, LeavingTheDataTabEmptiesItAndReturningRefillsIt) {
+  auto form = Start();
+  FireTimer(*form);
+  TDataCollectionTab& tab = *form->DataTab();
+  ASSERT_TRUE(tab.IsOpen());
+  ASSERT_GT(tab.SymbolList()->count(), 0);
+  form->Tabs()->setCurrentIndex(TMainForm::tabMain);
+  EXPECT_FALSE(tab.IsOpen());
+  EXPECT_EQ(tab.SymbolList()->count(), 0);
+  for (TWatchlistSummaryItem i : {wsSize, wsActive, wsNotActive, wsNoData, wsADR, wsTimeOuts})
+    EXPECT_FALSE(tab.Radio(i)->isChecked());
+  EXPECT_TRUE(tab.StocksChart()->isHidden());
+  EXPECT_TRUE(tab.VolatilityChart()->isHidden());
+  form->Tabs()->setCurrentIndex(TMainForm::tabData);
+  EXPECT_TRUE(tab.IsOpen());
+  EXPECT_TRUE(tab.Radio(wsNotActive)->isChecked());
+  EXPECT_GT(tab.SymbolList()->count(), 0);
+}
+
+TEST_F(MainFormTest, StoredPositionOpensOnScreen) {
+  struct {
+    int Top, Left;
+    QPoint Expected;
+  } cases[] = {{-5, 500, {200, 0}}, {5000, 20, {0, 0}}};
+  for (const auto& c : cases) {
+    {
+      TPMDatabase db(FPath);
+      db.SettingsUI().MainTop = c.Top;
+      db.SettingsUI().MainLeft = c.Left;
+      db.SettingsUI().MainState = 1;  // minimised opens normal
+    }
+    auto form = Start();
+    // The offscreen screen is smaller than the window: a position off it
+    // comes back to the screen's corner.
+    EXPECT_EQ(form->pos(), c.Expected) << c.Top << " " << c.Left;
+    EXPECT_FALSE(form->windowState() & Qt::WindowMinimized);
+  }
+}
+
+TEST_F(MainFormTest, CloseStoresPositionAndKeepsBitsOfAbsentTabs) {
+  {
+    TPMDatabase db(FPath);
+    db.SettingsUI().GUIOptions.Options = 0x7F1C;
+  }
+  {
+    auto form = Start();
+    form->move(120, 40);
+    ASSERT_TRUE(form->close());
+  }
+  TPMDatabase db(FPath);
+  EXPECT_EQ(db.SettingsUI().GUIOptions.Options, 0x7F1C);
+  EXPECT_EQ(db.SettingsUI().MainLeft, 120);
+  EXPECT_EQ(db.SettingsUI().MainTop, 40);
+}
+
+TEST_F(MainFormTest, LateProviderDateForAnotherDatabaseIsDropped) {
+  auto form = Start();
+  WaitForWorkers();
+  form->SnP500().SetProviderEndDate(TTradeDate(100));
+  form->AskProviderEndDate();
+  form->DatabaseChanged();
+  WaitForWorkers();
+  EXPECT_EQ(form->DroppedEndDates(), 1);
+  EXPECT_EQ(form->SnP500().ProviderEndDate(), TTradeDate(100));
+}
+
+TEST_F(MainFormTest, CloseDuringACollectionAsksThenWaitsForEveryWorker) {
+  auto form = Start();
+  WaitForWorkers();
+  form->Database().Updates_Defaults();
+  form->Database().SetUpdateState(usHistorical);
+  std::atomic<bool> ended{false};
+  // Ignores the request to end for longer than the waiting dialog's 5 seconds.
+  TActiveThread::StartNew<TReaderThread>(&form->Database(), 5600, ended);
+
+  auto answer = [&form](QMessageBox::StandardButton AButton) {
+    QTimer::singleShot(50, form.get(), [AButton] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->text(),
+                "Update historical data has not finished!\nAre you sure to quit program?");
+      box->button(AButton)->click();
+    });
+  };
+  answer(QMessageBox::Cancel);
+  EXPECT_FALSE(form->close());
+  EXPECT_EQ(ActiveThreadList().Count(), 1);
+  EXPECT_FALSE(ended);
+
+  answer(QMessageBox::Ok);
+  EXPECT_TRUE(form->close());
+  // The close returned only once the worker had ended, past the dialog's limit.
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(ActiveThreadList().Count(), 0);
+}
+
+TEST_F(MainFormTest, CloseWithoutACollectionStopsWorkersWithoutAsking) {
+  auto form = Start();
+  WaitForWorkers();
+  std::atomic<bool> ended{false};
+  TActiveThread::StartNew<TReaderThread>(&form->Database(), 0, ended);
+  bool asked = false;
+  QTimer::singleShot(200, form.get(), [&] {
+    asked = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  });
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(asked);
+  EXPECT_TRUE(ended);
+}
+
+TEST_F(MainFormTest, MenusHoldOnlyWhatWorks) {
+  auto form = Start();
+  QStringList file, help;
+  for (QAction* a : form->FileMenu()->actions()) file << a->text();
+  for (QAction* a : form->HelpMenu()->actions()) help << a->text();
+  EXPECT_EQ(file, QStringList({"System settings", "", "Exit"}));
+  EXPECT_EQ(help, QStringList({"Manual", "Pemberholt Homepage", "Check for new version", "",
+                               "About Orvandel"}));
+}
+
+TEST_F(MainFormTest, VersionCheckDoesNotBlockWithoutNetwork) {
+  auto form = Start();
+  const auto start = std::chrono::steady_clock::now();
+  TMainForm::CheckForNewVersion(form.get());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  auto* dlg = form->findChild<QDialog*>("CheckForNewVersion");
+  ASSERT_NE(dlg, nullptr);
+  auto* label = dlg->findChild<QLabel*>();
+  EXPECT_EQ(label->text(), "Checking for update....");
+  WaitForWorkers();
+  EXPECT_EQ(label->text(), "The download page could not be read.");
+  dlg->close();
+}
+
+TEST_F(MainFormTest, NoteBesideTheDatabaseShowsOnTheFirstPage) {
+  {
+    auto form = Start();
+    EXPECT_TRUE(form->Notice()->isHidden());
+  }
+  orvtest::WriteFileBytes(FPath + ".notice", "Survivors only: <b>back tests look better</b>\n");
+  auto form = Start();
+  EXPECT_FALSE(form->Notice()->isHidden());
+  EXPECT_EQ(form->Notice()->text(), "Survivors only: <b>back tests look better</b>");
+  EXPECT_EQ(form->Notice()->textFormat(), Qt::PlainText);
+}
+
+TEST_F(MainFormTest, StoredVolatilityIsPlottedOnItsDates) {
+  {
+    TPMDatabase db(FPath);
+    TPointSeries stored;  // x in years + day of year / 366, as the store keeps it
+    for (int i = 0; i < 12; ++i) stored.Add(2014 + (1 + 30 * i) / 366.0, 10 + i);
+    ASSERT_TRUE(db.VolatilitySave(stored));
+  }
+  auto form = Start();
+  FireTimer(*form);
+  TDataCollectionTab& tab = *form->DataTab();
+  auto* series = static_cast<QLineSeries*>(tab.VolatilityChart()->chart()->series().front());
+  ASSERT_EQ(series->count(), 12);
+  auto day = [](int AMonth, int ADay) {
+    return static_cast<double>(
+        QDateTime(QDate(2014, AMonth, ADay), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+  };
+  EXPECT_EQ(series->at(0), QPointF(day(1, 1), 10));
+  EXPECT_EQ(series->at(1), QPointF(day(1, 31), 11));
+  EXPECT_EQ(series->at(11), QPointF(day(11, 27), 21));  // day 331
+  EXPECT_TRUE(tab.VolatilityEmpty()->isHidden());
+}
+
+TEST_F(MainFormTest, MissingIndexSeriesIsRebuiltOffTheWindowThread) {
+  {
+    TPMDatabase db(FPath);
+    db.ClearTable(TDBTables::dtSP500);
+  }
+  auto form = std::make_unique<TMainForm>(FPath);
+  form->show();
+  // The rebuild runs on a worker: meanwhile the tabs wait behind the busy bar.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Status().Busy(); }, 5000));
+  EXPECT_FALSE(form->Tabs()->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Timer()->isActive(); }, 30000));
+  EXPECT_FALSE(form->Status().Busy());
+  EXPECT_TRUE(form->Tabs()->isEnabled());
+  // The built-in history alone: 18 Dec 1961 .. 31 Dec 2021.
+  EXPECT_EQ(DateText(form->SnP500().LastTradingDate()), "31 Dec 2021");
+}
