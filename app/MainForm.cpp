@@ -24,6 +24,7 @@
 
 #include "app/DataCollectionTab.h"
 #include "app/MainRules.h"
+#include "editors/TabWatchlist.h"
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
 #include "core/Addresses.h"
@@ -32,6 +33,7 @@
 #include "marketdata/SnP500.h"
 #include "marketdata/SnP500Update.h"
 #include "store/PMDatabase.h"
+#include "store/ui/Backup.h"
 #include "store/ui/KOVOSettingsBox.h"
 
 namespace orv {
@@ -206,6 +208,7 @@ TMainForm::TMainForm(const std::string& ADatabasePath, QWidget* AParent) : QMain
   FStatus = std::make_unique<TPMStatus>(this);
   FDatabase = std::make_unique<TPMDatabase>(ADatabasePath);
   ShowDatabaseNotice();
+  CreateWatchlistTab();
   FQuotes = std::make_unique<TQuotesManager>(FDatabase.get());
   TQuotesManager::SetInstance(FQuotes.get());
   FSnP500 = &TSnP500::Global();
@@ -232,11 +235,21 @@ void TMainForm::ShowDatabaseNotice() {
   FNotice->setVisible(!FNotice->text().isEmpty());
 }
 
+void TMainForm::CreateWatchlistTab() {
+  // The tab keeps the database object it was made with: a restore makes it anew.
+  FWatchlistTab = new TTabWatchlist(*FDatabase);
+  FWatchlistTab->setObjectName("TabWatchlist");
+  FTabs->insertTab(tabWatchlist, FWatchlistTab, "Watchlists");
+}
+
 void TMainForm::CreateMenus() {
   FFileMenu = menuBar()->addMenu("&File");
   FFileMenu->setObjectName("FileMenu");
   connect(FFileMenu->addAction("System settings"), &QAction::triggered, this,
           [this] { TKOVOSettingsBox::Execute(*FDatabase, FSnP500->Symbol(), this); });
+  QAction* backup = FFileMenu->addAction("Backup/Restore");
+  backup->setObjectName("BackupRestore");
+  connect(backup, &QAction::triggered, this, [this] { BackupRestore(); });
   FFileMenu->addSeparator();
   QAction* exit = FFileMenu->addAction("Exit");
   exit->setObjectName("Exit");
@@ -305,6 +318,38 @@ void TMainForm::OnAfterRestore(bool AAfterRestore) {
       });
 }
 
+void TMainForm::BackupRestore() {
+  TBackup::Execute({&FDatabase, [this] { OnBeforeRestore(); },
+                    [this](TPMDatabase&) { TakeRestoredDatabase(); }},
+                   this);
+}
+
+void TMainForm::OnBeforeRestore() {
+  FTimer->stop();
+  // Leaving the open tab lets it release what it shows.
+  FTabs->setCurrentIndex(tabMain);
+  if (FWatchlistTab) {
+    FTabs->removeTab(FTabs->indexOf(FWatchlistTab));
+    delete FWatchlistTab;
+    FWatchlistTab = nullptr;
+  }
+  DatabaseChanged();
+  FSnP500->Clear();
+  FStatus->Stop();
+  FQuotes->Clear();
+}
+
+void TMainForm::TakeRestoredDatabase() {
+  FQuotes->Initialize(FDatabase.get());
+  ShowDatabaseNotice();
+  CreateWatchlistTab();
+  // Later, not here: this runs inside the end of the restore's copy worker,
+  // which the continuation's worker stop would wait for.
+  QTimer::singleShot(0, this, [this] {
+    if (!FDestroyed && FDatabase) OnAfterRestore(true);
+  });
+}
+
 void TMainForm::RestorePosition() {
   const TFSettingsUI& ui = FDatabase->SettingsUI();
   QList<QRect> screens;
@@ -350,13 +395,20 @@ void TMainForm::Timer1Timer() {
 }
 
 void TMainForm::TabControl1Change(int AIndex) {
-  if (FActiveTab == tabData) FDataTab->Done();
+  if (FDestroyed) return;
+  if (FActiveTab == tabData)
+    FDataTab->Done();
+  else if (FActiveTab == tabWatchlist && FWatchlistTab)
+    FWatchlistTab->Done();
   if (AIndex < 0) {
     FTabs->setCurrentIndex(tabMain);
     return;
   }
   FActiveTab = AIndex;
-  if (AIndex == tabData) FDataTab->Init(*FDatabase, *FSnP500);
+  if (AIndex == tabData)
+    FDataTab->Init(*FDatabase, *FSnP500);
+  else if (AIndex == tabWatchlist && FWatchlistTab)
+    FWatchlistTab->Init();
 }
 
 void TMainForm::StopReaders() {
@@ -396,6 +448,12 @@ void TMainForm::FormDestroy() {
   // A close that bypassed the question (program end, tests) still stops the workers first.
   ActiveThreadList().KillAll();
   if (FActiveTab == tabData) FDataTab->Done();
+  if (FWatchlistTab) {
+    if (FActiveTab == tabWatchlist) FWatchlistTab->Done();
+    // It reads the database object: gone before the object is.
+    delete FWatchlistTab;
+    FWatchlistTab = nullptr;
+  }
   if (FDatabase) {
     TFSettingsUI& ui = FDatabase->SettingsUI();
     if (!(windowState() & Qt::WindowMinimized)) {

@@ -21,6 +21,7 @@ class TDataCollectionTab;
 class TPMDatabase;
 class TQuotesManager;
 class TSnP500;
+class TTabWatchlist;
 
 // The busy indicator: an endless bar in the centre of the window.
 class TPMStatus {
@@ -40,7 +41,7 @@ class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
-  enum TTab { tabMain = 0, tabData = 1 };
+  enum TTab { tabMain = 0, tabData = 1, tabWatchlist = 2 };
   static constexpr int LogoMilliseconds = 5000;
   static constexpr int AfterCollectionMilliseconds = 100;
 
@@ -53,6 +54,7 @@ class TMainForm : public QMainWindow {
   TSnP500& SnP500() { return *FSnP500; }
   QTabWidget* Tabs() const { return FTabs; }
   TDataCollectionTab* DataTab() const { return FDataTab; }
+  TTabWatchlist* WatchlistTab() const { return FWatchlistTab; }
   QTimer* Timer() const { return FTimer; }
   QLabel* UpdateLabel() const { return FUpdateLabel; }
   QLabel* Notice() const { return FNotice; }
@@ -64,6 +66,11 @@ class TMainForm : public QMainWindow {
 
   // The start-up continuation (also after a restore, with AAfterRestore).
   void OnAfterRestore(bool AAfterRestore = false);
+  // Before the database object is closed (restore, provider change): every
+  // holder lets go of it and the tabs return to "Main".
+  void OnBeforeRestore();
+  // Opens the backup dialog with the window's restore notifications.
+  void BackupRestore();
   // Asks the provider's last date on a worker thread.
   void AskProviderEndDate();
   // The database was closed or exchanged: answers still under way are dropped.
@@ -83,6 +90,9 @@ class TMainForm : public QMainWindow {
 
  private:
   void CreateMenus();
+  void CreateWatchlistTab();
+  // A restore put a new object in FDatabase: the holders take it.
+  void TakeRestoredDatabase();
   void ShowDatabaseNotice();
   void InitializeDB();
   void Timer1Timer();
@@ -98,6 +108,7 @@ class TMainForm : public QMainWindow {
   TSnP500* FSnP500 = nullptr;
   QTabWidget* FTabs = nullptr;
   TDataCollectionTab* FDataTab = nullptr;
+  TTabWatchlist* FWatchlistTab = nullptr;
   QLabel* FUpdateLabel = nullptr;
   QLabel* FNotice = nullptr;
   QTimer* FTimer = nullptr;

@@ -10,7 +10,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeZone>
@@ -28,12 +31,16 @@
 #include "core/MainLoop.h"
 #include "core/ui/DlgCloseThreads.h"
 #include "engine/QuoteUpdate.h"
+#include "editors/TabWatchlist.h"
 #include "engine/Quotes.h"
 #include "marketdata/SnP500.h"
 #include "marketdata/SnP500Update.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 #include "store/PointSeries.h"
+#include "store/RestoreList.h"
+#include "store/SQLite3Database.h"
+#include "store/ui/Backup.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
@@ -316,7 +323,7 @@ TEST_F(MainFormTest, MenusHoldOnlyWhatWorks) {
   QStringList file, help;
   for (QAction* a : form->FileMenu()->actions()) file << a->text();
   for (QAction* a : form->HelpMenu()->actions()) help << a->text();
-  EXPECT_EQ(file, QStringList({"System settings", "", "Exit"}));
+  EXPECT_EQ(file, QStringList({"System settings", "Backup/Restore", "", "Exit"}));
   EXPECT_EQ(help, QStringList({"Manual", "Pemberholt Homepage", "Check for new version", "",
                                "About Orvandel"}));
 }
@@ -384,4 +391,99 @@ TEST_F(MainFormTest, MissingIndexSeriesIsRebuiltOffTheWindowThread) {
   EXPECT_TRUE(form->Tabs()->isEnabled());
   // The built-in history alone: 18 Dec 1961 .. 31 Dec 2021.
   EXPECT_EQ(DateText(form->SnP500().LastTradingDate()), "31 Dec 2021");
+}
+
+TEST_F(MainFormTest, WatchlistsTabFollowsTheDataTabAndIsFilledOnlyWhileShown) {
+  {
+    TPMDatabase db(FPath);
+    TSymbolSortList symbols;
+    symbols.Add("GE");
+    symbols.Add("IBM");
+    ASSERT_GT(db.WatchlistSave("Blue chips", symbols), 0);
+  }
+  auto form = Start();
+  QStringList tabs;
+  for (int i = 0; i < form->Tabs()->count(); ++i) tabs << form->Tabs()->tabText(i);
+  EXPECT_EQ(tabs, QStringList({"Main", "Data collection [Commodity Systems Inc.]", "Watchlists"}));
+  ASSERT_EQ(form->Tabs()->widget(TMainForm::tabWatchlist), form->WatchlistTab());
+  const TWatchlistControls& c = form->WatchlistTab()->Controls();
+  EXPECT_EQ(c.Select->count(), 0);  // nothing read before the tab is shown
+
+  form->Tabs()->setCurrentIndex(TMainForm::tabWatchlist);
+  ASSERT_EQ(c.Select->count(), 1);
+  EXPECT_EQ(c.Select->item(0)->text(), "Blue chips");
+  EXPECT_EQ(c.nbSumSize->value(), 2);
+  // Leaving for the data tab closes the list and opens the data tab.
+  form->Tabs()->setCurrentIndex(TMainForm::tabData);
+  EXPECT_EQ(c.Select->count(), 0);
+  EXPECT_EQ(c.nbSumSize->value(), 0);
+  EXPECT_TRUE(form->DataTab()->IsOpen());
+  // And back: the data tab is closed, the list read again.
+  form->Tabs()->setCurrentIndex(TMainForm::tabWatchlist);
+  EXPECT_FALSE(form->DataTab()->IsOpen());
+  EXPECT_EQ(c.Select->count(), 1);
+  // The timer does not pull the user off the tab.
+  FireTimer(*form);
+  EXPECT_EQ(form->Tabs()->currentIndex(), TMainForm::tabWatchlist);
+}
+
+TEST_F(MainFormTest, RestoreFromTheFileMenuLeavesTheWindowOnTheRestoredDatabase) {
+  // A backup made under the other provider, holding a list the working file lacks.
+  const std::string backup = BackupFilePath(FPath, 1);
+  fs::create_directories(fs::path(backup).parent_path());
+  fs::copy_file(FPath, backup);
+  {
+    TPMDatabase db(backup);
+    db.ProviderSave(prYahoo);
+    TSymbolSortList symbols;
+    symbols.Add("AAPL");
+    ASSERT_GT(db.WatchlistSave("Restored only", symbols), 0);
+  }
+  {
+    TSQLite3DatabaseExt db(backup);
+    db.ExecSQL("DELETE FROM Restore");
+    db.ExecSQL("INSERT INTO Restore VALUES (?,?,?,?,?)", 46000.5, TKovoTables::Version(), prYahoo,
+               ORVANDEL_VERSION, "before the move");
+  }
+  auto form = Start();
+  WaitForWorkers();
+  form->Tabs()->setCurrentIndex(TMainForm::tabWatchlist);
+  ASSERT_EQ(form->WatchlistTab()->Controls().Select->count(), 0);  // the working file has none
+  const TPMDatabase* before = &form->Database();
+
+  QAction* action = form->FileMenu()->findChild<QAction*>("BackupRestore");
+  ASSERT_NE(action, nullptr);
+  std::vector<std::string> errors;
+  QString result;
+  QTimer::singleShot(0, form.get(), [&] {
+    auto* dlg = qobject_cast<TBackup*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    dlg->ShowError = [&](const QString& AText) { errors.push_back(AText.toStdString()); };
+    dlg->Confirm = [](const QString&) { return true; };
+    ASSERT_EQ(dlg->sgBackup->rowCount(), 1);
+    dlg->sgBackup->setCurrentCell(0, 0);
+    emit dlg->sgBackup->cellClicked(0, 0);
+    dlg->btnRestore->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->Waiting(); }, 10000));
+    result = dlg->labelRestore->text();
+    dlg->reject();
+  });
+  action->trigger();
+
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_TRUE(result.startsWith("Restore succesful")) << result.toStdString();
+  EXPECT_NE(&form->Database(), before);
+  EXPECT_EQ(form->Database().Provider(), prYahoo);
+  // The restore went back to "Main"; the continuation arms the short timer.
+  EXPECT_EQ(form->Tabs()->currentIndex(), TMainForm::tabMain);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Timer()->isActive(); }, 10000));
+  EXPECT_EQ(form->Timer()->interval(), TMainForm::AfterCollectionMilliseconds);
+  EXPECT_EQ(form->Tabs()->tabText(TMainForm::tabData),
+            QString("Data collection [") + TPMDatabase::ProviderName(prYahoo) + "]");
+  EXPECT_EQ(form->Tabs()->tabText(TMainForm::tabWatchlist), "Watchlists");
+  // The watchlist tab reads the restored object.
+  form->Tabs()->setCurrentIndex(TMainForm::tabWatchlist);
+  ASSERT_EQ(form->WatchlistTab()->Controls().Select->count(), 1);
+  EXPECT_EQ(form->WatchlistTab()->Controls().Select->item(0)->text(), "Restored only");
+  WaitForWorkers();
 }
