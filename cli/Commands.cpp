@@ -10,6 +10,7 @@ int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 TCommand PlanCommand();
 TCommand WatchlistCommand();
 TCommand PortfoliosCommand();
+TCommand BacktestCommand();
 
 namespace {
 
@@ -79,6 +80,7 @@ const std::vector<TCommand>& Commands() {
       PlanCommand(),
       WatchlistCommand(),
       PortfoliosCommand(),
+      BacktestCommand(),
   };
   return commands;
 }

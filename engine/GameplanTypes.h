@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/SortOrder.h"
+#include "core/RiskReward.h"  // TRiskRewardType
 #include "marketdata/BenchMark.h"  // TBenchMark, BenchMarkCaption
 #include "store/Settings.h"       // TWalletCalculationMode
 #include "store/ShareWeekData.h"  // TTradingDays
@@ -16,7 +17,6 @@ enum TOptimizeCriterion : std::uint8_t { tcRiskReward = 0, tcReward, tcRisk };
 enum TPriceWeighting : std::uint8_t { pwASP = 0, pwUSP };
 enum TWeighting : std::uint8_t { twEqual = 0, twPrice, twOptimized };
 enum TInvestment : std::uint8_t { tiConstant = 0, tiCompound };
-enum TRiskRewardType : std::uint8_t { rrDefault = 0, rrWorst, rrBest };
 
 inline constexpr int TradeCount = 3;
 inline constexpr int OptimizeCriterionCount = 3;

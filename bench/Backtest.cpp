@@ -1,0 +1,246 @@
+// A trend-following plan (12 picks held 4 weeks) on the real universe of
+// ../shared/data/stocks/ from 1963 to 2017: the selection, every wallet curve
+// alone and all together, the worst run and the market timing (52 holding
+// periods) on 1 and 2 threads. Prints seconds and weeks per second.
+//
+// The database is built once into the build tree (next to this program) and
+// reused. Skipped when the data is absent.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/PortfolioHandler.h"
+#include "engine/Quotes.h"
+#include "engine/WalletSeries.h"
+#include "marketdata/SnP500.h"
+#include "store/KovoTables.h"
+#include "store/PMDatabase.h"
+
+using namespace orv;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point AStart) { return std::chrono::duration<double>(Clock::now() - AStart).count(); }
+
+int DayNumber(const char* AText) {
+  int y, m, d;
+  if (std::sscanf(AText, "%d-%d-%d", &y, &m, &d) != 3) return -1;
+  using namespace std::chrono;
+  const sys_days day{year{y} / month{static_cast<unsigned>(m)} / static_cast<unsigned>(d)};
+  const sys_days origin{year{1961} / December / 18};
+  const int n = static_cast<int>((day - origin).count());
+  return n > 0 && n < 65536 ? n : -1;
+}
+
+// A daily file as weeks: Monday values from the week's first day, Friday
+// values from its last, liquidity the average traded value in M$.
+bool ReadWeeks(const fs::path& AFile, TShareDataList& AWeeks, TCompanyHistory& AHistory) {
+  std::ifstream in(AFile);
+  std::string line;
+  std::getline(in, line);
+  AWeeks.Clear();
+  int first = -1, last = -1, week = -1, days = 0;
+  double value = 0;
+  TShareWeekData w;
+  auto flush = [&] {
+    if (week < 0) return;
+    w.ADTL = value / days / 1e6;
+    w.MAR = 1;
+    if (AWeeks.Count() == 0) AWeeks.SetOffset(week);
+    while (AWeeks.Offset() + AWeeks.Count() < week) AWeeks.Add(TShareWeekData());
+    AWeeks.Add(w);
+  };
+  while (std::getline(in, line)) {
+    const int day = DayNumber(line.c_str());
+    if (day < 0 || line.size() < 12) continue;
+    double open, high, low, close, volume;
+    if (std::sscanf(line.c_str() + 11, "%lf,%lf,%lf,%lf,%lf", &open, &high, &low, &close, &volume) != 5) continue;
+    if (day / 7 != week) {
+      flush();
+      week = day / 7;
+      days = 0;
+      value = 0;
+      w = TShareWeekData();
+      w.WeekStatus = 0;
+      w.ShareValue[FTDoW] = {close, close, 1, 0};
+    }
+    w.ShareValue[LTDoW] = {close, close, 1, 0};
+    value += close * volume;
+    ++days;
+    if (first < 0) first = day;
+    last = day;
+  }
+  flush();
+  if (first < 0) return false;
+  AHistory.Status = ysOK;
+  AHistory.DateStart = TTradeDate(first);
+  AHistory.DateEnd = TTradeDate(last);
+  return true;
+}
+
+bool Build(const fs::path& APath, const fs::path& AData) {
+  std::vector<fs::path> files;
+  for (const char* sub : {"Stocks", "ETFs"}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(AData / sub, ec))
+      if (e.path().extension() == ".txt") files.push_back(e.path());
+  }
+  if (files.empty()) return false;
+  std::sort(files.begin(), files.end());
+  fs::remove(APath);
+  if (TKovoTables::Execute(APath.string(), false) != TKovoTableError::deInitialized) return false;
+  TPMDatabase db(APath.string());
+  db.ExecSQL("PRAGMA synchronous=OFF;");  // bench data only
+  TCompanyHistoryList histories;
+  TShareDataList weeks;
+  int lastWeek = 0;
+  for (const fs::path& f : files) {
+    TCompanyHistory h;
+    std::string name = f.filename().string();
+    name = name.substr(0, name.find('.'));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    h.Symbol = name;
+    if (!ReadWeeks(f, weeks, h)) continue;
+    TPMDatabase::TLock lock(db.Mutex());
+    db.QuotesSave(h.Symbol, &weeks);
+    histories.Add(h);
+    lastWeek = std::max(lastWeek, static_cast<int>(h.DateEnd.Week()));
+  }
+  db.SaveHistoryList(histories);
+  TSP500WeekData index;
+  index.Reset(lastWeek + 1);
+  db.SP500Save(index);
+  db.SymbolsPerWeekSave();
+  return true;
+}
+
+TTradeDate Day(int y, int m, int d) {
+  using namespace std::chrono;
+  const sys_days day{year{y} / month{static_cast<unsigned>(m)} / static_cast<unsigned>(d)};
+  const sys_days origin{year{1961} / December / 18};
+  return TTradeDate(static_cast<int>((day - origin).count()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path data = fs::path(ORVANDEL_SHARED_DATA) / "stocks";
+  if (!fs::exists(data / "Stocks")) {
+    std::printf("skipped: %s not found\n", (data / "Stocks").c_str());
+    return 0;
+  }
+  const fs::path dbPath = fs::path(argv[0]).parent_path() / "bench_backtest_real.db3";
+  if (!fs::exists(dbPath)) {
+    std::fprintf(stderr, "building %s\n", dbPath.c_str());
+    const auto t0 = Clock::now();
+    if (!Build(dbPath, data)) {
+      std::printf("skipped: no stock files\n");
+      return 0;
+    }
+    std::printf("build_seconds=%.2f\n", Seconds(t0));
+  }
+  (void)argc;
+  TPMDatabase db(dbPath.string());
+  auto t = Clock::now();
+  TQuotesManager quotes(&db);
+  if (!quotes.Load()) {
+    std::printf("load failed: %s\n", quotes.LoadError().c_str());
+    return 1;
+  }
+  std::printf("load_seconds=%.2f records=%lld\n", Seconds(t), static_cast<long long>(quotes.RecordsLoaded()));
+  TSnP500 index;
+  if (!index.LoadBuiltIn()) {
+    std::printf("skipped: no built-in index history\n");
+    return 0;
+  }
+
+  TFGameplans plan = TFGameplans::Defaults(Day(2017, 11, 10));
+  for (TKovoSelectValues* r : {&plan.Rules.ADTL, &plan.Rules.USP, &plan.Rules.ASP, &plan.Rules.MAR, &plan.Rules.TREND})
+    r->IsSelected = false;
+  plan.Rules.SurvivalTurns.IsSelected = true;
+  plan.Rules.SurvivalTurns.Fallers = false;  // trend-following
+  plan.Rules.SurvivalTurns.Short = 13;
+  plan.Risks.PFSize = 12;
+  plan.Risks.HoldingPeriodWeeks = 4;
+  plan.Risks.Trade = ttLong;
+  plan.WorstRun.IsSelected = true;
+  plan.Backtest.InitialCapital = 48000;
+  plan.Backtest.Start_Date = Day(1963, 1, 7);
+  plan.Backtest.End_Date = Day(2017, 11, 10);
+  TWatchList all;
+  const int stocks = quotes.HistoryList() ? quotes.HistoryList()->Count() : 0;
+  for (int i = 0; i < stocks; ++i) all.Add(static_cast<TMemID>(i));
+
+  TPortfolioHandler handler(quotes, index, &db);
+  t = Clock::now();
+  const std::string error = handler.InitializePortfolios(plan, &all);
+  const double selection = Seconds(t);
+  if (!error.empty()) {
+    std::printf("selection failed: %s\n", error.c_str());
+    return 1;
+  }
+  const int weeks = handler.Backtest_EndWeek() - handler.Backtest_StartWeek() + 1;
+  std::printf("stocks=%d weeks=%d\n", stocks, weeks);
+  std::printf("selection seconds=%.3f weeks_per_s=%.0f\n", selection, weeks / selection);
+
+  const TQuotesDayValues values(quotes);
+  TBacktestInput input;
+  input.Plan = plan;
+  input.Portfolios = &handler.Portfolios();
+  input.Environment = {&values, &index, TFBroker::Defaults()};
+  input.Environment.Broker.TransactionCosts = 4.95f;
+  input.Environment.Broker.DividendTax = 15;
+  input.FirstWeek = handler.Backtest_StartWeek();
+  input.LastWeek = handler.Backtest_EndWeek();
+
+  const TCurve curves[] = {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcConstMondayCashEW, tcConstMondayCashPW,
+                           tcConstFridayCashEW};
+  TWalletSeries series;
+  for (TCurve c : curves) {
+    series.CurveList().Add(TCurveParam::CreateRec(c, nullptr, nullptr));
+    double cagr = 0;
+    t = Clock::now();
+    series.Calculate([&](const TCurvelist& L) { cagr = L[0].Statistics.Curve.RiskReward.Reward(); }, input, tmDefault);
+    series.WaitAll();
+    const double s = Seconds(t);
+    std::printf("curve %2d seconds=%.3f weeks_per_s=%.0f reward=%.2f\n", static_cast<int>(c), s, weeks / s, cagr);
+  }
+  for (TCurve c : curves) series.CurveList().Add(TCurveParam::CreateRec(c, nullptr, nullptr));
+  t = Clock::now();
+  series.Calculate([](const TCurvelist&) {}, input, tmDefault);
+  series.WaitAll();
+  std::printf("all 6 curves seconds=%.3f\n", Seconds(t));
+
+  double worst[3] = {0, 0, 0}, timing[3] = {0, 0, 0};
+  for (int threads : {1, 2}) {
+    series.SetThreadLimit(threads);
+    TWorstrunData d;
+    t = Clock::now();
+    series.CalculateRiskReward([&](const TWorstrunData& D) { d = D; }, input, tmDefault,
+                               TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr));
+    series.WaitAll();
+    worst[threads] = Seconds(t);
+    std::printf("worstrun threads=%d seconds=%.3f weeks_per_s=%.0f worst_week=%d best_week=%d\n", threads,
+                worst[threads], 4.0 * weeks / worst[threads], d[rrWorst].Week(), d[rrBest].Week());
+    TMarketTimingList items;
+    items.Initialize(plan);
+    t = Clock::now();
+    series.CalculateMarketTiming([](const TMarketTimingList&) {}, items, input,
+                                 TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr));
+    series.WaitAll();
+    timing[threads] = Seconds(t);
+    long long rebalanced = 0;
+    for (const TMarketTimingItem& it : items) rebalanced += weeks / it.HP;
+    std::printf("timing threads=%d items=%d seconds=%.3f rebalancings_per_s=%.0f\n", threads, items.Count(),
+                timing[threads], rebalanced / timing[threads]);
+  }
+  std::printf("speedup worstrun=%.2f timing=%.2f\n", worst[1] / worst[2], timing[1] / timing[2]);
+  return 0;
+}

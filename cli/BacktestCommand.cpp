@@ -1,0 +1,282 @@
+// backtest DB --plan FILE [--curves LIST] [--out DIR] [--worst-run] [--market-timing]:
+// the wallet curves of a plan file on the loaded quotes, one summary line per
+// curve, optionally the worst run and the market timing.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "cli/CliDatabase.h"
+#include "cli/Commands.h"
+#include "engine/PlanJson.h"
+#include "engine/PortfolioHandler.h"
+#include "engine/Quotes.h"
+#include "engine/WalletSeries.h"
+#include "marketdata/SnP500.h"
+#include "store/PMDatabase.h"
+
+namespace orv::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "backtest DB --plan FILE [--curves 0,1,2,5,7,13] [--out DIR] [--worst-run] [--market-timing]";
+
+struct TOptions {
+  std::string Database, PlanFile, OutDir;
+  std::vector<TCurve> Curves;
+  bool WorstRun = false;
+  bool MarketTiming = false;
+};
+
+[[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
+
+// Only curves a wallet produces; the optimised ones need weights that a
+// plan file does not carry.
+TCurve ParseCurve(const std::string& AText) {
+  std::size_t used = 0;
+  int n = -1;
+  try {
+    n = std::stoi(AText, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != AText.size() || n < 0 || n >= CurveCount) Usage("'" + AText + "' is not a curve number");
+  const TCurve c = static_cast<TCurve>(n);
+  if (c == tcCompRandom500 || c == tcCompSP500 || c == tcConstCashVeVBenchmark || c == tcConstStockVeVBenchmark)
+    Usage("curve " + AText + " is not a wallet curve");
+  if (c == tcConstMondayCashOW || c == tcConstMondayStockOW)
+    Usage("curve " + AText + " needs optimal weights");
+  return c;
+}
+
+TOptions ParseOptions(const std::vector<std::string>& AArgs) {
+  TOptions o;
+  if (AArgs.empty() || AArgs[0].empty() || AArgs[0].rfind("--", 0) == 0) Usage("expects DB first");
+  o.Database = AArgs[0];
+  bool curvesGiven = false;
+  for (std::size_t i = 1; i < AArgs.size(); ++i) {
+    const std::string& a = AArgs[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= AArgs.size() || AArgs[i + 1].empty()) Usage(a + " expects a value");
+      return AArgs[++i];
+    };
+    if (a == "--plan") {
+      o.PlanFile = value();
+    } else if (a == "--out") {
+      o.OutDir = value();
+    } else if (a == "--curves") {
+      curvesGiven = true;
+      std::stringstream list(value());
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        const TCurve c = ParseCurve(item);
+        if (std::find(o.Curves.begin(), o.Curves.end(), c) == o.Curves.end()) o.Curves.push_back(c);
+      }
+      if (o.Curves.empty()) Usage("--curves expects a list of curve numbers");
+    } else if (a == "--worst-run") {
+      o.WorstRun = true;
+    } else if (a == "--market-timing") {
+      o.MarketTiming = true;
+    } else {
+      Usage("unknown argument '" + a + "'");
+    }
+  }
+  if (o.PlanFile.empty()) Usage("--plan FILE is required");
+  if (!curvesGiven)
+    o.Curves = {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcConstMondayCashEW, tcConstMondayCashPW,
+                tcConstFridayCashEW};
+  return o;
+}
+
+std::string Fixed(double AValue, int ADecimals = 2) {
+  if (!std::isfinite(AValue)) AValue = 0;  // never a NaN in a result line
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", ADecimals, AValue);
+  return buf;
+}
+
+std::string DateText(TTradeDate ADate) { return ADate.IsValid() ? ADate.AsYahooDateString() : std::string(); }
+
+void ResolveWatchlist(TPMDatabase& ADb, TFGameplans& APlan) {
+  if (APlan.Watchlist.GWLSelected) return;
+  const int id = APlan.WatchlistName.empty() ? 0 : ADb.WatchlistID(APlan.WatchlistName);
+  APlan.Watchlist.id = id > 0 ? id : 0;
+}
+
+// Margin rules without which a short position has no finite size.
+void VerifyBroker(const TFBroker& ABroker, TTrade ATrade) {
+  if (ATrade != ttLong && ABroker.InitialMarginRequirement <= 0)
+    throw std::runtime_error("broker '" + ABroker.Name +
+                             "': short positions need an initial margin requirement above 0 %");
+}
+
+void WriteCurveLine(std::ostream& AOut, TCurve ACurve, const TWalletStatistics& S) {
+  const TCurveStatistics& c = S.Curve;
+  AOut << "curve=" << static_cast<int>(ACurve) << " name=\"" << CurveLongName(ACurve) << "\""
+       << " first=" << DateText(S.FirstTrade) << " last=" << DateText(S.LastTrade)
+       << " final=" << Fixed(S.FinalCapital) << " cagr=" << Fixed(S.CAGR) << " ear=" << Fixed(S.EAR)
+       << " maxdd=" << Fixed(c.RiskReward.Risk()) << " mar=" << Fixed(c.RiskReward.MAR())
+       << " ytd=" << Fixed(c.YTD) << " hptd=" << Fixed(c.HpTD) << " accuracy=" << Fixed(c.PickingAccuracy)
+       << " turnover=" << Fixed(c.StockTurnover) << " winratio=" << Fixed(c.PortfolioWinRatio)
+       << " avgsize=" << Fixed(c.AveragePortfolioSize) << " transactions=" << S.Transactions
+       << " bailout=" << (c.BailOut ? 1 : 0) << "\n";
+}
+
+void WriteCurveCsv(const std::string& ADir, TCurve ACurve, const std::vector<TWalletPoint>& APoints) {
+  const std::filesystem::path path =
+      std::filesystem::path(ADir) / ("curve" + std::to_string(static_cast<int>(ACurve)) + ".csv");
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) throw std::runtime_error("cannot write '" + path.string() + "'");
+  const bool compound = static_cast<int>(ACurve) < 5;
+  f << "idWeek,Date,Invest,Cash\n";
+  for (const TWalletPoint& p : APoints) {
+    f << p.Week << "," << DateText(p.Date) << "," << (compound ? Fixed(p.Invest, 6) : Fixed(p.Invest)) << ",";
+    if (!compound) f << Fixed(p.Cash);
+    f << "\n";
+  }
+  if (!f.flush()) throw std::runtime_error("cannot write '" + path.string() + "'");
+}
+
+// As plan files spell the criterion.
+const char* CriterionName(TOptimizeCriterion A) {
+  static const char* const names[] = {"tcRiskReward", "tcReward", "tcRisk"};
+  return static_cast<int>(A) < 3 ? names[A] : "tcRiskReward";
+}
+
+std::string RiskRewardText(const TRiskReward& R) {
+  return std::to_string(R.Week()) + "," + Fixed(R.Risk()) + "," + Fixed(R.Reward());
+}
+
+int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
+  const auto started = std::chrono::steady_clock::now();
+  const TOptions o = ParseOptions(AArgs);
+  if (!o.OutDir.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.OutDir, ec))
+      throw std::runtime_error("'" + o.OutDir + "' is not a folder");
+  }
+  auto db = OpenDatabase(o.Database);
+  TTradeDate start, end;
+  db->QuotesHistoryPeriod(start, end, GeneralWatchlistID, false);
+  TPlanFile file;
+  try {
+    file = PlanFromJson(ReadTextFile(o.PlanFile), end);
+  } catch (const EPlanFile& e) {
+    throw std::runtime_error("'" + o.PlanFile + "': " + e.what());
+  }
+  TFGameplans plan = file.Plan;
+  ResolveWatchlist(*db, plan);
+  TErrorList errors;
+  const int watchlistSize =
+      plan.Watchlist.GWLSelected || plan.Watchlist.id > 0 ? db->WatchlistSize(plan.Watchlist) : 0;
+  if (!plan.Verify(errors, end, watchlistSize)) {
+    for (const std::string& line : errors) std::cerr << line << "\n";
+    throw std::runtime_error("game plan '" + plan.Name + "' is not valid");
+  }
+  const TFBroker broker = file.Broker ? *file.Broker : db->Broker();
+  VerifyBroker(broker, plan.Risks.Trade);
+  if (o.WorstRun) {
+    if (plan.Risks.HoldingInfinite || plan.Risks.HoldingPeriodWeeks <= 1)
+      throw std::runtime_error("the worst run needs a holding period of more than one week");
+    // Every start offset needs its portfolios linked.
+    plan.WorstRun.IsSelected = true;
+  }
+
+  std::cerr << "Loading historical data\n";
+  TQuotesManager quotes(db.get());
+  if (!quotes.Load()) throw std::runtime_error(quotes.LoadError());
+  TSnP500 index;
+  index.Load(*db);
+  if (index.Count() == 0) throw std::runtime_error("the database holds no index series");
+
+  std::cerr << "Selecting portfolios\n";
+  TPortfolioHandler handler(quotes, index, db.get());
+  const std::string error = handler.InitializePortfolios(plan);
+  if (!error.empty()) throw std::runtime_error(OneLine(error));
+  if (handler.Backtest_EndWeek() < handler.Backtest_StartWeek() || handler.Portfolios().Count() == 0)
+    throw std::runtime_error("the back-test period holds no trading dates");
+
+  const TQuotesDayValues dayValues(quotes);
+  TBacktestInput input;
+  input.Plan = plan;
+  input.Portfolios = &handler.Portfolios();
+  input.Environment.Quotes = &dayValues;
+  input.Environment.Index = &index;
+  input.Environment.Broker = broker;
+  input.FirstWeek = handler.Backtest_StartWeek();
+  input.LastWeek = handler.Backtest_EndWeek();
+  const TWalletCalculationMode mode = db->SettingsUI().Calculation_Mode;
+
+  TWalletSeries series;
+  std::vector<std::vector<TWalletPoint>> points(o.Curves.size());
+  for (std::size_t i = 0; i < o.Curves.size(); ++i)
+    series.CurveList().Add(TCurveParam::CreateRec(o.Curves[i], nullptr, nullptr), &points[i]);
+  std::vector<TWalletStatistics> statistics;
+  std::cerr << "Running " << o.Curves.size() << " curves\n";
+  if (!series.Calculate(
+          [&](const TCurvelist& AList) {
+            for (const TCurveData& d : AList) statistics.push_back(d.Statistics);
+          },
+          input, mode))
+    throw std::runtime_error("no curve could be started");
+  series.WaitAll();
+  if (statistics.size() != o.Curves.size()) throw std::runtime_error("the curve run did not complete");
+  for (std::size_t i = 0; i < o.Curves.size(); ++i) {
+    WriteCurveLine(AOut, o.Curves[i], statistics[i]);
+    if (!o.OutDir.empty()) WriteCurveCsv(o.OutDir, o.Curves[i], points[i]);
+  }
+
+  const TCurveParam analysisCurve = TCurveParam::CreateRec(plan.WorstRun.Curve, nullptr, nullptr);
+  if (o.WorstRun) {
+    std::cerr << "Worst run\n";
+    TWorstrunData data;
+    bool done = false;
+    if (!series.CalculateRiskReward(
+            [&](const TWorstrunData& D) {
+              data = D;
+              done = true;
+            },
+            input, mode, analysisCurve))
+      throw std::runtime_error("the worst run could not be started");
+    series.WaitAll();
+    if (!done) throw std::runtime_error("the worst run did not complete");
+    AOut << "worstrun criterion=" << CriterionName(series.WorstrunCriterion())
+         << " default=" << RiskRewardText(data[rrDefault]) << " worst=" << RiskRewardText(data[rrWorst])
+         << " best=" << RiskRewardText(data[rrBest]) << "\n";
+  }
+  if (o.MarketTiming) {
+    std::cerr << "Market timing\n";
+    TMarketTimingList items;
+    items.Initialize(plan);
+    bool done = false;
+    if (!series.CalculateMarketTiming([&](const TMarketTimingList&) { done = true; }, items, input,
+                                      analysisCurve))
+      throw std::runtime_error("the market timing could not be started");
+    series.WaitAll();
+    if (!done) throw std::runtime_error("the market timing did not complete");
+    for (const TMarketTimingItem& it : items)
+      AOut << "timing hp=" << it.HP << " start=" << it.RiskReward.Week() << " risk=" << Fixed(it.RiskReward.Risk())
+           << " reward=" << Fixed(it.RiskReward.Reward()) << " mar=" << Fixed(it.RiskReward.MAR()) << "\n";
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  AOut << "seconds=" << Fixed(seconds) << "\n";
+  return 0;
+}
+
+}  // namespace
+
+TCommand BacktestCommand() {
+  return {"backtest", kUsage,
+          "the wallet curves of the game plan in FILE on the quotes of DB: one line per curve, "
+          "optionally the worst run and the market timing",
+          Backtest};
+}
+
+}  // namespace orv::cli

@@ -1,0 +1,171 @@
+// TWalletSeries: runs the wallets of a back test - one worker per curve, the
+// worst run (the plan started in every week of one holding period) and the
+// market timing (holding periods of 1 to at most 52 weeks) - and reports each
+// analysis through its done event when its last worker has ended.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/RecordList.h"
+#include "core/RecordSortList.h"
+#include "core/RiskReward.h"
+#include "engine/Wallet.h"
+
+namespace orv {
+
+class TPortfolioList;
+
+enum TWalletCurveKind : int { tkCompound = 0, tkConstant = 1 };
+
+// One weekly point of a curve: the portfolio week, its valuation date, the
+// investment value (a growth factor for compound curves, dollars for
+// constant ones) and the net cash value.
+struct TWalletPoint {
+  int Week = 0;
+  TTradeDate Date;
+  double Invest = 0;
+  double Cash = 0;
+};
+
+struct TCurveData {
+  TWalletCurveKind kind = tkCompound;
+  TCurveParam Param;
+  TWalletStatistics Statistics;
+  // Optional, owned by the caller: every point of the run.
+  std::vector<TWalletPoint>* Points = nullptr;
+};
+
+class TCurvelist : public TRecordList<TCurveData> {
+public:
+  using TRecordList<TCurveData>::Add;
+  // Compound for the first five curves; statistics cleared.
+  int Add(const TCurveParam& AParam, std::vector<TWalletPoint>* APoints = nullptr);
+};
+
+struct TMarketTimingItem {
+  int HP = 0;
+  TRiskReward RiskReward;  // its week is the run's first week
+};
+
+class TMarketTimingList : public TRecordList<TMarketTimingItem> {
+public:
+  // One item per holding period 1 .. count of MarketTimingWeeks.
+  void Initialize(const TFGameplans& APlan);
+};
+
+class TRiskRewardList : public TRecordSortList<TRiskReward> {
+public:
+  TRiskRewardList() : TRecordSortList<TRiskReward>(nullptr) {}
+  // The worst result first and the best last, by the criterion.
+  void Sort(TOptimizeCriterion ACriterion);
+};
+
+// AFirstWeek, ABacktestStartWeek, ACount and AStep of a plan's market timing.
+struct TMarketTimingWeeks {
+  int FirstWeek = 0;
+  int BacktestStartWeek = 0;
+  int Count = 0;
+  int Step = 0;
+};
+TMarketTimingWeeks MarketTimingWeeks(const TFGameplans& APlan);
+
+// What the runs of a back test read: the plan, its stored portfolios (not
+// changed while runs are active) and the wallets' quotes, calendar and broker.
+struct TBacktestInput {
+  TFGameplans Plan;
+  const TPortfolioList* Portfolios = nullptr;
+  TWalletEnvironment Environment;
+  // The back-test weeks; 0 takes the plan's start and end week.
+  int FirstWeek = 0;
+  int LastWeek = 0;
+
+  int StartWeek() const;
+  int EndWeek() const;
+};
+
+// The program-wide flag that stops every running curve, worst-run and
+// market-timing worker at its next week.
+std::atomic<bool>& WalletAbort();
+
+class TWalletSeries {
+public:
+  using TOnCalculateDone = std::function<void(const TCurvelist&)>;
+  using TOnRiskRewardDone = std::function<void(const TWorstrunData&)>;
+  using TOnMarketTimingDone = std::function<void(const TMarketTimingList&)>;
+
+  TWalletSeries();
+  // Aborts and waits for every worker still running.
+  ~TWalletSeries();
+  TWalletSeries(const TWalletSeries&) = delete;
+  TWalletSeries& operator=(const TWalletSeries&) = delete;
+
+  TCurvelist& CurveList() { return FCurveList; }
+
+  // One worker per curve of the list. Running curve workers are aborted and
+  // waited for first. With a worst or best week the list must hold exactly
+  // two curves: curve 0 runs from AWorstWeek, curve 1 from ABestWeek (each
+  // when given). AInput is copied. True when at least one worker started.
+  bool Calculate(TOnCalculateDone AOnDone, const TBacktestInput& AInput, TWalletCalculationMode AMode,
+                 int AWorstWeek = 0, int ABestWeek = 0);
+  // The worst run over every start offset of one holding period; false while
+  // one runs or for a holding period of one week or less.
+  bool CalculateRiskReward(TOnRiskRewardDone AOnDone, const TBacktestInput& AInput,
+                           TWalletCalculationMode AMode, const TCurveParam& ACurve);
+  // Runs every item of AList (owned by the caller, kept until done) on up to
+  // one worker per processor; false while one runs.
+  bool CalculateMarketTiming(TOnMarketTimingDone AOnDone, TMarketTimingList& AList,
+                             const TBacktestInput& AInput, const TCurveParam& ACurve);
+
+  bool ThreadsRunning() const;
+  bool RiskRewardActive() const;
+  bool MarketTimingActive() const;
+  const TWorstrunData& WorstRunData() const { return FWorstRunData; }
+  TOptimizeCriterion WorstrunCriterion() const { return FWorstrunCriterion; }
+
+  // Waits until no worker of this series runs, running calls the workers
+  // wait on when called on the user-interface thread.
+  void WaitAll();
+
+  // Workers per analysis; 0 (the default) means one per processor.
+  void SetThreadLimit(int ALimit) { FThreadLimit = ALimit; }
+  int NrOfWorstrunThreads() const { return FNrOfWorstrunThreads; }
+  int NrOfHPReturnThreads() const { return FNrOfHPReturnThreads; }
+
+private:
+  friend class TWalletSeriesThread;
+  friend class TRiskRewardThread;
+  friend class TMarketTimingThread;
+
+  int Processors() const;
+  void OnCurveThreadDone(TWalletCurveKind AKind);
+  void OnRiskRewardThreadDone();
+  void OnMarketTimingThreadDone();
+  void WaitUntil(const std::function<bool()>& APredicate);
+
+  mutable std::mutex FLock;  // counters: workers may end on any thread
+  int FThreadCount[2] = {0, 0};
+  bool FCurveReporting = false;
+  TCurvelist FCurveList;
+  TOnCalculateDone FOnCalculateDone;
+  TOnRiskRewardDone FOnRiskRewardDone;
+  TOnMarketTimingDone FOnMarketTimingDone;
+  bool FRiskRewardActive = false;
+  bool FMarketTimingActive = false;
+  TWorstrunData FWorstRunData;
+  TOptimizeCriterion FWorstrunCriterion = tcRiskReward;
+  int FNrOfWorstrunThreads = 0;
+  int FNrOfHPReturnThreads = 0;
+  int FThreadLimit = 0;
+  std::shared_ptr<TBacktestInput> FCurveInput;
+  std::shared_ptr<TBacktestInput> FRiskRewardInput;
+  std::shared_ptr<TBacktestInput> FMarketTimingInput;
+  std::unique_ptr<TRiskRewardList> FRiskRewardList;
+  TMarketTimingList* FMarketTimingList = nullptr;
+};
+
+}  // namespace orv

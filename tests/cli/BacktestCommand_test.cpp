@@ -1,0 +1,201 @@
+// orvandel-cli backtest DB --plan FILE over a small database written through
+// the store: the exact result lines, the curve files and the bad inputs.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/QuotesTestDb.h"
+#include "marketdata/CalendarFixture.h"
+#include "store/KovoTables.h"
+#include "store/PMDatabase.h"
+#include "support/TestEnv.h"
+
+using namespace orv;
+
+namespace {
+
+struct TRun {
+  int Code;
+  std::string Out;
+  std::string Err;
+};
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::vector<std::string> Lines(const std::string& AText) {
+  std::vector<std::string> out;
+  std::stringstream s(AText);
+  for (std::string line; std::getline(s, line);) out.push_back(line);
+  return out;
+}
+
+constexpr int kFirst = 100, kWeeks = 40;
+
+// Eight stocks with their own trends over weeks 100 .. 139.
+class BacktestCommandTest : public ::testing::Test {
+protected:
+  orvtest::TTempDir FDir;
+  std::string FDb = FDir.File("quotes.db3");
+  int FPlans = 0;
+
+  void SetUp() override {
+    ASSERT_EQ(TKovoTables::Execute(FDb, false), TKovoTableError::deInitialized);
+    {
+    TPMDatabase db(FDb);
+    std::vector<orvtest::TStockWeeks> stocks;
+    for (int s = 0; s < 8; ++s) {
+      orvtest::TStockWeeks st{"S" + std::to_string(s), kFirst, {}};
+      for (int i = 0; i < kWeeks; ++i) {
+        const double p = (10 + 2 * s) * (1 + 0.01 * (s - 3) * i) * (1 + 0.1 * std::sin(0.5 * i + s));
+        TShareWeekData w;
+        w.WeekStatus = 0;
+        w.ADTL = 50;
+        w.MAR = 1;
+        w.ShareValue[FTDoW] = {p * 0.99, p * 0.99, 1, 0};
+        w.ShareValue[LTDoW] = {p, p, 1, 0};
+        st.Weeks.push_back(w);
+      }
+      stocks.push_back(st);
+    }
+    orvtest::WriteQuotes(db, stocks, kFirst + kWeeks);
+    std::vector<TTradeDate> days;
+    for (int w = kFirst; w < kFirst + kWeeks; ++w)
+      for (int d = 1; d <= 5; ++d) days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
+    db.SP500Save(orvtest::CalendarOf(days));
+    }
+    const TRun r = Run("watchlist " + Quoted(FDb) + " import All " + Write("all.txt", "S0\nS1\nS2\nS3\nS4\nS5\nS6\nS7\n"));
+    ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
+  }
+  std::string Write(const std::string& AName, const std::string& AText) {
+    const std::string path = FDir.File(AName);
+    orvtest::WriteFileBytes(path, AText);
+    return Quoted(path);
+  }
+  TRun Run(const std::string& AArgs) {
+    const std::string err = FDir.File("stderr.txt");
+    const std::string cmd = std::string(ORVANDEL_CLI) + " " + AArgs + " 2>'" + err + "'";
+    TRun r{-1, {}, {}};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.Out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.Err = orvtest::ReadFileBytes(err);
+    return r;
+  }
+  // Trend-following, 4 picks held 4 weeks on the watch list "All"; AExtra
+  // adds members to the plan object.
+  std::string Plan(const std::string& ARisks = R"("PFSize":4,"HoldingPeriodWeeks":4)",
+                   const std::string& AExtra = "") {
+    // Each plan its own file: a table of cases writes them all first.
+    return Write("plan" + std::to_string(++FPlans) + ".json", R"({"Name":"p","WatchlistName":"All",
+        "Rules":{"ADTL":{"IsSelected":false},"USP":{"IsSelected":false},"ASP":{"IsSelected":false},
+                 "MAR":{"IsSelected":false},"TREND":{"IsSelected":false},
+                 "SurvivalTurns":{"IsSelected":true,"Fallers":false,"Short":2}},
+        "Risks":{)" + ARisks + R"(},
+        "Backtest":{"InitialCapital":40000,"Start_Date":")" + TTradeDate::Date(kFirst + 3, 1).AsYahooDateString() +
+                                               R"(","End_Date":")" +
+                                               TTradeDate::Date(kFirst + kWeeks - 1, 5).AsYahooDateString() + "\"}" +
+                                               AExtra + "}");
+  }
+};
+
+TEST_F(BacktestCommandTest, PrintsOneLinePerCurveAndTheAnalyses) {
+  const TRun r = Run("backtest " + Quoted(FDb) + " --plan " + Plan() + " --out " + Quoted(FDir.Path().string()) +
+                     " --worst-run --market-timing");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const auto lines = Lines(r.Out);
+  const std::regex curve(
+      R"(curve=(\d+) name="[^"]+" first=\d{8} last=\d{8} final=-?\d+\.\d\d cagr=-?\d+\.\d\d ear=-?\d+\.\d\d )"
+      R"(maxdd=-?\d+\.\d\d mar=-?\d+\.\d\d ytd=-?\d+\.\d\d hptd=-?\d+\.\d\d accuracy=\d+\.\d\d turnover=\d+\.\d\d )"
+      R"(winratio=\d+\.\d\d avgsize=\d+\.\d\d transactions=\d+ bailout=[01])");
+  const int expected[] = {0, 1, 2, 5, 7, 13};
+  ASSERT_GE(lines.size(), 6u + 1 + 18 + 1);
+  for (int i = 0; i < 6; ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, curve)) << lines[i];
+    EXPECT_EQ(std::stoi(m[1]), expected[i]);
+  }
+  EXPECT_NE(lines[0].find("name=\"Friday EquW comp.\" first=" + TTradeDate::Date(kFirst + 3, 5).AsYahooDateString()),
+            std::string::npos)
+      << lines[0];
+  EXPECT_TRUE(std::regex_match(lines[6], std::regex(R"(worstrun criterion=tcRiskReward default=103,-?\d+\.\d\d,-?\d+\.\d\d )"
+                                                    R"(worst=\d+,-?\d+\.\d\d,-?\d+\.\d\d best=\d+,-?\d+\.\d\d,-?\d+\.\d\d)")))
+      << lines[6];
+  // (139 - 103) div 2 = 18 holding periods.
+  for (int hp = 1; hp <= 18; ++hp)
+    EXPECT_TRUE(std::regex_match(lines[6 + hp], std::regex("timing hp=" + std::to_string(hp) +
+                                                           R"( start=103 risk=-?\d+\.\d\d reward=-?\d+\.\d\d mar=-?\d+\.\d\d)")))
+        << lines[6 + hp];
+  EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(seconds=\d+\.\d\d)"))) << lines.back();
+  EXPECT_EQ(lines.size(), 6u + 1 + 18 + 1);
+
+  // Compound curves: a growth factor and no cash; constant ones: dollars and cash.
+  const auto compound = Lines(orvtest::ReadFileBytes(FDir.File("curve0.csv")));
+  ASSERT_EQ(compound.size(), 1u + (kWeeks - 3));
+  EXPECT_EQ(compound[0], "idWeek,Date,Invest,Cash");
+  EXPECT_EQ(compound[1], "103," + TTradeDate::Date(kFirst + 3, 5).AsYahooDateString() + ",1.000000,");
+  const auto constant = Lines(orvtest::ReadFileBytes(FDir.File("curve5.csv")));
+  EXPECT_EQ(constant[1].rfind("103," + TTradeDate::Date(kFirst + 4, 1).AsYahooDateString() + ",40000.00,", 0), 0u)
+      << constant[1];
+  // The Monday curve's last week has no next Monday: valued on its Friday.
+  EXPECT_NE(constant.back().find("139," + TTradeDate::Date(kFirst + kWeeks - 1, 5).AsYahooDateString()),
+            std::string::npos)
+      << constant.back();
+}
+
+TEST_F(BacktestCommandTest, BadInputEndsInOneLineErrors) {
+  struct TCase {
+    const char* Name;
+    std::string Args;
+    int Code;
+    std::string Err;
+  } cases[] = {
+      {"no plan", "backtest " + Quoted(FDb), 2, "usage"},
+      {"random curve", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 0,3", 2, "not a wallet curve"},
+      {"optimised curve", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 9", 2, "optimal weights"},
+      {"no curve number", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 1x", 2, "not a curve number"},
+      {"capital too small", "backtest " + Quoted(FDb) + " --plan " + Plan(R"("PFSize":4,"HoldingPeriodWeeks":4)",
+                                                                          R"(,"Backtest":{"InitialCapital":100})"),
+       1, ""},
+      {"no margin requirement",
+       "backtest " + Quoted(FDb) + " --plan " +
+           Plan(R"("PFSize":4,"HoldingPeriodWeeks":4,"Trade":"ttShort")", R"(,"Broker":{"InitialMarginRequirement":0})"),
+       1, "initial margin requirement"},
+      {"worst run of one week", "backtest " + Quoted(FDb) + " --plan " + Plan(R"("PFSize":4,"HoldingPeriodWeeks":1)") +
+                                    " --worst-run",
+       1, "more than one week"},
+      {"out not a folder", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --out " + Quoted(FDir.File("none")), 1,
+       "not a folder"},
+  };
+  for (const TCase& c : cases) {
+    const TRun r = Run(c.Args);
+    EXPECT_EQ(r.Code, c.Code) << c.Name << ": " << r.Err;
+    EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.Name << ": " << r.Err;
+    EXPECT_EQ(r.Out, "") << c.Name;
+  }
+}
+
+// A broker that takes all dividends and a plan whose stocks leave: statistics
+// stay finite and the run ends normally.
+TEST_F(BacktestCommandTest, FullDividendTaxStaysFinite) {
+  const TRun r = Run("backtest " + Quoted(FDb) + " --plan " +
+                     Plan(R"("PFSize":4,"HoldingPeriodWeeks":2,"Trade":"ttLongShort")",
+                          R"(,"Broker":{"DividendTax":100,"TransactionCosts":5})") +
+                     " --curves 1,5");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out.find("nan"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.find("inf"), std::string::npos) << r.Out;
+  EXPECT_EQ(Lines(r.Out).size(), 3u);
+}
+
+}  // namespace
