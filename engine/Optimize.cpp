@@ -1,6 +1,8 @@
 #include "engine/Optimize.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/Metrics.h"
 

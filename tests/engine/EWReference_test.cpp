@@ -12,10 +12,11 @@ using namespace orvtest;
 
 namespace {
 
-TRankProfitList Profits(std::initializer_list<std::pair<int, double>> AItems) {
+// Records holding period AIndex from (rank, profit) pairs.
+void Add(TEWReference& ARef, int AIndex, std::initializer_list<std::pair<int, double>> AItems) {
   TRankProfitList list;
   for (const auto& [rank, profit] : AItems) list.Add(TRankProfit{static_cast<std::int16_t>(rank), profit});
-  return list;
+  ARef.AddHoldingPeriod(AIndex, list);
 }
 
 TFGameplans WeightedPlan(int APFSize, int AHP, TTrade ATrade, int AFirstWeek) {
@@ -35,11 +36,11 @@ TEST(EWReference, SplitsLongAndShortRanksAndTracksTheDrawdownOfTheTotal) {
   EXPECT_TRUE(ref.IsHedged());
   EXPECT_EQ(ref.HedgedRank(), 2);
   // Totals 100, 50, 150, 20: the first trough is -5 %, the second -13 % of the capital.
-  ref.AddHoldingPeriod(0, Profits({{0, 60}, {1, 40}, {2, 0}, {3, 0}}));
-  ref.AddHoldingPeriod(1, Profits({{0, -20}, {1, -10}, {2, -30}, {3, 10}}));
-  ref.AddHoldingPeriod(2, Profits({{3, 100}}));
+  Add(ref, 0, {{0, 60}, {1, 40}, {2, 0}, {3, 0}});
+  Add(ref, 1, {{0, -20}, {1, -10}, {2, -30}, {3, 10}});
+  Add(ref, 2, {{3, 100}});
   // A rank outside the portfolio is ignored; rank 2 behind a short long half stays short.
-  ref.AddHoldingPeriod(3, Profits({{0, -100}, {2, -30}, {7, 999}}));
+  Add(ref, 3, {{0, -100}, {2, -30}, {7, 999}});
   EXPECT_EQ(ref.EWProfitLow(), (std::vector<double>{100, -30, 0, -100}));
   EXPECT_EQ(ref.EWProfitHedged(), (std::vector<double>{0, -20, 100, -30}));
   EXPECT_EQ(ref.EWProfit(), (std::vector<double>{100, 50, 150, 20}));
@@ -61,7 +62,7 @@ TEST(EWReference, SplitsLongAndShortRanksAndTracksTheDrawdownOfTheTotal) {
 TEST(EWReference, ALossBeforeAnyGainIsNoDrawdown) {
   TEWReference ref;
   ref.Initialize(WeightedPlan(1, 1, ttLong, kWeek), kWeek, kWeek + 3, 1000);
-  for (int i = 0; i < 3; ++i) ref.AddHoldingPeriod(i, Profits({{0, -50}}));
+  for (int i = 0; i < 3; ++i) Add(ref, i, {{0, -50}});
   EXPECT_EQ(ref.EWProfit(), (std::vector<double>{-50, -100, -150}));
   EXPECT_EQ(ref.EWDrawdown(), (std::vector<double>{0, 0, 0}));
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <tuple>
+#include <utility>
 
 #include "WalletTestData.h"
 #include "core/Metrics.h"

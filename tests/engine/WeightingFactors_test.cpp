@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <cmath>
 #include <thread>
 
@@ -65,7 +69,7 @@ protected:
     FList.Initialize(kWeek, kWeek + kWeeks - 1, FPlan.Risks.PFSize);
     for (int i = 0; i < kWeeks; ++i) {
       std::vector<int> mems;
-      for (int k = 0; k < 4; ++k) mems.push_back((i / 3 + 2 * k + (k > 1 ? i / 5 : 0)) % kStocks);
+      for (int k = 0; k < 4; ++k) mems.push_back((i / 3 + 2 * k + (k > 1 ? (i / 5) % 2 : 0)) % kStocks);
       auto* p = new TPortfolio;
       const int size = kWeek + i == AShortWeek ? AShortSize : 4;
       for (int k = 0; k < size; ++k)
@@ -153,7 +157,7 @@ TEST_F(WeightingFactorsTest, OneAndTwoWorkersFillTheSameTable) {
   EXPECT_EQ(label->Texts.front(), "Initializing weighting factors");
   EXPECT_NE(std::find(label->Texts.begin(), label->Texts.end(), "Initializing weighting factors done"),
             label->Texts.end());
-  EXPECT_TRUE(bar->Hidden);
+  EXPECT_TRUE(bar->Hidden.load());
   ASSERT_TRUE(Compute(two, 2));
   WaitNoThreads();
 
@@ -163,7 +167,7 @@ TEST_F(WeightingFactorsTest, OneAndTwoWorkersFillTheSameTable) {
   EXPECT_EQ(one.HoldingPeriod, 2);
   EXPECT_FLOAT_EQ(one.Threshold, 0.2f);
   ASSERT_EQ(one.Count(), 17);
-  EXPECT_EQ(bar->Max, 17);
+  EXPECT_EQ(bar->Max.load(), 17);
   ASSERT_EQ(two.Count(), one.Count());
 
   // The same intervals optimised one after the other.
