@@ -1,5 +1,5 @@
 // Optimal rank weights of a trend-following plan (12 picks held 4 weeks, a
-// setup period of 9 holding periods from January 1963) on the real universe:
+// setup period of 9 holding periods from January 1990) on the real universe:
 // the equal-weight reference alone, then the whole computation on 1 and 2
 // workers. Prints seconds and intervals per second.
 //
@@ -74,9 +74,9 @@ int main(int, char** argv) {
   plan.Risks.Weighting.IsSelected = true;
   plan.Risks.Weighting.Criterion = tcRiskReward;
   plan.Risks.Weighting.LearningPeriodHPs = 9;
-  plan.Risks.Weighting.StartDate = Day(1963, 1, 7);
+  plan.Risks.Weighting.StartDate = Day(1990, 1, 1);
   plan.Backtest.InitialCapital = 48000;
-  plan.Backtest.Start_Date = Day(1963, 9, 16);  // 36 weeks later
+  plan.Backtest.Start_Date = Day(1990, 9, 10);  // 36 weeks later
   plan.Backtest.End_Date = Day(2017, 11, 10);
   TWatchList all;
   const int stocks = quotes.HistoryList() ? quotes.HistoryList()->Count() : 0;

@@ -16,6 +16,7 @@
 #include "WalletTestData.h"
 #include "core/ActiveThreadList.h"
 #include "engine/Optimize.h"
+#include "support/TestUiBridge.h"
 
 using namespace orv;
 using namespace orvtest;
@@ -195,6 +196,9 @@ TEST_F(WeightingFactorsTest, OneAndTwoWorkersFillTheSameTable) {
 }
 
 TEST_F(WeightingFactorsTest, AbortWhileOptimizingLeavesNoTableAndNoWorker) {
+  // Progress reaches this thread only while it waits, as in the window: the
+  // abort below always finds the computation.
+  TTestUiBridge bridge;
   TOWRatios ratios;
   auto label = std::make_shared<TFakeLabel>();
   auto bar = std::make_shared<TFakeBar>();
