@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,6 +29,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point AStart) { return std::chrono::duration<double>(Clock::now() - AStart).count(); }
+
+// The median of kRepeat timings of AFn: single runs take milliseconds and
+// the machine is shared.
+constexpr int kRepeat = 15;
+// The processor time of all threads over the wall time of the last Median:
+// how many processors the work really had (the machine may be shared).
+double gCpuPerWall = 0;
+template <typename Fn>
+double Median(Fn AFn) {
+  std::vector<double> t;
+  const std::clock_t c0 = std::clock();
+  double wall = 0;
+  for (int i = 0; i < kRepeat; ++i) {
+    const auto t0 = Clock::now();
+    AFn();
+    t.push_back(Seconds(t0));
+    wall += t.back();
+  }
+  gCpuPerWall = wall > 0 ? (static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC) / wall : 0;
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
 
 int DayNumber(const char* AText) {
   int y, m, d;
@@ -179,16 +202,15 @@ int main(int argc, char** argv) {
   for (int i = 0; i < stocks; ++i) all.Add(static_cast<TMemID>(i));
 
   TPortfolioHandler handler(quotes, index, &db);
-  t = Clock::now();
-  const std::string error = handler.InitializePortfolios(plan, &all);
-  const double selection = Seconds(t);
+  std::string error;
+  const double selection = Median([&] { error = handler.InitializePortfolios(plan, &all); });
   if (!error.empty()) {
     std::printf("selection failed: %s\n", error.c_str());
     return 1;
   }
   const int weeks = handler.Backtest_EndWeek() - handler.Backtest_StartWeek() + 1;
   std::printf("stocks=%d weeks=%d\n", stocks, weeks);
-  std::printf("selection seconds=%.3f weeks_per_s=%.0f\n", selection, weeks / selection);
+  std::printf("selection seconds=%.4f weeks_per_s=%.0f\n", selection, weeks / selection);
 
   const TQuotesDayValues values(quotes);
   TBacktestInput input;
@@ -204,42 +226,45 @@ int main(int argc, char** argv) {
                            tcConstFridayCashEW};
   TWalletSeries series;
   for (TCurve c : curves) {
-    series.CurveList().Add(TCurveParam::CreateRec(c, nullptr, nullptr));
-    double cagr = 0;
-    t = Clock::now();
-    series.Calculate([&](const TCurvelist& L) { cagr = L[0].Statistics.Curve.RiskReward.Reward(); }, input, tmDefault);
-    series.WaitAll();
-    const double s = Seconds(t);
-    std::printf("curve %2d seconds=%.3f weeks_per_s=%.0f reward=%.2f\n", static_cast<int>(c), s, weeks / s, cagr);
+    double reward = 0;
+    const double s = Median([&] {
+      series.CurveList().Add(TCurveParam::CreateRec(c, nullptr, nullptr));
+      series.Calculate([&](const TCurvelist& L) { reward = L[0].Statistics.Curve.RiskReward.Reward(); }, input,
+                       tmDefault);
+      series.WaitAll();
+    });
+    std::printf("curve %2d seconds=%.4f weeks_per_s=%.0f reward=%.2f\n", static_cast<int>(c), s, weeks / s, reward);
   }
-  for (TCurve c : curves) series.CurveList().Add(TCurveParam::CreateRec(c, nullptr, nullptr));
-  t = Clock::now();
-  series.Calculate([](const TCurvelist&) {}, input, tmDefault);
-  series.WaitAll();
-  std::printf("all 6 curves seconds=%.3f\n", Seconds(t));
+  const double together = Median([&] {
+    for (TCurve c : curves) series.CurveList().Add(TCurveParam::CreateRec(c, nullptr, nullptr));
+    series.Calculate([](const TCurvelist&) {}, input, tmDefault);
+    series.WaitAll();
+  });
+  std::printf("all 6 curves seconds=%.4f\n", together);
 
   double worst[3] = {0, 0, 0}, timing[3] = {0, 0, 0};
   for (int threads : {1, 2}) {
     series.SetThreadLimit(threads);
     TWorstrunData d;
-    t = Clock::now();
-    series.CalculateRiskReward([&](const TWorstrunData& D) { d = D; }, input, tmDefault,
-                               TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr));
-    series.WaitAll();
-    worst[threads] = Seconds(t);
-    std::printf("worstrun threads=%d seconds=%.3f weeks_per_s=%.0f worst_week=%d best_week=%d\n", threads,
-                worst[threads], 4.0 * weeks / worst[threads], d[rrWorst].Week(), d[rrBest].Week());
-    TMarketTimingList items;
-    items.Initialize(plan);
-    t = Clock::now();
-    series.CalculateMarketTiming([](const TMarketTimingList&) {}, items, input,
+    worst[threads] = Median([&] {
+      series.CalculateRiskReward([&](const TWorstrunData& D) { d = D; }, input, tmDefault,
                                  TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr));
-    series.WaitAll();
-    timing[threads] = Seconds(t);
+      series.WaitAll();
+    });
+    std::printf("worstrun threads=%d seconds=%.4f weeks_per_s=%.0f cpu_per_wall=%.2f worst_week=%d best_week=%d\n",
+                threads, worst[threads], 4.0 * weeks / worst[threads], gCpuPerWall, d[rrWorst].Week(),
+                d[rrBest].Week());
+    TMarketTimingList items;
+    timing[threads] = Median([&] {
+      items.Initialize(plan);
+      series.CalculateMarketTiming([](const TMarketTimingList&) {}, items, input,
+                                   TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr));
+      series.WaitAll();
+    });
     long long rebalanced = 0;
     for (const TMarketTimingItem& it : items) rebalanced += weeks / it.HP;
-    std::printf("timing threads=%d items=%d seconds=%.3f rebalancings_per_s=%.0f\n", threads, items.Count(),
-                timing[threads], rebalanced / timing[threads]);
+    std::printf("timing threads=%d items=%d seconds=%.4f rebalancings_per_s=%.0f cpu_per_wall=%.2f\n", threads,
+                items.Count(), timing[threads], rebalanced / timing[threads], gCpuPerWall);
   }
   std::printf("speedup worstrun=%.2f timing=%.2f\n", worst[1] / worst[2], timing[1] / timing[2]);
   return 0;

@@ -27,6 +27,11 @@ public:
   void Monday(int AMem, int AWeek, double APrice, double ACSplit = 1, double ACDiv = 0) {
     FWeeks[{AWeek, AMem}].ShareValue[orv::FTDoW] = {APrice, APrice, ACSplit, ACDiv};
   }
+  // Only the adjusted price of both days.
+  void Adjusted(int AMem, int AWeek, double AASP) {
+    orv::TShareWeekData& w = FWeeks[{AWeek, AMem}];
+    w.ShareValue[orv::LTDoW].ASP = w.ShareValue[orv::FTDoW].ASP = AASP;
+  }
   // The stock has no values at all in AWeek.
   void Missing(int AMem, int AWeek) {
     FWeeks[{AWeek, AMem}].WeekStatus = orv::wfNoLastDay | orv::wfNoFirstDay;

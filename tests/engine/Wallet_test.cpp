@@ -381,3 +381,35 @@ TEST_F(WalletTest, ConstantInvestment) {
 }
 
 }  // namespace
+
+namespace {
+
+// Adjusted mode follows the adjusted price and counts every re-sizing as a
+// transaction.
+TEST(WalletAdjusted, ValueFollowsTheAdjustedPrice) {
+  TMemQuotes quotes;
+  TSnP500 index;
+  Calendar(index, kWeek + 10);
+  TWalletEnvironment env;
+  env.Quotes = &quotes;
+  env.Index = &index;
+  quotes.Price(0, kWeek, 100);
+  quotes.Price(0, kWeek + 1, 100);
+  // The same close, but the adjusted series rose 10 % (a dividend paid back in).
+  quotes.Price(0, kWeek + 2, 100);
+  quotes.Adjusted(0, kWeek + 2, 110);
+  TPortfolioList list;
+  list.Initialize(kWeek, kWeek + 2, 0);
+  for (int i = 0; i < 3; ++i) list.Add(Picks({0}));
+  TWallet w(Plan(1, 2, ttLong, 10000), TCurveParam::CreateRec(tcCompFridayEW, nullptr, nullptr), tmAdjust, false, env);
+  ASSERT_TRUE(w.Update(kWeek, list.Week(kWeek)));
+  EXPECT_NEAR(w.Stocks()[0].CurrentPrice, 10000, 1e-9);
+  ASSERT_TRUE(w.Update(kWeek + 1));
+  EXPECT_NEAR(w.Value().NetLiquidationValue, 10000, 1e-9);
+  ASSERT_TRUE(w.Update(kWeek + 2, list.Week(kWeek + 2)));
+  EXPECT_NEAR(w.Value().NetLiquidationValue, 11000, 1e-9);
+  EXPECT_NEAR(w.Stocks()[0].N, 110, 1e-9);  // value over the close
+  EXPECT_EQ(w.GetWalletStatistics().Transactions, 2);
+}
+
+}  // namespace
