@@ -1,7 +1,7 @@
 // Optimal rank weights of a trend-following plan (12 picks held 4 weeks, a
 // setup period of 9 holding periods from January 1990) on the real universe:
 // the equal-weight reference alone, then the whole computation on 1 and 2
-// workers. Prints seconds and intervals per second.
+// workers (best of three). Prints seconds and intervals per second.
 //
 // Uses the database bench_Backtest builds next to the programs; skipped when
 // it is absent.
@@ -106,17 +106,24 @@ int main(int, char** argv) {
   reference.Run(input);
   std::printf("stocks=%d reference_periods=%d reference_seconds=%.3f\n", stocks, reference.NrOfHPs(), Seconds(t));
 
+  // Best of three runs per worker count: the machine is shared.
   TOWRatios tables[2];
   double seconds[2] = {0, 0};
   for (int threads = 1; threads <= 2; ++threads) {
     TOWRatios& table = tables[threads - 1];
-    bool finished = false;
-    t = Clock::now();
-    TWeightingFactors factors([&](bool AFinished) { finished = AFinished; }, table, input, nullptr, nullptr,
-                              threads);
-    factors.WaitAll();
-    seconds[threads - 1] = Seconds(t);
-    const int intervals = factors.Intervals();
+    int intervals = 0;
+    bool finished = true;
+    for (int round = 0; round < 3; ++round) {
+      bool done = false;
+      t = Clock::now();
+      TWeightingFactors factors([&](bool AFinished) { done = AFinished; }, table, input, nullptr, nullptr,
+                                threads);
+      factors.WaitAll();
+      const double s = Seconds(t);
+      if (round == 0 || s < seconds[threads - 1]) seconds[threads - 1] = s;
+      intervals = factors.Intervals();
+      finished = finished && done;
+    }
     std::printf("threads=%d intervals=%d seconds=%.3f intervals_per_s=%.0f finished=%d\n", threads, intervals,
                 seconds[threads - 1], intervals / seconds[threads - 1], finished ? 1 : 0);
   }
