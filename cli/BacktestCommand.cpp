@@ -1,4 +1,4 @@
-// backtest DB --plan FILE [--curves LIST] [--out DIR] [--worst-run] [--market-timing]:
+// backtest DB --plan FILE [--curves LIST] [--out DIR] [--worst-run] [--market-timing] [--ratios FILE]:
 // the wallet curves of a plan file on the loaded quotes, one summary line per
 // curve, optionally the worst run and the market timing.
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "analysis/BenchmarkComparison.h"
+#include "cli/BacktestWeighting.h"
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
 #include "engine/PlanJson.h"
@@ -26,19 +27,21 @@ namespace orv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "backtest DB --plan FILE [--curves 0,1,2,5,7,13] [--out DIR] [--worst-run] [--market-timing]";
+    "backtest DB --plan FILE [--curves 0,1,2,5,7,13] [--out DIR] [--worst-run] [--market-timing] "
+    "[--ratios FILE]";
 
 struct TOptions {
-  std::string Database, PlanFile, OutDir;
+  std::string Database, PlanFile, OutDir, RatiosFile;
   std::vector<TCurve> Curves;
   bool WorstRun = false;
   bool MarketTiming = false;
+  bool CurvesGiven = false;
 };
 
 [[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
 
-// Only curves a wallet produces; the optimised ones need weights that a
-// plan file does not carry.
+// Only curves a wallet produces; the optimised ones need a plan with optimal
+// weighting (checked once the plan is read).
 TCurve ParseCurve(const std::string& AText) {
   std::size_t used = 0;
   int n = -1;
@@ -51,8 +54,6 @@ TCurve ParseCurve(const std::string& AText) {
   const TCurve c = static_cast<TCurve>(n);
   if (c == tcCompRandom500 || c == tcCompSP500 || c == tcConstCashVeVBenchmark || c == tcConstStockVeVBenchmark)
     Usage("curve " + AText + " is not a wallet curve");
-  if (c == tcConstMondayCashOW || c == tcConstMondayStockOW)
-    Usage("curve " + AText + " needs optimal weights");
   return c;
 }
 
@@ -84,11 +85,14 @@ TOptions ParseOptions(const std::vector<std::string>& AArgs) {
       o.WorstRun = true;
     } else if (a == "--market-timing") {
       o.MarketTiming = true;
+    } else if (a == "--ratios") {
+      o.RatiosFile = value();
     } else {
       Usage("unknown argument '" + a + "'");
     }
   }
   if (o.PlanFile.empty()) Usage("--plan FILE is required");
+  o.CurvesGiven = curvesGiven;
   if (!curvesGiven)
     o.Curves = {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcConstMondayCashEW, tcConstMondayCashPW,
                 tcConstFridayCashEW};
@@ -214,12 +218,30 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   input.LastWeek = handler.Backtest_EndWeek();
   const TWalletCalculationMode mode = db->SettingsUI().Calculation_Mode;
 
+  // Optimal weighting: the weights are computed before any curve runs.
+  std::vector<TCurve> curves = o.Curves;
+  const bool optimal = plan.Risks.Weighting.IsSelected;
+  TOWRatios ratios;
+  if (optimal) {
+    if (!o.CurvesGiven) curves.push_back(tcConstMondayCashOW);
+    ComputeWeighting(ratios, input, o.RatiosFile, AOut);
+  } else {
+    for (TCurve c : curves)
+      if (c == tcConstMondayCashOW || c == tcConstMondayStockOW)
+        throw std::runtime_error("curve " + std::to_string(static_cast<int>(c)) +
+                                 " needs a plan with optimal weighting");
+    if (!o.RatiosFile.empty()) throw std::runtime_error("--ratios needs a plan with optimal weighting");
+  }
+
   TWalletSeries series;
-  std::vector<std::vector<TWalletPoint>> points(o.Curves.size());
-  for (std::size_t i = 0; i < o.Curves.size(); ++i)
-    series.CurveList().Add(TCurveParam::CreateRec(o.Curves[i], nullptr, nullptr), &points[i]);
+  std::vector<std::vector<TWalletPoint>> points(curves.size());
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    TCurveParam param = TCurveParam::CreateRec(curves[i], nullptr, nullptr);
+    if (optimal) param.OWRatios = &ratios;
+    series.CurveList().Add(param, &points[i]);
+  }
   std::vector<TWalletStatistics> statistics;
-  std::cerr << "Running " << o.Curves.size() << " curves\n";
+  std::cerr << "Running " << curves.size() << " curves\n";
   if (!series.Calculate(
           [&](const TCurvelist& AList) {
             for (const TCurveData& d : AList) statistics.push_back(d.Statistics);
@@ -227,21 +249,21 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
           input, mode))
     throw std::runtime_error("no curve could be started");
   series.WaitAll();
-  if (statistics.size() != o.Curves.size()) throw std::runtime_error("the curve run did not complete");
-  for (std::size_t i = 0; i < o.Curves.size(); ++i) {
-    WriteCurveLine(AOut, o.Curves[i], statistics[i]);
-    if (!o.OutDir.empty()) WriteCurveCsv(o.OutDir, o.Curves[i], points[i]);
+  if (statistics.size() != curves.size()) throw std::runtime_error("the curve run did not complete");
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    WriteCurveLine(AOut, curves[i], statistics[i]);
+    if (!o.OutDir.empty()) WriteCurveCsv(o.OutDir, curves[i], points[i]);
   }
 
   // Curve statistics: the constant-investment curve against the same capital
   // held in the benchmark. It needs curve 5 (whose run carries curve 6); the
   // optimally weighted curve 10 is not run here.
-  const auto compared = std::find(o.Curves.begin(), o.Curves.end(), tcConstMondayCashEW);
-  if (!plan.Risks.Weighting.IsSelected && compared != o.Curves.end()) {
+  const auto compared = std::find(curves.begin(), curves.end(), tcConstMondayCashEW);
+  if (!plan.Risks.Weighting.IsSelected && compared != curves.end()) {
     TVeV vev;
     TVevData data;
     TDateSeries cash, stock;
-    CompareBacktest(data, vev, plan, points[static_cast<std::size_t>(compared - o.Curves.begin())],
+    CompareBacktest(data, vev, plan, points[static_cast<std::size_t>(compared - curves.begin())],
                     index, db->Settings().RiskFreeRate, cash, stock);
     AOut << VevLine(data) << "\n";
   }

@@ -162,7 +162,9 @@ TEST_F(BacktestCommandTest, BadInputEndsInOneLineErrors) {
   } cases[] = {
       {"no plan", "backtest " + Quoted(FDb), 2, "usage"},
       {"random curve", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 0,3", 2, "not a wallet curve"},
-      {"optimised curve", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 9", 2, "optimal weights"},
+      {"optimised curve", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 9", 1, "optimal weighting"},
+      {"ratios without weighting", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --ratios " + Quoted(FDir.File("r.csv")),
+       1, "optimal weighting"},
       {"no curve number", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 1x", 2, "not a curve number"},
       {"capital too small", "backtest " + Quoted(FDb) + " --plan " + Plan(R"("PFSize":4,"HoldingPeriodWeeks":4)",
                                                                           R"(,"Backtest":{"InitialCapital":100})"),
@@ -183,6 +185,47 @@ TEST_F(BacktestCommandTest, BadInputEndsInOneLineErrors) {
     EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.Name << ": " << r.Err;
     EXPECT_EQ(r.Out, "") << c.Name;
   }
+}
+
+// Optimal weighting over a one-week setup period from week 102: the weights
+// are computed first, curve 9 joins the default curves, the table is saved.
+std::string WeightingRisks(int APFSize) {
+  return R"("PFSize":)" + std::to_string(APFSize) +
+         R"(,"HoldingPeriodWeeks":1,"Weighting":{"IsSelected":true,"Criterion":"tcReward","LearningPeriodHPs":1,)"
+         R"("StartDate":")" + TTradeDate::Date(kFirst + 2, 1).AsYahooDateString() + "\"}";
+}
+
+TEST_F(BacktestCommandTest, OptimalWeightingRunsBeforeTheCurves) {
+  const std::string ratios = FDir.File("ratios.csv");
+  TRun r = Run("backtest " + Quoted(FDb) + " --plan " + Plan(WeightingRisks(4)) + " --curves 5,9 --ratios " +
+               Quoted(ratios));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  auto lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 4u) << r.Out;
+  // Back test 103 .. 139 in one-week intervals.
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(weighting intervals=37 threads=\d+ seconds=\d+\.\d\d)")))
+      << lines[0];
+  EXPECT_EQ(lines[1].rfind("curve=5 ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("curve=9 name=\"Monday OptW const.\"", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("transactions="), std::string::npos);
+  const auto table = Lines(orvtest::ReadFileBytes(ratios));
+  ASSERT_EQ(table.size(), 2u + 37u);
+  EXPECT_EQ(table[1], "Week\\rank,0,1,2,3");
+  EXPECT_EQ(table[2].rfind("103,", 0), 0u) << table[2];
+
+  r = Run("backtest " + Quoted(FDb) + " --plan " + Plan(WeightingRisks(4)));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 1u + 7u + 1u) << r.Out;
+  EXPECT_EQ(lines[7].rfind("curve=9 ", 0), 0u) << lines[7];
+
+  // Twelve picks from eight stocks: refused before anything runs.
+  r = Run("backtest " + Quoted(FDb) + " --plan " + Plan(WeightingRisks(12)));
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("Optimal weighting: the minimum number of picks in the setup period is "), std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Err.find("portfolio size must be equal to sizing [12]."), std::string::npos) << r.Err;
 }
 
 // A broker that takes all dividends and a plan whose stocks leave: statistics

@@ -1,0 +1,62 @@
+// TFormWeighting: the small modal window "Optimal weighting factors" shown
+// while a plan's optimal rank weights are computed on worker threads. It
+// closes itself when the computation ends; closing it earlier asks first and
+// stops the computation.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+
+namespace orv {
+
+class TOWRatios;
+class TWeightingFactors;
+struct TBacktestInput;
+
+class TFormWeighting : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* Caption = "Optimal weighting factors";
+  static constexpr const char* StopQuestion = "Stop optimal calculations?";
+
+  // Runs the computation into ARatios behind the window (compact with the
+  // progress bar only when Silent). True when it finished without abort;
+  // after an abort ARatios is empty.
+  static bool Execute(TOWRatios& ARatios, const TBacktestInput& AInput, bool Silent,
+                      QWidget* AParent = nullptr);
+
+  // Starts the computation at once; AInput's portfolios and environment must
+  // outlive the window.
+  TFormWeighting(TOWRatios& ARatios, const TBacktestInput& AInput, bool Silent,
+                 QWidget* AParent = nullptr);
+  ~TFormWeighting() override;
+
+  QLabel* Message() const { return FMessage; }
+  QProgressBar* Progress() const { return FProgress; }
+  bool Finished() const { return FFinished; }
+  // Asks the stop question; a yes/no message box unless replaced (tests).
+  std::function<bool(const QString&)> Confirm;
+
+  void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* AEvent) override;
+
+ private:
+  void Done(bool AFinished);
+  void AskStop();
+
+  QLabel* FMessage;
+  QProgressBar* FProgress;
+  std::unique_ptr<TWeightingFactors> FFactors;
+  bool FDone = false;
+  bool FFinished = false;
+};
+
+}  // namespace orv
