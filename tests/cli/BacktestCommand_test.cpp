@@ -119,7 +119,7 @@ TEST_F(BacktestCommandTest, PrintsOneLinePerCurveAndTheAnalyses) {
       R"(maxdd=-?\d+\.\d\d mar=-?\d+\.\d\d ytd=-?\d+\.\d\d hptd=-?\d+\.\d\d accuracy=\d+\.\d\d turnover=\d+\.\d\d )"
       R"(winratio=\d+\.\d\d avgsize=\d+\.\d\d transactions=\d+ bailout=[01])");
   const int expected[] = {0, 1, 2, 5, 7, 13};
-  ASSERT_GE(lines.size(), 6u + 1 + 18 + 1);
+  ASSERT_GE(lines.size(), 6u + 1 + 1 + 18 + 1);
   for (int i = 0; i < 6; ++i) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[i], m, curve)) << lines[i];
@@ -128,16 +128,18 @@ TEST_F(BacktestCommandTest, PrintsOneLinePerCurveAndTheAnalyses) {
   EXPECT_NE(lines[0].find("name=\"Friday EquW comp.\" first=" + TTradeDate::Date(kFirst + 3, 5).AsYahooDateString()),
             std::string::npos)
       << lines[0];
-  EXPECT_TRUE(std::regex_match(lines[6], std::regex(R"(worstrun criterion=tcRiskReward default=103,-?\d+\.\d\d,-?\d+\.\d\d )"
+  // The curve statistics follow the curve lines; 18 holding periods are too few for them.
+  EXPECT_EQ(lines[6], "vev valid=0 insufficient data") << lines[6];
+  EXPECT_TRUE(std::regex_match(lines[7], std::regex(R"(worstrun criterion=tcRiskReward default=103,-?\d+\.\d\d,-?\d+\.\d\d )"
                                                     R"(worst=\d+,-?\d+\.\d\d,-?\d+\.\d\d best=\d+,-?\d+\.\d\d,-?\d+\.\d\d)")))
-      << lines[6];
+      << lines[7];
   // (139 - 103) div 2 = 18 holding periods.
   for (int hp = 1; hp <= 18; ++hp)
-    EXPECT_TRUE(std::regex_match(lines[6 + hp], std::regex("timing hp=" + std::to_string(hp) +
+    EXPECT_TRUE(std::regex_match(lines[7 + hp], std::regex("timing hp=" + std::to_string(hp) +
                                                            R"( start=103 risk=-?\d+\.\d\d reward=-?\d+\.\d\d mar=-?\d+\.\d\d)")))
-        << lines[6 + hp];
+        << lines[7 + hp];
   EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(seconds=\d+\.\d\d)"))) << lines.back();
-  EXPECT_EQ(lines.size(), 6u + 1 + 18 + 1);
+  EXPECT_EQ(lines.size(), 6u + 1 + 1 + 18 + 1);
 
   // Compound curves: a growth factor and no cash; constant ones: dollars and cash.
   const auto compound = Lines(orvtest::ReadFileBytes(FDir.File("curve0.csv")));
@@ -238,7 +240,7 @@ TEST_F(BacktestCommandTest, FullDividendTaxStaysFinite) {
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_EQ(r.Out.find("nan"), std::string::npos) << r.Out;
   EXPECT_EQ(r.Out.find("inf"), std::string::npos) << r.Out;
-  EXPECT_EQ(Lines(r.Out).size(), 3u);
+  EXPECT_EQ(Lines(r.Out).size(), 4u);  // two curves, the curve statistics, seconds
 }
 
 }  // namespace
