@@ -106,8 +106,8 @@ protected:
     }
   }
 
-  // Starts a collection, waits until it has stored some new weeks, then
-  // sends ASignal; answers the exit status.
+  // Starts a collection, waits until it is storing new weeks, then sends
+  // ASignal; answers the exit status.
   int InterruptCollect(int ASignal, std::string& AErr) {
     const std::string err = FDir.File("interrupted.txt");
     const std::string out = FDir.File("interrupted_out.txt");
@@ -123,13 +123,14 @@ protected:
     pid_t pid = 0;
     EXPECT_EQ(posix_spawn(&pid, ORVANDEL_CLI, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
+    // The run has backed up the tables and started on the symbols once it
+    // says how many it collects; a database reader could be starved of the
+    // file's lock by the writer, the progress file cannot.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Query("SELECT COUNT(*) FROM sqlite_master WHERE name='Quotes_Backup'") == 1 &&
-          Query("SELECT COUNT(DISTINCT Symbol) FROM Quotes") >= 5)
-        break;
+    while (std::chrono::steady_clock::now() < deadline &&
+           orvtest::ReadFileBytes(err).find("Collecting data [") == std::string::npos)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(pid, ASignal);
     int status = 0;
     ::waitpid(pid, &status, 0);
