@@ -14,15 +14,4 @@ void TBufferAverage::Clear() {
   std::fill(FBuffer.begin(), FBuffer.end(), 0.0);
 }
 
-bool TBufferAverage::Add(double& AAverage, double AValue) {
-  FSum = FSum - FBuffer[FPos] + AValue;
-  FBuffer[FPos] = AValue;
-  if (++FPos == FCount) {
-    FInitialized = true;
-    FPos = 0;
-  }
-  AAverage = FInitialized ? FSum / FCount : FSum / FPos;
-  return FInitialized;
-}
-
 }  // namespace orv

@@ -16,7 +16,16 @@ class TBufferAverage {
   // Adds AValue and answers the average in AAverage: over the last Capacity
   // values once the buffer is filled (the result is then true), over all
   // values so far before that.
-  bool Add(double& AAverage, double AValue);
+  bool Add(double& AAverage, double AValue) {
+    FSum = FSum - FBuffer[FPos] + AValue;
+    FBuffer[FPos] = AValue;
+    if (++FPos == FCount) {
+      FInitialized = true;
+      FPos = 0;
+    }
+    AAverage = FInitialized ? FSum / FCount : FSum / FPos;
+    return FInitialized;
+  }
 
   int Capacity() const { return FCount; }
 

@@ -10,7 +10,8 @@ namespace {
 
 // Whole weeks from the start date's week to the end date's week.
 float WeekDifference(TTradeDate AStartDate, TTradeDate AEndDate) {
-  return static_cast<float>(static_cast<int>(AEndDate.Week()) - static_cast<int>(AStartDate.Week()));
+  return static_cast<float>(static_cast<int>(AEndDate.Week()) -
+                            static_cast<int>(AStartDate.Week()));
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ constexpr double kAdjCloseErrorMax = 1000000;
 
 double Round6(double AValue) { return std::round(AValue * 1e6) / 1e6; }
 
+// The daily lists serve symbol after symbol: they grow at least twofold, so
+// a thread soon holds room for the longest history and moves rows no more.
+template <typename T>
+void Reserve(TRecordList<T>& AList, int ACount) {
+  if (AList.Capacity() < ACount) AList.SetCapacity(std::max(ACount, 2 * AList.Capacity()));
+}
+
 }  // namespace
 
 TSymbolQuotes::TSymbolQuotes(const TFSettings& ASettings, const TSnP500& ACalendar)
@@ -53,10 +60,10 @@ bool TSymbolQuotes::Calculate(std::unique_ptr<TShareDataList>& AShareData,
 }
 
 void TSymbolQuotes::CollectVoid(TTradeDate ANewer, TTradeDate AOlder) {
-  FVoid.Clear();
+  if (FVoid.Count() > 0) FVoid.Clear();
   if (ANewer - AOlder <= 1) return;
   for (TTradeDate day = ANewer - 1; day > AOlder && FVoid.Count() < FMaxVoid; day -= 1) {
-    if (!FCalendar.IsTradingDay(day)) continue;
+    if (!day.IsWorkingday() || !FCalendar.IsTradingDay(day)) continue;
     TVoidData missing;
     missing.datum = day;
     FVoid.Add(missing);
@@ -73,11 +80,17 @@ bool TSymbolQuotes::UpdatePrices() {
   FCompanyHistory.Symbol = history.Symbol();
   FCompanyHistory.Status = ysNoData;
   FOutlier.SetHistoryStart(first);
-  if (last > first) FPrices.SetCapacity(last - first + 1);
+  // Room for every calendar day, kept from symbol to symbol.
+  if (last > first) Reserve(FPrices, last - first + 1);
 
   const bool yahoo = history.Provider() == prYahoo;
   const TTradeDate lastFriday = FCalendar.LastFriday();
-  TFSymbol_Prices P;  // the last accepted row
+  // The last accepted row: only its date and closes are needed.
+  struct {
+    TTradeDate Datum;
+    double USP = 0;
+    double CalcAdjClose = 0;
+  } P;
   bool haveP = false;
   bool asideSet = false;  // a row out of range waits for its next neighbour
   TTradeDate asideDate;
@@ -101,8 +114,7 @@ bool TSymbolQuotes::UpdatePrices() {
     if (!std::isfinite(row.DTL)) row.DTL = 0;
     if (!haveP) {
       if (row.Datum < lastFriday) FOutlier.SetNotActive();
-      P = row;
-      P.CalcAdjClose = row.USP;
+      P = {row.Datum, row.USP, row.USP};
       haveP = true;
     }
     CollectVoid(P.Datum, row.Datum);
@@ -116,7 +128,6 @@ bool TSymbolQuotes::UpdatePrices() {
     }
     const TSplitAndDividendType r = history.Adjust(row, P.USP);
     const double size = row.CalcAdjClose / P.CalcAdjClose;
-    const double u = row.USP / P.USP;
     if (!(size >= JumpMin && size <= JumpMax)) {
       if (asideSet) {
         FOutlier.SetJump(size);
@@ -132,7 +143,8 @@ bool TSymbolQuotes::UpdatePrices() {
     }
     Interpolate(row);
     if (yahoo && row.USP > 0.5 && row.AdjClose > 0.5 && r == sadNONE &&
-        std::fabs(size / u - 1.0) > kStockDividendTolerance) {
+        std::fabs(size / (row.USP / P.USP) - 1.0) > kStockDividendTolerance) {
+      const double u = row.USP / P.USP;
       if (history.PendingSplit()) {
         history.PopSplit(row, true);
       } else {
@@ -141,7 +153,7 @@ bool TSymbolQuotes::UpdatePrices() {
       }
     }
     FPrices.Add(row);
-    P = row;
+    P = {row.Datum, row.USP, row.CalcAdjClose};
   }
   FVoid.Clear();
 
@@ -186,13 +198,17 @@ void TSymbolQuotes::Interpolate(const TFSymbol_Prices& ARow) {
 
 void TSymbolQuotes::UpdatePricesNorm() {
   const int count = FPrices.Count();
-  FPricesNorm.SetCapacity(count);
+  Reserve(FPricesNorm, count);
   const double k = 1.0 / FPrices[count - 1].CalcAdjClose;
   double s = 1.0, d = 0;
   TFSymbol_PricesNorm norm;
   for (int i = count - 1; i >= 0; --i) {
     const TFSymbol_Prices& row = FPrices.begin()[i];
-    norm.Symbol = row.Symbol;
+    // The symbol changes only around gaps, where the interpolated rows'
+    // mark makes it longer (or, cut to ten characters, different at the end).
+    if (norm.Symbol.size() != row.Symbol.size() ||
+        (!row.Symbol.empty() && norm.Symbol.back() != row.Symbol.back()))
+      norm.Symbol = row.Symbol;
     norm.Datum = row.Datum;
     norm.DTL = row.DTL;
     norm.USP = row.USP;

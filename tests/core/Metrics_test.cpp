@@ -61,12 +61,12 @@ const MetricCase kMetricCases[] = {
      [] { return CAGR(100, 200, D("20000103"), D("20000103") + 7 * 104); }, 41.610, 0.001},
     {"CAGR counts weeks, not days: Friday to next Monday is one week",
      [] { return CAGR(100, 101, D("20000107"), D("20000110")); }, 68.103, 0.001},
-    {"CAGR of dates in the same week",
-     [] { return CAGR(100, 200, D("20000103"), D("20000107")); }, 0, 0},
-    {"CAGR with an end value of 0",
-     [] { return CAGR(100, 0, D("20000103"), D("20020103")); }, 0, 0},
-    {"CAGR with a start value of 0",
-     [] { return CAGR(0, 100, D("20000103"), D("20020103")); }, 0, 0},
+    {"CAGR of dates in the same week", [] { return CAGR(100, 200, D("20000103"), D("20000107")); },
+     0, 0},
+    {"CAGR with an end value of 0", [] { return CAGR(100, 0, D("20000103"), D("20020103")); }, 0,
+     0},
+    {"CAGR with a start value of 0", [] { return CAGR(0, 100, D("20000103"), D("20020103")); }, 0,
+     0},
     {"EAR(100, 150, 104)", [] { return EAR(100, 150, 104); }, 25.096, 0.001},
     {"EAR of a loss over one year", [] { return EAR(100, 80, 52.2); }, -20.0, 1e-5},
     {"EAR with an end value of 0", [] { return EAR(100, 0, 104); }, 0, 0},
@@ -79,12 +79,12 @@ const MetricCase kMetricCases[] = {
     {"MAR of reward 6 and risk -3", [] { return MAR(6, -3); }, 2.0, 1e-6},
     {"MAR of an infinite reward", [] { return MAR(kInf, -3); }, 9.99, 0},
     {"MAR of a reward that is not a number", [] { return MAR(std::nan(""), -3); }, 0, 0},
-    {"TRiskReward MAR with a drawdown under 1 %",
-     [] { return TRiskReward(-0.5, 12, 0).MAR(); }, 12, 0},
-    {"TRiskReward MAR with a drawdown of exactly 1 %",
-     [] { return TRiskReward(-1, 12, 0).MAR(); }, 12, 0},
-    {"TRiskReward MAR with risk -20 and reward 12",
-     [] { return TRiskReward(-20, 12, 0).MAR(); }, 0.6, 1e-12},
+    {"TRiskReward MAR with a drawdown under 1 %", [] { return TRiskReward(-0.5, 12, 0).MAR(); }, 12,
+     0},
+    {"TRiskReward MAR with a drawdown of exactly 1 %", [] { return TRiskReward(-1, 12, 0).MAR(); },
+     12, 0},
+    {"TRiskReward MAR with risk -20 and reward 12", [] { return TRiskReward(-20, 12, 0).MAR(); },
+     0.6, 1e-12},
     {"TRiskReward ratio with risk -20 and reward 12",
      [] { return TRiskReward(-20, 12, 0).RiskRewardRatio(); }, 1.667, 0.001},
     {"TRiskReward ratio of a loss is positive",
@@ -92,17 +92,47 @@ const MetricCase kMetricCases[] = {
     {"TRiskReward ratio with reward 0 is infinite",
      [] { return TRiskReward(-20, 0, 0).RiskRewardRatio(); }, kInf, 0},
     // 100, 120, 90, 130, 110: the trough 90 under the peak 120 is the worst.
-    {"Drawdown relative", [] { return DrawDownOver({100, 120, 90, 130, 110}, false); }, -25.0, 1e-12},
+    {"Drawdown relative",
+     [] {
+       return DrawDownOver({100, 120, 90, 130, 110}, false);
+     },
+     -25.0, 1e-12},
     {"Drawdown absolute against 100",
-     [] { return DrawDownOver({100, 120, 90, 130, 110}, true); }, -30.0, 1e-12},
-    {"Drawdown of a rising series", [] { return DrawDownOver({1, 2, 3}, false); }, 0, 0},
-    {"Drawdown of a series at or below 0", [] { return DrawDownOver({0, -1, -5}, false); }, 0, 0},
+     [] {
+       return DrawDownOver({100, 120, 90, 130, 110}, true);
+     },
+     -30.0, 1e-12},
+    {"Drawdown of a rising series",
+     [] {
+       return DrawDownOver({1, 2, 3}, false);
+     },
+     0, 0},
+    {"Drawdown of a series at or below 0",
+     [] {
+       return DrawDownOver({0, -1, -5}, false);
+     },
+     0, 0},
     {"Average of 1", [] { return AverageAfter({1}); }, 1, 0},
-    {"Average of 1, 2", [] { return AverageAfter({1, 2}); }, 1.5, 0},
-    {"Average of 1, 2, 3 (filled)", [] { return AverageAfter({1, 2, 3}); }, 2, 0},
-    {"Average of 1, 2, 3, 4 (filled, last three)", [] { return AverageAfter({1, 2, 3, 4}); }, 3, 0},
-    {"Average of 1 .. 7 (wrapped twice)", [] { return AverageAfter({1, 2, 3, 4, 5, 6, 7}); }, 6,
-     1e-12},
+    {"Average of 1, 2",
+     [] {
+       return AverageAfter({1, 2});
+     },
+     1.5, 0},
+    {"Average of 1, 2, 3 (filled)",
+     [] {
+       return AverageAfter({1, 2, 3});
+     },
+     2, 0},
+    {"Average of 1, 2, 3, 4 (filled, last three)",
+     [] {
+       return AverageAfter({1, 2, 3, 4});
+     },
+     3, 0},
+    {"Average of 1 .. 7 (wrapped twice)",
+     [] {
+       return AverageAfter({1, 2, 3, 4, 5, 6, 7});
+     },
+     6, 1e-12},
 };
 
 class MetricsTable : public ::testing::TestWithParam<MetricCase> {};
@@ -124,14 +154,12 @@ TEST(Metrics, SignificantPowerIsOneUnitOfTheNthDigit) {
     int n;
     int power;
   } cases[] = {
-      {1234.5f, 2, 2},    // 1234.5: the 2nd digit counts hundreds
-      {-1234.5f, 2, 2},   // the sign does not matter
-      {1234.5f, 0, -2},   // n <= 0 counts as 6: 1234.50
-      {1234.5f, -3, -2},
-      {1000.0f, 1, 3},    // an exact power of ten
-      {0.0123f, 2, -3},   // 0.0123: the 2nd digit counts thousandths
-      {0.0f, 3, 0},
-      {std::numeric_limits<float>::infinity(), 3, 0},
+      {1234.5f, 2, 2},                     // 1234.5: the 2nd digit counts hundreds
+      {-1234.5f, 2, 2},                    // the sign does not matter
+      {1234.5f, 0, -2},                    // n <= 0 counts as 6: 1234.50
+      {1234.5f, -3, -2}, {1000.0f, 1, 3},  // an exact power of ten
+      {0.0123f, 2, -3},                    // 0.0123: the 2nd digit counts thousandths
+      {0.0f, 3, 0},      {std::numeric_limits<float>::infinity(), 3, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(SignificantPower(c.x, c.n), c.power) << c.x << " " << c.n;
 }
@@ -166,7 +194,7 @@ TEST(BufferAverage, TellsWhenFilledAndStartsOverAfterClear) {
   EXPECT_TRUE(avg.Add(a, 4));
   avg.Clear();
   EXPECT_FALSE(avg.Add(a, 10));
-  EXPECT_EQ(a, 10);  // nothing of the old values is left in the sum
+  EXPECT_EQ(a, 10);       // nothing of the old values is left in the sum
   TBufferAverage one(0);  // a capacity below 1 still averages
   EXPECT_TRUE(one.Add(a, 7));
   EXPECT_EQ(a, 7);

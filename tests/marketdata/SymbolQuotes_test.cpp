@@ -203,8 +203,8 @@ struct OutlierCase {
 const OutlierCase kOutlierCases[] = {
     {"clean history", [](TTradeDate) { return kNaN; }, 5, true, false, false, false, 0, 0, "",
      "20210201", "20210331", ysOK},
-    {"zero day stops the walk", [](TTradeDate d) { return d == D("20210310") ? 0 : kNaN; }, 5,
-     true, true, false, false, 0, 0, "", "20210311", "20210331", ysOK},
+    {"zero day stops the walk", [](TTradeDate d) { return d == D("20210310") ? 0 : kNaN; }, 5, true,
+     true, false, false, 0, 0, "", "20210311", "20210331", ysOK},
     {"four missing days are interpolated",
      [](TTradeDate d) { return d >= D("20210315") && d <= D("20210318") ? -1 : kNaN; }, 5, true,
      false, false, false, 0, 4, "", "20210201", "20210331", ysOK},
@@ -218,14 +218,13 @@ const OutlierCase kOutlierCases[] = {
      [](TTradeDate d) { return d == D("20210310") ? 400 : kNaN; }, 5, true, false, false, false, 0,
      1, "20210310", "20210201", "20210331", ysOK},
     {"a tenfold spike and back is dropped",
-     [](TTradeDate d) { return d == D("20210310") ? 1000 : kNaN; }, 5, true, false, false, false,
-     0, 1, "20210310", "20210201", "20210331", ysOK},
+     [](TTradeDate d) { return d == D("20210310") ? 1000 : kNaN; }, 5, true, false, false, false, 0,
+     1, "20210310", "20210201", "20210331", ysOK},
     {"two days at four times are a jump",
      [](TTradeDate d) { return d == D("20210310") || d == D("20210309") ? 400 : kNaN; }, 5, true,
      false, false, false, 400, 1, "", "20210311", "20210331", ysOK},
-    {"a tenfold level is a jump",
-     [](TTradeDate d) { return d <= D("20210310") ? 1000 : kNaN; }, 5, true, false, false, false,
-     1000, 1, "", "20210311", "20210331", ysOK},
+    {"a tenfold level is a jump", [](TTradeDate d) { return d <= D("20210310") ? 1000 : kNaN; }, 5,
+     true, false, false, false, 1000, 1, "", "20210311", "20210331", ysOK},
     {"a quarter level is a jump", [](TTradeDate d) { return d <= D("20210310") ? 25 : kNaN; }, 5,
      true, false, false, false, 25, 1, "", "20210311", "20210331", ysOK},
     // 3003 / 1000 and 333 / 1000 are the limits themselves.
@@ -238,7 +237,9 @@ const OutlierCase kOutlierCases[] = {
      },
      5, true, false, false, false, 0, 0, "", "20210201", "20210331", ysOK},
     {"a step of 3.004 is not",
-     [](TTradeDate d) { return d >= D("20210311") ? 1000.0 : d == D("20210310") ? 3004.0 : 1000.0; },
+     [](TTradeDate d) {
+       return d >= D("20210311") ? 1000.0 : d == D("20210310") ? 3004.0 : 1000.0;
+     },
      5, true, false, false, false, 0, 1, "20210310", "20210201", "20210331", ysOK},
     {"rows on a weekend, a holiday and after the calendar are ignored",
      [](TTradeDate d) {
@@ -246,8 +247,8 @@ const OutlierCase kOutlierCases[] = {
      },
      5, true, false, false, false, 0, 0, "", "20210201", "20210331", ysOK},
     {"a history ending before the last Friday is not active",
-     [](TTradeDate d) { return d >= D("20210325") ? -1 : kNaN; }, 5, true, false, false, true, 0,
-     0, "", "20210201", "20210324", ysNotActive},
+     [](TTradeDate d) { return d >= D("20210325") ? -1 : kNaN; }, 5, true, false, false, true, 0, 0,
+     "", "20210201", "20210324", ysNotActive},
     {"broken closes are missing days",
      [](TTradeDate d) {
        return d == D("20210310")   ? std::numeric_limits<double>::infinity()
@@ -369,9 +370,8 @@ TEST(SymbolQuotes, MissingDaysAreInterpolatedWithTheirEvents) {
   EXPECT_NEAR((*weeks)[w].ShareValue[LTDoW].CDiv, 1.5, 1e-12);
 
   data.SetSymbol("ABCDEFGHIJ");
-  FillHistory(data, prCSI, "20210301", "20210312", [](TTradeDate d) {
-    return d == D("20210312") || d == D("20210310") ? 100.0 : kNaN;
-  });
+  FillHistory(data, prCSI, "20210301", "20210312",
+              [](TTradeDate d) { return d == D("20210312") || d == D("20210310") ? 100.0 : kNaN; });
   data.SetSymbol("ABCDEFGHI");
   ASSERT_TRUE(quotes.Calculate(weeks, data));
   EXPECT_EQ(quotes.Prices()[1].Symbol, "ABCDEFGHI(");
@@ -380,9 +380,8 @@ TEST(SymbolQuotes, MissingDaysAreInterpolatedWithTheirEvents) {
 TEST(SymbolQuotes, WeekEdges) {
   // Presidents' week is closed altogether in this calendar.
   TSnP500 calendar;
-  calendar.Assign(
-      CalendarOf(Weekdays("20210201", "20210331", {"20210215", "20210216", "20210217",
-                                                   "20210218", "20210219"})));
+  calendar.Assign(CalendarOf(Weekdays(
+      "20210201", "20210331", {"20210215", "20210216", "20210217", "20210218", "20210219"})));
   TSymbolQuotes quotes(Settings(5, 3), calendar);
   THistoricalData data;
   std::unique_ptr<TShareDataList> weeks;
@@ -458,6 +457,28 @@ TEST(SymbolQuotes, YahooAdjustedCloseCheckAtTheOldestDay) {
     EXPECT_EQ(quotes.Outlier().Data().AdjClose, c.Recorded) << c.Deviation;
     EXPECT_EQ(quotes.Outlier().Changed(), c.Recorded != 0) << c.Deviation;
   }
+}
+
+// Yahoo: a split on a trading day is explained by the event list, so it is
+// no stock-dividend error, and the provider's adjusted close (the old 100 as
+// 50) agrees with the calculated one.
+TEST(SymbolQuotes, YahooSplitOnATradingDayIsNoStockDividend) {
+  TSnP500 calendar;
+  calendar.Assign(CalendarOf(Weekdays("20210301", "20210312")));
+  THistoricalData data;
+  FillHistory(data, prYahoo, "20210301", "20210312", [](TTradeDate d) {
+    return d.IsWorkingday() ? (d < D("20210305") ? 100.0 : 50.0) : kNaN;
+  });
+  for (THistoricalPrice& row : data.History()) row.AdjClose = 50;
+  data.Split().Add(D("20210305"), 2.0);
+  TSymbolQuotes quotes(Settings(5, 3), calendar);
+  std::unique_ptr<TShareDataList> weeks;
+  ASSERT_TRUE(quotes.Calculate(weeks, data));
+  EXPECT_EQ(quotes.Outlier().Data().StockDividendErrors, 0);
+  EXPECT_EQ(quotes.Outlier().Data().AdjClose, 0);
+  EXPECT_FALSE(quotes.Outlier().Changed());
+  const TShareWeekData& first = (*weeks)[D("20210301").Week()];
+  ExpectDay(first.ShareValue[LTDoW], 50, 1, 2, 0, "Friday 5 Mar");
 }
 
 // Real data on the exchange's own calendar.
@@ -544,8 +565,8 @@ TEST_F(SymbolQuotesRealData, AAPL2014SplitDividendsAndHolidays) {
   ExpectDay(div.ShareValue[LTDoW], 585.54, div.ShareValue[LTDoW].ASP, 1, 3.29, "9 May");
   // Holding from Friday 2 May to Friday 9 May with the dividend reinvested
   // at the ex-date close: 585.54 / (592.58 / (1 + 3.29 / 587.99)) = 0.993649.
-  EXPECT_NEAR(div.ShareValue[LTDoW].ASP / Week(*weeks, "20140502").ShareValue[LTDoW].ASP,
-              0.993649, 1e-6);
+  EXPECT_NEAR(div.ShareValue[LTDoW].ASP / Week(*weeks, "20140502").ShareValue[LTDoW].ASP, 0.993649,
+              1e-6);
 
   // Split week: Friday 6 Jun before, Monday 9 Jun after; seven shares of
   // 93.70 are worth 655.90 against 645.57: ASP grows by 1.016001.
