@@ -20,7 +20,8 @@ int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const bool loaded = quotes.Load([](const std::string& AText) {
     if (!AText.empty()) std::cerr << AText << "\n";
   });
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!loaded) throw std::runtime_error(quotes.LoadError());
   char secs[32];
   std::snprintf(secs, sizeof secs, "%.3f", seconds);

@@ -9,16 +9,16 @@ namespace orv {
 class TQuotesManager;
 
 class TLoadQuotesThread : public TProgressThread {
-public:
+ public:
   // AQuotes must outlive the thread; the caller keeps every other reader
   // away from it until AOnTerminate has run.
   TLoadQuotesThread(TQuotesManager& AQuotes, TNotifyEvent AOnTerminate,
                     std::shared_ptr<IUiLabel> AMessage, std::shared_ptr<IUiProgressBar> AProgress);
 
-protected:
+ protected:
   void Execute() override;
 
-private:
+ private:
   TQuotesManager& FQuotes;
 };
 

@@ -23,7 +23,7 @@ int SortCompareMemoryLookup(const TMemoryLookup& A, const TMemoryLookup& B);
 
 // Stocks ordered by symbol (locale-aware, case-sensitive) once sorted ascending.
 class TMemoryLookupList : public TRecordSortList<TMemoryLookup> {
-public:
+ public:
   TMemoryLookupList() : TRecordSortList<TMemoryLookup>(SortCompareMemoryLookup) {}
   // Binary search; the list must be sorted ascending. False when not found.
   bool Find(const TSymbol& ASymbol, TMemID& AidMem) const;
@@ -32,7 +32,7 @@ public:
 
 // Symbols indexed by memory index (item i is the stock with idMem i).
 class TSymbolLookupList : public TRecordList<TSymbol> {
-public:
+ public:
   // The symbol of AidMem; empty for an index outside the list.
   TSymbol SymbolOf(int AidMem) const {
     return AidMem >= 0 && AidMem < Count() ? (*this)[AidMem] : TSymbol();

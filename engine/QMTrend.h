@@ -7,7 +7,7 @@ namespace orv {
 class TQuotesManager;
 
 class TQMTrend {
-public:
+ public:
   // AQuotes nullptr: the program's quotes manager (TQuotesManager::Instance)
   // at the time of each Get.
   explicit TQMTrend(const TQuotesManager* AQuotes = nullptr) : FQuotes(AQuotes) { Clear(); }
@@ -23,7 +23,7 @@ public:
   // is loaded and holds the index.
   bool Get(double& ATrend, int AMemID, int AWeek) const;
 
-private:
+ private:
   const TQuotesManager* FQuotes;
   int FPeriod = 1;
   int FSx = 0;

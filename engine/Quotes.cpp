@@ -1,6 +1,7 @@
 #include "engine/Quotes.h"
 
 #include <sqlite3.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,16 +49,31 @@ void TQuotes::Allocate(const std::vector<int>& ARowLengths) {
     total += std::max(0, ARowLengths[static_cast<std::size_t>(w)]);
   }
   rowStart[weeks] = total;
-  // Filled in one pass with the empty record, not constructed first.
-  std::vector<TShareWeekData> data(static_cast<std::size_t>(total), EmptyRecord());
+  // Hundreds of megabytes: mapped directly and backed by large pages where the
+  // system allows, which saves most of the page faults of the fill below.
+  const std::size_t bytes = sizeof(TShareWeekData) * static_cast<std::size_t>(total);
+  std::unique_ptr<TShareWeekData, TBlockFree> data(nullptr, TBlockFree{bytes});
+  if (bytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    data.reset(static_cast<TShareWeekData*>(p));
+    std::uninitialized_fill_n(data.get(), total, EmptyRecord());
+  }
   FRowStart = std::move(rowStart);
   FData = std::move(data);
   FWeekCount = weeks;
 }
 
+void TQuotes::TBlockFree::operator()(TShareWeekData* AData) const noexcept {
+  if (AData) ::munmap(AData, Bytes);
+}
+
 void TQuotes::Clear() {
   FWeekCount = 0;
-  std::vector<TShareWeekData>().swap(FData);
+  FData.reset();
   FRowStart.reset();
 }
 
@@ -113,7 +129,6 @@ bool TQuotesManager::Load(const TOnMessage& AOnMessage, const TOnProgress& AOnPr
     FFatalLoadError = std::string(IntegrityError) + "No database.";
     return false;
   }
-  bool loaded = false;
   std::string failure;
   try {
     const bool backup = SourceIsBackup();
@@ -122,8 +137,7 @@ bool TQuotesManager::Load(const TOnMessage& AOnMessage, const TOnProgress& AOnPr
     if (FDataAvailable == source) return true;
     Clear();
     FFatalLoadError = IntegrityError;
-    loaded = LoadFrom(backup, AOnMessage, AOnProgress);
-    if (loaded) {
+    if (LoadFrom(backup, AOnMessage, AOnProgress)) {
       FDataAvailable = source;
       FFatalLoadError.clear();
       return true;
@@ -146,15 +160,16 @@ bool TQuotesManager::LoadFrom(bool AFromBackup, const TOnMessage& AOnMessage,
   if (FHistoryList->Count() == 0) return Fail("No historical data in the database.");
   if (FHistoryList->Count() > MaxStocks)
     return Fail("Too many stocks: " + std::to_string(FHistoryList->Count()));
-  if (AOnMessage) AOnMessage(AFromBackup ? "Loading historical backup data" : "Loading historical data");
+  if (AOnMessage)
+    AOnMessage(AFromBackup ? "Loading historical backup data" : "Loading historical data");
   if (!MemAllocate(AFromBackup)) return false;
   BuildLookups();
 
   TFSettings& settings = FDBase->Settings();
   if (settings.QuotesTableSize < 1000) {
     TFSettings s = settings;
-    s.QuotesTableSize = FDBase->TableSize(AFromBackup ? TPMDatabase::BackupName(dtQuotes)
-                                                      : TableName(dtQuotes));
+    s.QuotesTableSize =
+        FDBase->TableSize(AFromBackup ? TPMDatabase::BackupName(dtQuotes) : TableName(dtQuotes));
     FDBase->SettingsSave(s);
   }
   if (AOnMessage) AOnMessage("");
@@ -196,7 +211,8 @@ void TQuotesManager::BuildLookups() {
 }
 
 bool TQuotesManager::ReadQuotes(bool AFromBackup, const TOnProgress& AOnProgress) {
-  const std::int64_t step = std::llround(static_cast<double>(FDBase->Settings().QuotesTableSize) / 100.0);
+  const std::int64_t step =
+      std::llround(static_cast<double>(FDBase->Settings().QuotesTableSize) / 100.0);
   std::int64_t countdown = step;
   const std::string table = AFromBackup ? TPMDatabase::BackupName(dtQuotes) : TableName(dtQuotes);
   auto st = FDBase->Prepare(SqlText(SelectQuotes, {table}));
@@ -246,6 +262,13 @@ bool TQuotesManager::ReadQuotes(bool AFromBackup, const TOnProgress& AOnProgress
     f.CDiv = sqlite3_column_double(h, 11);
     r->Risk = sqlite3_column_double(h, 12);
     r->MAR = sqlite3_column_double(h, 13);
+    // Rows come symbol by symbol, week after week, while memory is laid out
+    // week by week: the next record lives a whole row further on. Fetching it
+    // now hides that cache miss behind the next step of the statement.
+    if (const TShareWeekData* next = FQuotes.At(static_cast<int>(week) + 1, idMem)) {
+      __builtin_prefetch(next, 1);
+      __builtin_prefetch(reinterpret_cast<const char*>(next) + 64, 1);
+    }
     ++FRecordsLoaded;
     if (--countdown < 0) {
       if (AOnProgress) AOnProgress();
@@ -270,17 +293,30 @@ bool TQuotesManager::GetValue(double& AValue, TShareValues AKind, int AWeek, int
   const TShareWeekData& r = *FQuotes.At(AWeek, AMemID);
   const TShareDayData& d = r.ShareValue[day];
   switch (AKind) {
-    case svADTL: AValue = r.ADTL; return true;
+    case svADTL:
+      AValue = r.ADTL;
+      return true;
     case svUSPM:
-    case svUSPF: AValue = d.USP; return true;
+    case svUSPF:
+      AValue = d.USP;
+      return true;
     case svASPM:
-    case svASPF: AValue = d.ASP; return true;
+    case svASPF:
+      AValue = d.ASP;
+      return true;
     case svCSplitM:
-    case svCSplitF: AValue = d.CSplit; return true;
+    case svCSplitF:
+      AValue = d.CSplit;
+      return true;
     case svCDivM:
-    case svCDivF: AValue = d.CDiv; return true;
-    case svMAR: AValue = r.MAR; return true;
-    case svRisk: return false;
+    case svCDivF:
+      AValue = d.CDiv;
+      return true;
+    case svMAR:
+      AValue = r.MAR;
+      return true;
+    case svRisk:
+      return false;
   }
   return false;
 }

@@ -51,7 +51,7 @@ using pShareWeekData = const TShareWeekData*;
 // The rows of the loaded quotes: row w holds one record per memory index
 // 0 .. Length(w) - 1, all rows in one contiguous block.
 class TQuotes {
-public:
+ public:
   // Allocates the rows with the given lengths; every record has nothing valid.
   void Allocate(const std::vector<int>& ARowLengths);
   void Clear();
@@ -59,12 +59,14 @@ public:
   int WeekCount() const { return FWeekCount; }
   // 0 outside 0 .. WeekCount - 1.
   int Length(int AWeek) const {
-    return AWeek >= 0 && AWeek < FWeekCount ? static_cast<int>(FRowStart[AWeek + 1] - FRowStart[AWeek]) : 0;
+    return AWeek >= 0 && AWeek < FWeekCount
+               ? static_cast<int>(FRowStart[AWeek + 1] - FRowStart[AWeek])
+               : 0;
   }
   // The record, or nullptr when the week or the index is outside the rows.
   const TShareWeekData* At(int AWeek, int AidMem) const {
     if (AidMem < 0 || AidMem >= Length(AWeek)) return nullptr;
-    return FData.data() + FRowStart[AWeek] + AidMem;
+    return FData.get() + FRowStart[AWeek] + AidMem;
   }
   TShareWeekData* At(int AWeek, int AidMem) {
     return const_cast<TShareWeekData*>(static_cast<const TQuotes&>(*this).At(AWeek, AidMem));
@@ -76,14 +78,20 @@ public:
   // The record every slot starts with: nothing valid, all values zero.
   static TShareWeekData EmptyRecord();
 
-private:
+ private:
+  // The block of records, mapped from the system in large pages where it can.
+  struct TBlockFree {
+    std::size_t Bytes;
+    void operator()(TShareWeekData* AData) const noexcept;
+  };
+
   int FWeekCount = 0;
   std::unique_ptr<std::int64_t[]> FRowStart;  // WeekCount + 1 offsets into FData
-  std::vector<TShareWeekData> FData;
+  std::unique_ptr<TShareWeekData, TBlockFree> FData{nullptr, TBlockFree{0}};
 };
 
 class TQuotesManager {
-public:
+ public:
   using TOnMessage = std::function<void(const std::string&)>;
   using TOnProgress = std::function<void()>;
 
@@ -131,7 +139,8 @@ public:
   // (-1 when not loaded); true when the watch list held any symbol.
   bool GetWatchlist(TMemoryLookupList& AList, int AidWatchlist, bool AInclNotActive) const;
   // A copy of the stock's weeks from its history start to its history end.
-  bool GetQuoteData(TShareDataList& AQList, TCompanyHistory& AHistory, const TSymbol& ASymbol) const;
+  bool GetQuoteData(TShareDataList& AQList, TCompanyHistory& AHistory,
+                    const TSymbol& ASymbol) const;
   // The adjusted Friday price of every week AFirstWeek .. ALastWeek where it
   // is valid, divided by the first such price; x is the week's Friday as a
   // day number. ATitle is the symbol followed by " (F)". The series is always
@@ -151,7 +160,7 @@ public:
   // Quotes rows read by the last load.
   std::int64_t RecordsLoaded() const { return FRecordsLoaded; }
 
-private:
+ private:
   // The steps of Load after the source is known; false with the detail
   // appended to the load error.
   bool LoadFrom(bool AFromBackup, const TOnMessage& AOnMessage, const TOnProgress& AOnProgress);

@@ -14,7 +14,7 @@ inline int SortCompareWatchlist(const std::int16_t& A, const std::int16_t& B) {
 
 // A sort list of memory indexes, compared by value.
 class TWatchList : public TRecordSortList<std::int16_t> {
-public:
+ public:
   TWatchList() : TRecordSortList<std::int16_t>(SortCompareWatchlist) {}
 };
 

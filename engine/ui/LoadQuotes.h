@@ -16,7 +16,7 @@ class TQuotesManager;
 class TLoadQuotes : public QDialog {
   Q_OBJECT
 
-public:
+ public:
   static constexpr const char* DefaultCaption = "Loading historical data into memory";
 
   // Loads the quotes behind the window when Verify fails (an empty caption
@@ -32,11 +32,11 @@ public:
   // Escape does nothing until the load has ended.
   void reject() override;
 
-protected:
+ protected:
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
 
-private:
+ private:
   void StartLoad();
   void LoadDone();
 

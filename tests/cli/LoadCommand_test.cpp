@@ -1,6 +1,5 @@
 // orvandel-cli load DB over databases written through the store.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
@@ -49,14 +48,14 @@ TEST(LoadCommand, PrintsTheSummaryLine) {
   const std::string path = NewDatabase(dir, "quotes db.db3");
   {
     orv::TPMDatabase db(path);
-    orvtest::WriteQuotes(db, {orvtest::Stock("AAA", 1, {1, 2, 3}), orvtest::Stock("BBB", 2, {5, 6})},
-                         4);
+    orvtest::WriteQuotes(
+        db, {orvtest::Stock("AAA", 1, {1, 2, 3}), orvtest::Stock("BBB", 2, {5, 6})}, 4);
   }
   TRun r = RunCli("load '" + path + "'", dir);
   EXPECT_EQ(r.Code, 0) << r.Err;
   // Weeks 0..3 hold 0, 1, 2, 2 stocks: 5 records of 96 bytes and 5 row offsets.
-  EXPECT_TRUE(std::regex_match(r.Out, std::regex(
-                  "weeks=4 stocks=2 records=5 bytes=520 seconds=[0-9]+\\.[0-9]{3}\n")))
+  EXPECT_TRUE(std::regex_match(
+      r.Out, std::regex("weeks=4 stocks=2 records=5 bytes=520 seconds=[0-9]+\\.[0-9]{3}\n")))
       << r.Out;
   EXPECT_EQ(r.Err, "Loading historical data\n");
 }
@@ -72,17 +71,17 @@ TEST(LoadCommand, FailuresEndWithTheLoadErrorOnStandardError) {
   }
   const struct {
     std::string Args;
-    int Code;
     std::string Err;
   } cases[] = {
-      {"load '" + empty + "'", 1,
+      {"load '" + empty + "'",
        "orvandel-cli: load: Database integrity error. No historical data in the database.\n"},
-      {"load '" + bad + "'", 1,
-       "Loading historical data\norvandel-cli: load: Database integrity error. Symbol=AAA, week=-1\n"},
-      {"load '" + dir.File("missing.db3") + "'", 1,
+      {"load '" + bad + "'",
+       "Loading historical data\norvandel-cli: load: Database integrity error. Symbol=AAA, "
+       "week=-1\n"},
+      {"load '" + dir.File("missing.db3") + "'",
        "orvandel-cli: load: Database not found: '" + dir.File("missing.db3") + "'\n"},
-      {"load", 1, "orvandel-cli: load: expects one argument: DB\n"},
-      {"load ''", 1, "orvandel-cli: load: expects one argument: DB\n"},
+      {"load", "orvandel-cli: load: expects one argument: DB\n"},
+      {"load ''", "orvandel-cli: load: expects one argument: DB\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args);

@@ -17,7 +17,7 @@ using orvtest::Stock;
 namespace {
 
 class QMTrendTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   // Loads one stock per price list, each from week 0, over AWeeks weeks.
   void Load(const std::vector<std::vector<double>>& APrices, int AWeeks) {
     std::vector<orvtest::TStockWeeks> stocks;
@@ -116,13 +116,13 @@ TEST_F(QMTrendTest, NoTrendWithoutAValidFirstWeekOrOutsideTheRows) {
   TQMTrend trend(&FQuotes);
   trend.Initialize(2);
   double t = 0;
-  EXPECT_FALSE(trend.Get(t, s0, 3));   // first week (1) invalid
-  EXPECT_TRUE(trend.Get(t, s0, 2));    // only the first week is checked: week 1 counts
-  EXPECT_FALSE(trend.Get(t, s0, 1));   // window starts before week 0
-  EXPECT_FALSE(trend.Get(t, s0, 6));   // window ends past the last week
-  EXPECT_FALSE(trend.Get(t, s1, 3));   // S1 not listed in week 1
+  EXPECT_FALSE(trend.Get(t, s0, 3));  // first week (1) invalid
+  EXPECT_TRUE(trend.Get(t, s0, 2));   // only the first week is checked: week 1 counts
+  EXPECT_FALSE(trend.Get(t, s0, 1));  // window starts before week 0
+  EXPECT_FALSE(trend.Get(t, s0, 6));  // window ends past the last week
+  EXPECT_FALSE(trend.Get(t, s1, 3));  // S1 not listed in week 1
   EXPECT_TRUE(trend.Get(t, s1, 4));
-  EXPECT_FALSE(trend.Get(t, 2, 4));    // no such stock
+  EXPECT_FALSE(trend.Get(t, 2, 4));  // no such stock
   EXPECT_FALSE(trend.Get(t, -1, 4));
 }
 

@@ -41,7 +41,8 @@ inline TStockWeeks Stock(const std::string& ASymbol, int AFirstWeek,
 // Writes the stocks' quotes and histories (history from the Friday of the
 // first week to that of the last), index weeks 0 .. AWeeks - 1 and the
 // symbols per week.
-inline void WriteQuotes(orv::TPMDatabase& ADb, const std::vector<TStockWeeks>& AStocks, int AWeeks) {
+inline void WriteQuotes(orv::TPMDatabase& ADb, const std::vector<TStockWeeks>& AStocks,
+                        int AWeeks) {
   using namespace orv;
   TCompanyHistoryList histories;
   for (const TStockWeeks& s : AStocks) {

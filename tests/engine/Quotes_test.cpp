@@ -31,7 +31,7 @@ std::vector<TStockWeeks> ThreeStocks() {
 }
 
 class QuotesTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   void Write(const std::vector<TStockWeeks>& AStocks, int AWeeks) {
     orvtest::WriteQuotes(Db(), AStocks, AWeeks);
   }
@@ -95,8 +95,8 @@ TEST_F(QuotesTest, LoadReadsEveryStoredValueBackAtItsWeekAndMemoryIndex) {
   WriteThree(stocks);
   std::vector<std::string> messages;
   int progress = 0;
-  ASSERT_TRUE(FQuotes.Load([&](const std::string& m) { messages.push_back(m); },
-                           [&] { ++progress; }))
+  ASSERT_TRUE(
+      FQuotes.Load([&](const std::string& m) { messages.push_back(m); }, [&] { ++progress; }))
       << FQuotes.LoadError();
   EXPECT_EQ(FQuotes.DataAvailable(), qdNormal);
   EXPECT_EQ(FQuotes.LoadError(), "");
@@ -255,7 +255,8 @@ TEST_F(QuotesTest, ADatabaseWithoutQuotesLoadsAsEmptyWithAClearMessage) {
   // Every question has the "no value" answer.
   double v = 1;
   pShareWeekData r = reinterpret_cast<pShareWeekData>(&v);  // overwritten with nullptr
-  TShareData d{reinterpret_cast<const TShareDayData*>(1), reinterpret_cast<const TShareDayData*>(1)};
+  TShareData d{reinterpret_cast<const TShareDayData*>(1),
+               reinterpret_cast<const TShareDayData*>(1)};
   EXPECT_EQ(FQuotes.NumberOfStocks(0), 0);
   EXPECT_FALSE(FQuotes.GetValue(v, svASPF, 0, 0));
   EXPECT_FALSE(FQuotes.GetWeekValues(r, 0, 0));
@@ -336,7 +337,7 @@ TEST_F(QuotesTest, GetDayValuesPairsThisFridayWithNextMonday) {
   FQuotes.GetDayValues(d, 5, a);
   ASSERT_NE(d[LTDoW], nullptr);
   ASSERT_NE(d[FTDoW], nullptr);
-  EXPECT_EQ(d[LTDoW]->ASP, 13);                    // Friday of week 5
+  EXPECT_EQ(d[LTDoW]->ASP, 13);                             // Friday of week 5
   EXPECT_EQ(d[FTDoW]->ASP, Rec(14).ShareValue[FTDoW].ASP);  // Monday of week 6
   // Last loaded week: the Friday, no Monday.
   FQuotes.GetDayValues(d, 8, a);

@@ -19,7 +19,7 @@ using namespace orv;
 namespace {
 
 class LoadQuotesTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   void SetUp() override {
     PMDatabaseTest::SetUp();
     SetUiBridge(&FBridge);
@@ -31,9 +31,9 @@ protected:
     PMDatabaseTest::TearDown();
   }
   void WriteSome() {
-    orvtest::WriteQuotes(Db(), {orvtest::Stock("AAA", 0, {1, 2, 3, 4, 5, 6}),
-                                orvtest::Stock("BBB", 2, {7, 8, 9, 10})},
-                         6);
+    orvtest::WriteQuotes(
+        Db(),
+        {orvtest::Stock("AAA", 0, {1, 2, 3, 4, 5, 6}), orvtest::Stock("BBB", 2, {7, 8, 9, 10})}, 6);
   }
 
   TQtUiBridge FBridge;
