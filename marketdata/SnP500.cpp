@@ -191,9 +191,8 @@ bool TSnP500::SeriesCompound(TDateSeries& ASeries, TBenchMark ABenchmark, int AF
   return ASeries.Count() > 0;
 }
 
-bool TSnP500::SeriesVeV(TDateSeries& ACashSeries, TDateSeries& AStockSeries,
-                        TBenchMark ABenchmark, int AFirstWeek, int ALastWeek, int AHP,
-                        double AInvestment) const {
+bool TSnP500::SeriesVeV(TDateSeries& ACashSeries, TDateSeries& AStockSeries, TBenchMark ABenchmark,
+                        int AFirstWeek, int ALastWeek, int AHP, double AInvestment) const {
   ACashSeries.Clear();
   AStockSeries.Clear();
   const std::string caption = Caption(ABenchmark);

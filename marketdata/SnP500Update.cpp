@@ -55,9 +55,11 @@ TSnP500Update::TSnP500Update(TPMDatabase& ADatabase)
 
 bool TSnP500Update::Update(bool ForceUpdate) { return UpdateSP500_DJIA(ForceUpdate); }
 
-bool TSnP500Update::Update(TPMDatabase& ADatabase, bool ForceUpdate) {
+bool TSnP500Update::Update(TPMDatabase& ADatabase, bool ForceUpdate, TSnP500UpdateReport* AReport) {
   TSnP500Update update(ADatabase);
-  return update.Update(ForceUpdate);
+  const bool done = update.Update(ForceUpdate);
+  if (AReport) *AReport = update.Report();
+  return done;
 }
 
 bool TSnP500Update::UpdateSP500_DJIA(bool ForceUpdate) {
@@ -100,17 +102,14 @@ bool TSnP500Update::Fetch(TBenchMark ABenchmark, TDateValueSortlist& AList) {
     return true;
   }
   if (FProvider != prYahoo) return false;
-  const std::string url =
-      TYahooHistoricalParser::URL_CSV(symbol, FLastResourceDate + 1, yeHistory);
+  const std::string url = TYahooHistoricalParser::URL_CSV(symbol, FLastResourceDate + 1, yeHistory);
   TIcsClient client;
   const std::string* body = nullptr;
   if (!client.SyncGet(body, url, std::string()) || !body) {
     const THTTPError& e = client.Error();
-    FDatabase.ZLog("SnP500 csv error",
-                   "URL=" + url + ",benchmark=" + BenchMarkName(ABenchmark));
-    FDatabase.ZLog("HTTP error", "ErrorCode=" + std::to_string(e.ErrorCode) +
-                                     ",StatusCode=" + std::to_string(e.StatusCode) +
-                                     ",Reason=" + e.Reason);
+    FDatabase.ZLog("SnP500 csv error", "URL=" + url + ",benchmark=" + BenchMarkName(ABenchmark));
+    FDatabase.ZLog("HTTP error", "ErrorCode=" + std::to_string(e.ErrorCode) + ",StatusCode=" +
+                                     std::to_string(e.StatusCode) + ",Reason=" + e.Reason);
     Note(ABenchmark, "download failed (status " + std::to_string(e.StatusCode) + ")");
     return false;
   }
@@ -168,8 +167,10 @@ void TSnP500Update::Clean(TBenchMark ABenchmark, TDateValueSortlist& AList) {
 int TSnP500Update::Download(TBenchMark ABenchmark) {
   if (FProvider != prCSI && FProvider != prYahoo) return 0;
   TDateValueSortlist values;
-  if (Fetch(ABenchmark, values)) Clean(ABenchmark, values);
-  else values.Clear();
+  if (Fetch(ABenchmark, values))
+    Clean(ABenchmark, values);
+  else
+    values.Clear();
   const int taken = values.Count();
   const int vfirst = values.Offset();
   if (ABenchmark == tbSP500) {
@@ -194,8 +195,7 @@ int TSnP500Update::Download(TBenchMark ABenchmark) {
       ++unmatched;
     }
   }
-  if (unmatched)
-    Note(tbDJIA, Counted(unmatched, "day") + " without an S&P 500 day ignored");
+  if (unmatched) Note(tbDJIA, Counted(unmatched, "day") + " without an S&P 500 day ignored");
   // A day without a DJIA close keeps the previous one: a zero would make the
   // week unusable as a benchmark and the table unloadable.
   int carried = 0;
@@ -249,8 +249,7 @@ TTradeDate TSnP500Update::GetProviderEndDate(TProvider AProvider) {
   }
 }
 
-void TSnP500Update::GetProviderEndDate(TProvider AProvider,
-                                       std::function<void()> AOnEnddateDone) {
+void TSnP500Update::GetProviderEndDate(TProvider AProvider, std::function<void()> AOnEnddateDone) {
   GetProviderEndDate(AProvider, std::move(AOnEnddateDone), TSnP500::Global());
 }
 
@@ -260,8 +259,8 @@ void TSnP500Update::GetProviderEndDate(TProvider AProvider, std::function<void()
 }
 
 std::string TSnP500Update::TestURL_CSV() {
-  return TYahooHistoricalParser::URL_CSV(
-      BenchMarkSymbol(prYahoo, tbSP500), TTradeDate::FromDate(NowLocal()) - 14, yeHistory);
+  return TYahooHistoricalParser::URL_CSV(BenchMarkSymbol(prYahoo, tbSP500),
+                                         TTradeDate::FromDate(NowLocal()) - 14, yeHistory);
 }
 
 }  // namespace orv

@@ -28,8 +28,8 @@ class TSnP500;
 
 // What one rebuild took from the provider and what it left out.
 struct TSnP500UpdateReport {
-  bool Rebuilt = false;      // the table was rewritten
-  int NewDays[2] = {0, 0};   // provider days taken, per TBenchMark
+  bool Rebuilt = false;              // the table was rewritten
+  int NewDays[2] = {0, 0};           // provider days taken, per TBenchMark
   std::vector<std::string> Ignored;  // one text per finding, e.g. "^DJI: 2 repeated days ignored"
 };
 
@@ -45,8 +45,10 @@ class TSnP500Update {
   // Rebuilds the table when forced or when the stored history does not end
   // on the provider's end date; true when the stored history then ends on it.
   bool Update(bool ForceUpdate);
-  // The same with a short-lived object on the global series.
-  static bool Update(TPMDatabase& ADatabase, bool ForceUpdate);
+  // The same with a short-lived object on the global series; AReport, when
+  // given, receives what the rebuild took and left out.
+  static bool Update(TPMDatabase& ADatabase, bool ForceUpdate,
+                     TSnP500UpdateReport* AReport = nullptr);
 
   const TSnP500UpdateReport& Report() const { return FReport; }
   const TDateSP500DJIAlist& Prices() const { return FPrices; }

@@ -38,7 +38,8 @@ void TSymbols::Verify(TSymbolSortList& AList, TProvider AProvider) {
   std::vector<TSymbol> symbols;
   symbols.reserve(static_cast<std::size_t>(AList.Count()));
   const int first = AList.Offset();
-  for (int i = first; i < first + AList.Count(); ++i) symbols.push_back(Spelling(AList[i], AProvider));
+  for (int i = first; i < first + AList.Count(); ++i)
+    symbols.push_back(Spelling(AList[i], AProvider));
   AList.Clear();
   AList.SetOffset(first);
   for (const TSymbol& s : symbols) AList.Add(s);

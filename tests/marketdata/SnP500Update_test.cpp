@@ -1,6 +1,8 @@
 // Rebuilding the SP500 table from the built-in history plus the provider's
 // newer days (CSI files, Yahoo downloads from a loopback server), with bad
 // provider data, and asking the provider for its end date.
+#include "marketdata/SnP500Update.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 #include <vector>
 
 #include "marketdata/SnP500.h"
-#include "marketdata/SnP500Update.h"
 #include "store/PMDatabaseFixture.h"
 #include "support/Dates.h"
 #include "support/LoopbackServer.h"
@@ -131,9 +132,7 @@ class SnP500UpdateTest : public orvtest::PMDatabaseTest {
     AUpdate.SetDatapath(FData.Path().string());
     return AUpdate.Update(AForce);
   }
-  const TSP500WeekRecord& Week(const char* ADay) {
-    return FSnP.WeekData().Week[D(ADay).Week()];
-  }
+  const TSP500WeekRecord& Week(const char* ADay) { return FSnP.WeekData().Week[D(ADay).Week()]; }
 };
 
 }  // namespace
@@ -230,7 +229,8 @@ TEST_P(BadProviderData, RebuildsFromWhatIsValid) {
   TSnP500 loaded;
   EXPECT_TRUE(loaded.Load(Db()));
   EXPECT_EQ(loaded.LastTradingDate(), D(c.LastDay));
-  for (int i = update.Prices().Offset(); i < update.Prices().Offset() + update.Prices().Count(); ++i) {
+  for (int i = update.Prices().Offset(); i < update.Prices().Offset() + update.Prices().Count();
+       ++i) {
     ASSERT_GT(update.Prices()[i].SP500, 0) << i;
     ASSERT_GT(update.Prices()[i].DJIA, 0) << i;
   }
@@ -239,17 +239,28 @@ TEST_P(BadProviderData, RebuildsFromWhatIsValid) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadProviderData,
     ::testing::Values(
-        TBadCase{"MissingDJIAFile", [](TLines&, TLines&) {}, 14, 0,
+        TBadCase{"MissingDJIAFile",
+                 [](TLines&, TLines&) {},
+                 14,
+                 0,
                  {"@DJIA-I: no usable day", "@DJIA-I: 14 S&P 500 days without a DJIA close"},
-                 "20220121", true},
-        TBadCase{"EmptySP500File", [](TLines& s, TLines&) { s.clear(); }, 0, 0,
+                 "20220121",
+                 true},
+        TBadCase{"EmptySP500File",
+                 [](TLines& s, TLines&) { s.clear(); },
+                 0,
+                 0,
                  {"SPX-I: no usable day", "@DJIA-I: 14 days without an S&P 500 day"},
-                 "20211231", false},
+                 "20211231",
+                 false},
         TBadCase{"SP500EndsBeforeTheBuiltInHistory",
-                 [](TLines& s, TLines&) { s.resize(5); }, 0, 0,
+                 [](TLines& s, TLines&) { s.resize(5); },
+                 0,
+                 0,
                  {"SPX-I: data ends on 20211231, not after the built-in history",
                   "@DJIA-I: 14 days without an S&P 500 day"},
-                 "20211231", false},
+                 "20211231",
+                 false},
         TBadCase{"RepeatedNonNumberAndShuffledDays",
                  [](TLines& s, TLines&) {
                    s.push_back("20220105,4700.58,0,,");
@@ -257,25 +268,38 @@ INSTANTIATE_TEST_SUITE_P(
                      if (l.starts_with("20220110")) l = "20220110,n/a,0,,";
                    std::reverse(s.begin(), s.end());
                  },
-                 13, 13,
+                 13,
+                 13,
                  {"SPX-I: 1 day without a valid close", "SPX-I: 1 repeated day",
                   "@DJIA-I: 1 day without an S&P 500 day"},
-                 "20220121", true},
-        TBadCase{"GapOfAWholeWeek",
-                 [](TLines& s, TLines&) {
-                   for (const char* d : {"20220110", "20220111", "20220112", "20220113", "20220114"})
-                     DropDay(s, d);
-                 },
-                 5, 5,
-                 {"SPX-I: 4 days from 20220118 on ignored after a gap",
-                  "@DJIA-I: 9 days without an S&P 500 day"},
-                 "20220107", false},
-        TBadCase{"DJIALacksTheNewestDay", [](TLines&, TLines& d) { DropDay(d, "20220121"); },
-                 14, 13, {"@DJIA-I: 1 S&P 500 day without a DJIA close keeps the previous"},
-                 "20220121", true},
+                 "20220121",
+                 true},
+        TBadCase{
+            "GapOfAWholeWeek",
+            [](TLines& s, TLines&) {
+              for (const char* d : {"20220110", "20220111", "20220112", "20220113", "20220114"})
+                DropDay(s, d);
+            },
+            5,
+            5,
+            {"SPX-I: 4 days from 20220118 on ignored after a gap",
+             "@DJIA-I: 9 days without an S&P 500 day"},
+            "20220107",
+            false},
+        TBadCase{"DJIALacksTheNewestDay",
+                 [](TLines&, TLines& d) { DropDay(d, "20220121"); },
+                 14,
+                 13,
+                 {"@DJIA-I: 1 S&P 500 day without a DJIA close keeps the previous"},
+                 "20220121",
+                 true},
         TBadCase{"DJIAWeekendRow",
-                 [](TLines&, TLines& d) { d.insert(d.begin() + 9, "20220108,36000.00,0,,"); }, 14,
-                 14, {"@DJIA-I: 1 weekend day ignored"}, "20220121", true}),
+                 [](TLines&, TLines& d) { d.insert(d.begin() + 9, "20220108,36000.00,0,,"); },
+                 14,
+                 14,
+                 {"@DJIA-I: 1 weekend day ignored"},
+                 "20220121",
+                 true}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(SnP500UpdateTest, DJIAWithoutTheNewestDayKeepsThePreviousClose) {
@@ -329,8 +353,9 @@ TEST_F(SnP500UpdateTest, FailedYahooDownloadIsLoggedAndLeavesTheIndexWithoutNewD
   EXPECT_TRUE(update.Update(false));  // the S&P 500 days reach the end date
   EXPECT_EQ(update.Report().NewDays[tbDJIA], 0);
   EXPECT_EQ(Text("SELECT Comment FROM ZLog WHERE Caption='SnP500 csv error'").substr(0, 4), "URL=");
-  EXPECT_NE(Text("SELECT Comment FROM ZLog WHERE Caption='SnP500 csv error'").find(",benchmark=DJIA"),
-            std::string::npos);
+  EXPECT_NE(
+      Text("SELECT Comment FROM ZLog WHERE Caption='SnP500 csv error'").find(",benchmark=DJIA"),
+      std::string::npos);
   EXPECT_EQ(Text("SELECT Comment FROM ZLog WHERE Caption='HTTP error'").substr(0, 27),
             "ErrorCode=0,StatusCode=503,");
   EXPECT_DOUBLE_EQ(Week("20220121").DJIAF, 36338.3);  // the last built-in close
@@ -358,17 +383,16 @@ TEST_P(ProviderEndDate, IsTheProvidersNewestDay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProviderEndDate,
-    ::testing::Values(
-        TEndDateCase{"CsiDate", prCSI, 200, "20220121 \r\n", "20220121"},
-        TEndDateCase{"CsiNoDate", prCSI, 200, "Access denied", ""},
-        TEndDateCase{"CsiServerError", prCSI, 500, "20220121", ""},
-        TEndDateCase{"YahooNewestDay", prYahoo, 200,
-                     "Date,Open,High,Low,Close,Adj Close,Volume\n"
-                     "2022-01-20,1,1,1,1,1,0\n2022-01-21,2,2,2,2,2,0\n",
-                     "20220121"},
-        TEndDateCase{"YahooEmpty", prYahoo, 200, "", ""},
-        TEndDateCase{"YahooNotFound", prYahoo, 404, "", ""},
-        TEndDateCase{"NoProvider", prNone, 200, "20220121", ""}),
+    ::testing::Values(TEndDateCase{"CsiDate", prCSI, 200, "20220121 \r\n", "20220121"},
+                      TEndDateCase{"CsiNoDate", prCSI, 200, "Access denied", ""},
+                      TEndDateCase{"CsiServerError", prCSI, 500, "20220121", ""},
+                      TEndDateCase{"YahooNewestDay", prYahoo, 200,
+                                   "Date,Open,High,Low,Close,Adj Close,Volume\n"
+                                   "2022-01-20,1,1,1,1,1,0\n2022-01-21,2,2,2,2,2,0\n",
+                                   "20220121"},
+                      TEndDateCase{"YahooEmpty", prYahoo, 200, "", ""},
+                      TEndDateCase{"YahooNotFound", prYahoo, 404, "", ""},
+                      TEndDateCase{"NoProvider", prNone, 200, "20220121", ""}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(ProviderEndDateThread, StoresTheDateThenReports) {
@@ -385,7 +409,8 @@ TEST(ProviderEndDateThread, StoresTheDateThenReports) {
         done = true;
       },
       target);
-  for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 1000 && !done; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(done);
   EXPECT_EQ(seen.load(), D("20220121").Days);
   EXPECT_EQ(target.ProviderEndDate(), D("20220121"));
@@ -406,4 +431,18 @@ TEST_F(SnP500UpdateTest, LoadRefusesATableWithAZeroMondayValue) {
   EXPECT_FALSE(s.Load(Db()));
   EXPECT_EQ(s.WeekData().Week[D("20220121").Week()].DJIAM, 0);  // the weeks read stay
   EXPECT_EQ(s.LastTradingDate(), D("20220121"));                // not refreshed
+}
+
+TEST_F(SnP500UpdateTest, ClassUpdateReloadsTheGlobalSeries) {
+  TSnP500& global = TSnP500::Global();
+  const TSP500WeekData before = global.WeekData();
+  Server().Set("GSPC", 200, YahooCsv(FSpx));
+  Server().Set("DJI", 200, YahooCsv(FDjia));
+  Db().ProviderSave(prYahoo);
+  TSnP500UpdateReport report;
+  EXPECT_TRUE(TSnP500Update::Update(Db(), false, &report));
+  EXPECT_TRUE(report.Rebuilt);
+  EXPECT_EQ(report.NewDays[tbSP500], 14);
+  EXPECT_EQ(global.LastTradingDate(), D("20220121"));
+  global.Assign(before);
 }

@@ -1,5 +1,7 @@
 // The index series as a trading calendar: the built-in history, the weeks
 // built from it, and the calendar queries on real market closures.
+#include "marketdata/SnP500.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +10,8 @@
 
 #include "marketdata/BuiltInResource.h"
 #include "marketdata/DateSP500DJIA.h"
-#include "marketdata/SnP500.h"
 #include "support/Dates.h"
+#include "support/ScopedEnv.h"
 
 using namespace orv;
 using orvtest::D;
@@ -130,21 +132,20 @@ TEST_P(CalendarWeeks, MatchTheExchangeCalendar) {
         << int(d);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    History, CalendarWeeks,
-    ::testing::Values(
-        // 1968: the exchange closed on Wednesdays for the paperwork backlog.
-        TWeekCase{"19680612", 1 | 2 | 8 | 16, 1, 5, "19680610", "19680614"},
-        // 11 Sep 2001: closed Tuesday to Friday.
-        TWeekCase{"20010911", 1, 1, 1, "20010910", "20010910"},
-        // Hurricane Sandy: closed Monday and Tuesday, 29-30 Oct 2012.
-        TWeekCase{"20121030", 4 | 8 | 16, 3, 5, "20121031", "20121102"},
-        // Martin Luther King Day 2021: the week starts on Tuesday.
-        TWeekCase{"20210118", 30, 2, 5, "20210119", "20210122"},
-        // Good Friday 2021: the week ends on Thursday.
-        TWeekCase{"20210402", 15, 1, 4, "20210329", "20210401"},
-        // A full week.
-        TWeekCase{"20211229", 31, 1, 5, "20211227", "20211231"}));
+INSTANTIATE_TEST_SUITE_P(History, CalendarWeeks,
+                         ::testing::Values(
+                             // 1968: the exchange closed on Wednesdays for the paperwork backlog.
+                             TWeekCase{"19680612", 1 | 2 | 8 | 16, 1, 5, "19680610", "19680614"},
+                             // 11 Sep 2001: closed Tuesday to Friday.
+                             TWeekCase{"20010911", 1, 1, 1, "20010910", "20010910"},
+                             // Hurricane Sandy: closed Monday and Tuesday, 29-30 Oct 2012.
+                             TWeekCase{"20121030", 4 | 8 | 16, 3, 5, "20121031", "20121102"},
+                             // Martin Luther King Day 2021: the week starts on Tuesday.
+                             TWeekCase{"20210118", 30, 2, 5, "20210119", "20210122"},
+                             // Good Friday 2021: the week ends on Thursday.
+                             TWeekCase{"20210402", 15, 1, 4, "20210329", "20210401"},
+                             // A full week.
+                             TWeekCase{"20211229", 31, 1, 5, "20211227", "20211231"}));
 
 TEST(BuiltInCalendar, WeekValuesComeFromTheFirstAndLastTradingDays) {
   const TSnP500& s = BuiltIn();
@@ -196,15 +197,14 @@ TEST_P(CalendarVoid, ListsTheTradingDaysStrictlyBetween) {
 
 INSTANTIATE_TEST_SUITE_P(
     History, CalendarVoid,
-    ::testing::Values(
-        TVoidCase{"20211228", "20211229", {}},              // consecutive days
-        TVoidCase{"20211228", "20211228", {}},              // the same day
-        TVoidCase{"20211217", "20211220", {}},              // Friday to Monday
-        TVoidCase{"20210119", "20210115", {}},              // back over a Monday holiday
-        TVoidCase{"20211227", "20211231", {"20211228", "20211229", "20211230"}},
-        TVoidCase{"20211231", "20211227", {"20211230", "20211229", "20211228"}},
-        TVoidCase{"20010907", "20010918", {"20010910", "20010917"}},
-        TVoidCase{"20211230", "20220110", {"20211231"}}));  // nothing after the data
+    ::testing::Values(TVoidCase{"20211228", "20211229", {}},  // consecutive days
+                      TVoidCase{"20211228", "20211228", {}},  // the same day
+                      TVoidCase{"20211217", "20211220", {}},  // Friday to Monday
+                      TVoidCase{"20210119", "20210115", {}},  // back over a Monday holiday
+                      TVoidCase{"20211227", "20211231", {"20211228", "20211229", "20211230"}},
+                      TVoidCase{"20211231", "20211227", {"20211230", "20211229", "20211228"}},
+                      TVoidCase{"20010907", "20010918", {"20010910", "20010917"}},
+                      TVoidCase{"20211230", "20220110", {"20211231"}}));  // nothing after the data
 
 TEST(BuiltInCalendar, VoidStopsAtTheMaximum) {
   TSnP500 s;
@@ -222,7 +222,7 @@ struct TNewestCase {
   std::vector<const char*> Days;
   const char* ProviderEnd;  // "" for unknown
   const char* LastStockDate;
-  std::uint8_t Last;        // expected Last_TradingDay of the newest week
+  std::uint8_t Last;  // expected Last_TradingDay of the newest week
   double SP500F;
 };
 
@@ -242,7 +242,7 @@ TEST_P(NewestWeek, IsClosedOnlyWhenItsLastDayIsKnown) {
   EXPECT_EQ(r.Last_TradingDay, c.Last);
   EXPECT_DOUBLE_EQ(r.SP500F, c.SP500F);
   EXPECT_DOUBLE_EQ(r.DJIAF, c.SP500F * 10);
-  EXPECT_NE(r.TradingDays, 0);  // the days traded stay known either way
+  EXPECT_NE(r.TradingDays, 0);      // the days traded stay known either way
   EXPECT_DOUBLE_EQ(r.SP500M, 100);  // all days fall in one week
 }
 
@@ -250,17 +250,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NewestWeek,
     ::testing::Values(
         // Good Friday 2021 (2 Apr): open until the provider has reached Friday.
-        TNewestCase{"FridayHolidayEarly", {"20210329", "20210330", "20210331", "20210401"},
-                    "20210401", "20210401", 0, 0},
-        TNewestCase{"FridayHolidayClosed", {"20210329", "20210330", "20210331", "20210401"},
-                    "20210401", "20210402", 4, 103},
+        TNewestCase{"FridayHolidayEarly",
+                    {"20210329", "20210330", "20210331", "20210401"},
+                    "20210401",
+                    "20210401",
+                    0,
+                    0},
+        TNewestCase{"FridayHolidayClosed",
+                    {"20210329", "20210330", "20210331", "20210401"},
+                    "20210401",
+                    "20210402",
+                    4,
+                    103},
         // The provider has newer data than the days given: still open.
-        TNewestCase{"ProviderAhead", {"20210329", "20210330", "20210331", "20210401"},
-                    "20210405", "20210405", 0, 0},
-        TNewestCase{"UnknownProviderEnd", {"20210329", "20210330", "20210331", "20210401"}, "",
-                    "20210405", 0, 0},
-        TNewestCase{"FullWeek", {"20211227", "20211228", "20211229", "20211230", "20211231"}, "",
-                    "20211231", 5, 104}));
+        TNewestCase{"ProviderAhead",
+                    {"20210329", "20210330", "20210331", "20210401"},
+                    "20210405",
+                    "20210405",
+                    0,
+                    0},
+        TNewestCase{"UnknownProviderEnd",
+                    {"20210329", "20210330", "20210331", "20210401"},
+                    "",
+                    "20210405",
+                    0,
+                    0},
+        TNewestCase{"FullWeek",
+                    {"20211227", "20211228", "20211229", "20211230", "20211231"},
+                    "",
+                    "20211231",
+                    5,
+                    104}));
 
 TEST(IndexWeeks, WeeksWithoutDaysStayClearedAndWeekendsAreSkipped) {
   TDateSP500DJIAlist days;
@@ -294,8 +314,8 @@ TEST(IndexWeeks, WeeksWithoutDaysStayClearedAndWeekendsAreSkipped) {
 
 TEST(IndexWeeks, LastFridayAndMondaySkipAnOpenNewestWeek) {
   TDateSP500DJIAlist days;
-  for (const char* d : {"20211227", "20211228", "20211229", "20211230", "20211231", "20220103",
-                        "20220104"})
+  for (const char* d :
+       {"20211227", "20211228", "20211229", "20211230", "20211231", "20220103", "20220104"})
     days.Add(D(d), 1, 1);
   TSP500WeekData weeks;
   GenerateSP500Weekdata(days, weeks, D("20220104"), D("20220104"));
@@ -358,7 +378,8 @@ TEST(BenchmarkSeries, VeVRenewsTheInvestmentEveryHoldingPeriod) {
   //   week 4: 990, renewal takes out -10 and invests 1000 at base 99,
   //   week 5: 108.9 / 99 * 1000 = 1100, net liquidation 1100 - 10 = 1090.
   TSnP500 s;
-  s.Assign(HandWeeks({{100, 1, 5}, {110, 1, 5}, {0, 0, 0}, {121, 1, 5}, {99, 1, 5}, {108.9, 1, 5}}));
+  s.Assign(
+      HandWeeks({{100, 1, 5}, {110, 1, 5}, {0, 0, 0}, {121, 1, 5}, {99, 1, 5}, {108.9, 1, 5}}));
   TDateSeries cash, stock;
   ASSERT_TRUE(s.SeriesVeV(cash, stock, tbSP500, 0, 5, 2, 1000));
   EXPECT_EQ(cash.Title, "S&P500 (M) cashflow");
@@ -383,10 +404,10 @@ TEST(BenchmarkSeries, VeVRenewsTheInvestmentEveryHoldingPeriod) {
 // Whether the provider has data the database lacks.
 struct TAvailableCase {
   const char* Name;
-  bool OpenLastWeek;       // the series ends on Thursday 1 Apr 2021 with the week open
+  bool OpenLastWeek;        // the series ends on Thursday 1 Apr 2021 with the week open
   const char* ProviderEnd;  // "" unknown
   const char* HistoryEnd;
-  double LocalNow;          // days after 1 Apr 2021 00:00 local time
+  double LocalNow;  // days after 1 Apr 2021 00:00 local time
   int Result;
 };
 
@@ -431,4 +452,18 @@ TEST(UpdateAvailable, NextRequiredDayIsFridayOrTheNextMonday) {
   EXPECT_EQ(s.NextUpdateEST(D("20210401")), D("20210402"));
   EXPECT_EQ(s.NextUpdateEST(D("20210402")), D("20210405"));
   EXPECT_EQ(s.NextUpdateEST(D("20210403")), D("20210405"));
+}
+
+TEST(UpdateAvailable, NextUpdateIsFourPmEasternPlusTheProvidersDelay) {
+  orvtest::TScopedEnv tz("TZ", "UTC");
+  TSnP500 s;
+  const TDateTime friday = D("20210402").AsDate();
+  // 2 Apr 2021 is in daylight-saving time: 16:00 New York is 20:00 UTC.
+  s.SetProvider(prCSI);
+  EXPECT_NEAR(s.NextUpdate(D("20210401")), friday + 23.5 / 24, 1e-6);
+  s.SetProvider(prYahoo);
+  EXPECT_NEAR(s.NextUpdate(D("20210401")), friday + 1 + 8.0 / 24, 1e-6);
+  // 8 Jan 2021 is standard time: 16:00 is 21:00 UTC.
+  s.SetProvider(prCSI);
+  EXPECT_NEAR(s.NextUpdate(D("20210106")), D("20210108").AsDate() + 24.5 / 24, 1e-6);
 }

@@ -1,10 +1,10 @@
 // Provider spellings of index and share-class symbols.
+#include "marketdata/Symbols.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "marketdata/Symbols.h"
 
 using namespace orv;
 
@@ -28,22 +28,15 @@ TEST_P(SymbolSpelling, FollowsTheProvider) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SymbolSpelling,
-    ::testing::Values(TSpellingCase{prYahoo, "SPX-I", "^GSPC"},
-                      TSpellingCase{prYahoo, "DJIA-I", "^DJI"},
-                      TSpellingCase{prYahoo, "BRK.B", "BRK-B"},
-                      TSpellingCase{prYahoo, "A.B.C", "A-B-C"},
-                      TSpellingCase{prYahoo, "^GSPC", "^GSPC"},
-                      TSpellingCase{prYahoo, "BF-B", "BF-B"},
-                      TSpellingCase{prYahoo, "", ""},
-                      TSpellingCase{prCSI, "SPX-I", "SPX-I"},
-                      TSpellingCase{prCSI, "DJIA-I", "DJIA-I"},
-                      TSpellingCase{prCSI, "^GSPC", "SPX-I"},
-                      TSpellingCase{prCSI, "^DJI", "DJIA-I"},
-                      TSpellingCase{prCSI, "BRK-B", "BRK.B"},
-                      TSpellingCase{prCSI, "AAPL", "AAPL"},
-                      TSpellingCase{prCSI, "", ""},
-                      TSpellingCase{prNone, "BF-B", "BF.B"},
-                      TSpellingCase{prNone, "^DJI", "DJIA-I"}));
+    ::testing::Values(
+        TSpellingCase{prYahoo, "SPX-I", "^GSPC"}, TSpellingCase{prYahoo, "DJIA-I", "^DJI"},
+        TSpellingCase{prYahoo, "BRK.B", "BRK-B"}, TSpellingCase{prYahoo, "A.B.C", "A-B-C"},
+        TSpellingCase{prYahoo, "^GSPC", "^GSPC"}, TSpellingCase{prYahoo, "BF-B", "BF-B"},
+        TSpellingCase{prYahoo, "", ""}, TSpellingCase{prCSI, "SPX-I", "SPX-I"},
+        TSpellingCase{prCSI, "DJIA-I", "DJIA-I"}, TSpellingCase{prCSI, "^GSPC", "SPX-I"},
+        TSpellingCase{prCSI, "^DJI", "DJIA-I"}, TSpellingCase{prCSI, "BRK-B", "BRK.B"},
+        TSpellingCase{prCSI, "AAPL", "AAPL"}, TSpellingCase{prCSI, "", ""},
+        TSpellingCase{prNone, "BF-B", "BF.B"}, TSpellingCase{prNone, "^DJI", "DJIA-I"}));
 
 TEST(SymbolSpellingLists, RewriteEveryEntry) {
   std::vector<std::string> texts{"BRK.B", "", "SPX-I", "AAPL", ""};
