@@ -66,11 +66,12 @@ protected:
 
   std::string Collect() { return "collect '" + FDb + "' --provider csi --data '" + FData + "'"; }
 
-  // A value of the database, read as another program would while the CLI runs.
+  // A value of the database, read as the next program would: a killed run's
+  // journal is rolled back first, which a read-only connection cannot do.
   long long Query(const std::string& ASql) {
     sqlite3* db = nullptr;
     long long value = -1;
-    if (sqlite3_open_v2(FDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(FDb.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
       sqlite3_busy_timeout(db, 5000);
       sqlite3_stmt* st = nullptr;
       if (sqlite3_prepare_v2(db, ASql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
@@ -84,7 +85,7 @@ protected:
   std::string IntegrityCheck() {
     sqlite3* db = nullptr;
     std::string text;
-    sqlite3_open_v2(FDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(FDb.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "pragma integrity_check", -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW)
