@@ -66,11 +66,12 @@ protected:
 
   std::string Collect() { return "collect '" + FDb + "' --provider csi --data '" + FData + "'"; }
 
-  // A value of the database, read as another program would while the CLI runs.
+  // A value of the database, read as the next program would: a killed run's
+  // journal is rolled back first, which a read-only connection cannot do.
   long long Query(const std::string& ASql) {
     sqlite3* db = nullptr;
     long long value = -1;
-    if (sqlite3_open_v2(FDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(FDb.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
       sqlite3_busy_timeout(db, 5000);
       sqlite3_stmt* st = nullptr;
       if (sqlite3_prepare_v2(db, ASql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
@@ -84,7 +85,7 @@ protected:
   std::string IntegrityCheck() {
     sqlite3* db = nullptr;
     std::string text;
-    sqlite3_open_v2(FDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(FDb.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "pragma integrity_check", -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW)
@@ -106,8 +107,8 @@ protected:
     }
   }
 
-  // Starts a collection, waits until it has stored some new weeks, then
-  // sends ASignal; answers the exit status.
+  // Starts a collection, waits until it is storing new weeks, then sends
+  // ASignal; answers the exit status.
   int InterruptCollect(int ASignal, std::string& AErr) {
     const std::string err = FDir.File("interrupted.txt");
     const std::string out = FDir.File("interrupted_out.txt");
@@ -123,13 +124,14 @@ protected:
     pid_t pid = 0;
     EXPECT_EQ(posix_spawn(&pid, ORVANDEL_CLI, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
+    // The run has backed up the tables and started on the symbols once it
+    // says how many it collects; a database reader could be starved of the
+    // file's lock by the writer, the progress file cannot.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Query("SELECT COUNT(*) FROM sqlite_master WHERE name='Quotes_Backup'") == 1 &&
-          Query("SELECT COUNT(DISTINCT Symbol) FROM Quotes") >= 5)
-        break;
+    while (std::chrono::steady_clock::now() < deadline &&
+           orvtest::ReadFileBytes(err).find("Collecting data [") == std::string::npos)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(pid, ASignal);
     int status = 0;
     ::waitpid(pid, &status, 0);
