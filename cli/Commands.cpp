@@ -10,6 +10,8 @@ int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 TCommand PlanCommand();
 TCommand WatchlistCommand();
 TCommand PortfoliosCommand();
+TCommand CatalogueCommand();
+TCommand ConstituentsCommand();
 
 namespace {
 
@@ -79,6 +81,8 @@ const std::vector<TCommand>& Commands() {
       PlanCommand(),
       WatchlistCommand(),
       PortfoliosCommand(),
+      CatalogueCommand(),
+      ConstituentsCommand(),
   };
   return commands;
 }

@@ -133,11 +133,13 @@ bool TSectorAndIndustry::UpdateAvailable() {
 
 bool TSectorAndIndustry::Update(bool AForce) {
   int n = 0;
+  FUpToDate = false;
   if (!TDBDates::Verify(FDb, n, eeSectors)) {
     FReason = "no usable sectors stamp in " + TDBDates::URL();
     return false;
   }
-  if (n == 0 && !AForce) {
+  FUpToDate = n == 0 && !AForce;
+  if (FUpToDate) {
     FReason = "sectors and industries are up to date";
     return false;
   }
@@ -226,11 +228,13 @@ void TCompanies::ParseCompanies(const std::string& AText, TProvider AProvider,
 
 bool TCompanies::Update(bool AForce) {
   int n = 0;
+  FUpToDate = false;
   if (!TDBDates::Verify(FDb, n, eeCompanies)) {
     FReason = "no usable companies stamp in " + TDBDates::URL();
     return false;
   }
-  if (n == 0 && !AForce) {
+  FUpToDate = n == 0 && !AForce;
+  if (FUpToDate) {
     FReason = "the company catalogue is up to date";
     return false;
   }

@@ -35,10 +35,13 @@ class TSectorAndIndustry {
   bool Update(bool AForce);
   bool UpdateAvailable();
   const std::string& Reason() const { return FReason; }
+  // The last Update found no newer edition and was not forced.
+  bool UpToDate() const { return FUpToDate; }
 
  private:
   TPMDatabase& FDb;
   std::string FReason;
+  bool FUpToDate = false;
 };
 
 class TCompanies {
@@ -48,6 +51,7 @@ class TCompanies {
   bool UpdateAvailable();
   static std::string TestURL();
   const std::string& Reason() const { return FReason; }
+  bool UpToDate() const { return FUpToDate; }
 
   // The usable lines of a deciphered companies file, in the provider's
   // spelling; lines with hostile symbols, unusable ids or non-numbers are skipped.
@@ -58,6 +62,7 @@ class TCompanies {
  private:
   TPMDatabase& FDb;
   std::string FReason;
+  bool FUpToDate = false;
 };
 
 }  // namespace orv

@@ -95,8 +95,12 @@ int TSP500_Constituents::UpdateSnP500(const std::string& AURL) {
   const std::string url = AURL.empty() ? TAddresses::SP500Article() : AURL;
   std::string page;
   if (!Fetch(url, page)) return -1;
+  return UpdateSnP500FromPage(page, url);
+}
+
+int TSP500_Constituents::UpdateSnP500FromPage(const std::string& APage, const std::string& url) {
   TSymbolInfoList list;
-  ScanSnP500(page, FProvider, list);
+  ScanSnP500(APage, FProvider, list);
   // An empty scan (a changed layout, an error page) must not wipe the stored
   // members and, through them, the tutorials' watch list.
   if (list.Count() == 0) {
@@ -111,8 +115,12 @@ int TSP500_Constituents::UpdateDJIA(const std::string& AURL) {
   const std::string url = AURL.empty() ? TAddresses::DJIAArticle() : AURL;
   std::string page;
   if (!Fetch(url, page)) return -1;
+  return UpdateDJIAFromPage(page, url);
+}
+
+int TSP500_Constituents::UpdateDJIAFromPage(const std::string& APage, const std::string& url) {
   TSymbolInfoList list;
-  ScanDJIA(page, FProvider, list);
+  ScanDJIA(APage, FProvider, list);
   if (list.Count() == 0) {
     FReason = "no DJIA members found in " + url + "; stored list kept";
     return -1;

@@ -30,6 +30,9 @@ class TSP500_Constituents {
   // Otherwise the number of members stored.
   int UpdateSnP500(const std::string& AURL = {});
   int UpdateDJIA(const std::string& AURL = {});
+  // The same on a page at hand; ASource names it in Reason().
+  int UpdateSnP500FromPage(const std::string& APage, const std::string& ASource);
+  int UpdateDJIAFromPage(const std::string& APage, const std::string& ASource);
   const std::string& Reason() const { return FReason; }
 
   // The scans alone, on a page at hand (no database writes).
