@@ -235,3 +235,22 @@ TEST_F(Catalogue, CompaniesAddWritesTheAllBits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The committed output of tools/make_vendor_files: the tool and the program
+// agree on the cipher and the file layout.
+TEST_F(Catalogue, ReadsTheToolsSectorsFile) {
+  orvtest::TScopedEnv env("ORVANDEL_URL_VENDOR_DATA",
+                          "file://" + orvtest::FixturePath("marketdata/vendor"));
+  TSectorAndIndustry s(Db());
+  ASSERT_TRUE(s.Update(false)) << s.Reason();
+  EXPECT_EQ(Rows("Sectors"), 12);
+  EXPECT_EQ(Rows("Industries"), 128);
+  EXPECT_EQ(Rows("Securities"), 3);
+  TFDBdates dates;
+  Db().DBdatesLoad(dates);
+  EXPECT_EQ(dates.sectors, 20241010);
+}
+
+}  // namespace
