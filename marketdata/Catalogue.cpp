@@ -54,7 +54,8 @@ std::vector<std::string> Fields(const std::string& ALine) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t tab = ALine.find('\t', start);
-    fields.push_back(ALine.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    fields.push_back(
+        ALine.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
     if (tab == std::string::npos) return fields;
     start = tab + 1;
   }
@@ -160,9 +161,12 @@ bool TSectorAndIndustry::Update(bool AForce) {
     int id = 0;
     if (tab == std::string::npos || !ParseInt(line.substr(tab + 1), id)) continue;
     const std::string name = line.substr(0, tab);
-    if (id == -1) section = &sectors;
-    else if (id == -2) section = &industries;
-    else if (id == -3) section = &securities;
+    if (id == -1)
+      section = &sectors;
+    else if (id == -2)
+      section = &industries;
+    else if (id == -3)
+      section = &securities;
     else if (id >= 0 && section) {
       // Ids become bit positions: sectors 0-15, industries of those sectors,
       // security types 0-31.

@@ -14,7 +14,8 @@ namespace {
 const char* kTableReference = "constituents";
 
 std::string ReplaceAll(std::string AText, const std::string& AFrom, const std::string& ATo) {
-  for (std::size_t p = AText.find(AFrom); p != std::string::npos; p = AText.find(AFrom, p + ATo.size()))
+  for (std::size_t p = AText.find(AFrom); p != std::string::npos;
+       p = AText.find(AFrom, p + ATo.size()))
     AText.replace(p, AFrom.size(), ATo);
   return AText;
 }
@@ -35,7 +36,8 @@ void AddMember(TSymbolInfoList& AList, std::set<std::string>& ASeen, const std::
 }  // namespace
 
 bool SafeSymbol(const std::string& ASymbol) {
-  if (ASymbol.empty() || ASymbol.size() > 10 || ASymbol.find("..") != std::string::npos) return false;
+  if (ASymbol.empty() || ASymbol.size() > 10 || ASymbol.find("..") != std::string::npos)
+    return false;
   for (char c : ASymbol) {
     const bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '^' ||
                     c == '@' || c == '-';

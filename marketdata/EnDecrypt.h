@@ -26,8 +26,9 @@ class TEnDecrypt {
   static std::string Encrypt(const std::string& S, std::uint16_t Key,
                              const TCipherSettings& AParams = TCipherSettings::Current());
   // Hex digits in either case; nothing on an odd length or a non-hex digit.
-  static std::optional<std::string> Decrypt(const std::string& S, std::uint16_t Key,
-                                            const TCipherSettings& AParams = TCipherSettings::Current());
+  static std::optional<std::string> Decrypt(
+      const std::string& S, std::uint16_t Key,
+      const TCipherSettings& AParams = TCipherSettings::Current());
 };
 
 }  // namespace orv

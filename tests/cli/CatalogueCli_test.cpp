@@ -70,8 +70,9 @@ TEST_F(CatalogueCliTest, CatalogueFromALocalVendorFolder) {
   std::filesystem::create_directory(vendor);
   const auto key = TCipherSettings::Current().Key;
   orvtest::WriteFileBytes(vendor + "/DBDates.dat", "sise=1\ncompanies=1\n");
-  orvtest::WriteFileBytes(vendor + "/DBSISE.dat",
-                          TEnDecrypt::Encrypt("S\t-1\nEnergy\t1\nI\t-2\nOil\t100\nT\t-3\nStock\t1\n", key));
+  orvtest::WriteFileBytes(
+      vendor + "/DBSISE.dat",
+      TEnDecrypt::Encrypt("S\t-1\nEnergy\t1\nI\t-2\nOil\t100\nT\t-3\nStock\t1\n", key));
   std::string companies;
   for (int i = 0; i < 1001; ++i) companies += "C" + std::to_string(i) + "\t1\t100\t1\t0\tName\n";
   orvtest::WriteFileBytes(vendor + "/DBCompanies.dat", TEnDecrypt::Encrypt(companies, key));

@@ -18,7 +18,8 @@ std::string Enc(const std::string& AText) {
 }
 
 TEST(TEnDecrypt, RoundTripsAndRejectsBadHex) {
-  for (std::string s : {std::string(), std::string("a"), std::string("Caf\xc3\xa9\tA&B\r\n\x01\xff", 12)}) {
+  for (std::string s :
+       {std::string(), std::string("a"), std::string("Caf\xc3\xa9\tA&B\r\n\x01\xff", 12)}) {
     const std::string e = TEnDecrypt::Encrypt(s, 0x1234);
     EXPECT_EQ(e.size(), s.size() * 2);
     EXPECT_EQ(TEnDecrypt::Decrypt(e, 0x1234), s);
@@ -75,9 +76,11 @@ class Catalogue : public orvtest::PMDatabaseTest {
     CatalogueServer().Reset();
     Db().ProviderSave(prYahoo);
   }
-  void Serve(int ASise, int ACompanies, const std::string& ASectors, const std::string& ACompaniesText) {
-    CatalogueServer().Put("/vendor/DBDates.dat", "sise=" + std::to_string(ASise) +
-                                                     "\r\ncompanies=" + std::to_string(ACompanies) + "\r\n");
+  void Serve(int ASise, int ACompanies, const std::string& ASectors,
+             const std::string& ACompaniesText) {
+    CatalogueServer().Put(
+        "/vendor/DBDates.dat",
+        "sise=" + std::to_string(ASise) + "\r\ncompanies=" + std::to_string(ACompanies) + "\r\n");
     CatalogueServer().Put("/vendor/DBSISE.dat", Enc(ASectors) + "\r\n");
     CatalogueServer().Put("/vendor/DBCompanies.dat", Enc(ACompaniesText));
   }

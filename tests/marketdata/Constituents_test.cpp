@@ -44,7 +44,8 @@ TEST(THTML, TagsMatchLiterallyAndStayInsideTheirElement) {
   EXPECT_FALSE(h.NextRow());  // the row after the table's end is out of reach
   EXPECT_FALSE(h.FindTable("missing"));
   // The reference counts only inside the opening tag.
-  EXPECT_FALSE(THTML::OfText("<table id=\"a\"><tr><td>constituents</td></tr></table>").FindTable("constituents"));
+  EXPECT_FALSE(THTML::OfText("<table id=\"a\"><tr><td>constituents</td></tr></table>")
+                   .FindTable("constituents"));
 }
 
 TEST(THTML, NextTableAnswersWhetherItFoundOne) {
@@ -138,7 +139,8 @@ TEST_F(ConstituentsUpdate, APageWithoutMembersKeepsTheStoredLists) {
   TSP500_Constituents c(Db());
   ASSERT_EQ(c.UpdateSnP500(), 503);
   ASSERT_EQ(c.UpdateDJIA(), 30);
-  CatalogueServer().Put(kSP500Path, "<html><table id=\"constituents\"><tr class=\"x\"></tr></table>");
+  CatalogueServer().Put(kSP500Path,
+                        "<html><table id=\"constituents\"><tr class=\"x\"></tr></table>");
   CatalogueServer().Put(kDJIAPath, "<html>redesigned</html>");
   EXPECT_EQ(c.UpdateSnP500(), -1);
   EXPECT_NE(c.Reason().find("kept"), std::string::npos);
