@@ -16,6 +16,8 @@ int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 int QuotesCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 int SymbolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
+TCommand CatalogueCommand();
+TCommand ConstituentsCommand();
 
 namespace {
 
@@ -93,6 +95,8 @@ const std::vector<TCommand>& Commands() {
       {"quotes", "quotes DB SYMBOL", "the stored weekly quotes of SYMBOL as CSV", QuotesCommand},
       {"symbol", "symbol DB SYMBOL [--data DIR]",
        "diagnostic run of one symbol into ZSymbol_Quotes: symbol, weeks, seconds", SymbolCommand},
+      CatalogueCommand(),
+      ConstituentsCommand(),
   };
   static const std::vector<TCommand> all = [] {
     std::vector<TCommand> v = commands;

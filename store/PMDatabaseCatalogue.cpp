@@ -95,11 +95,14 @@ void TPMDatabase::CompaniesAdd(TCompanyList& AList) {
   if (AList.Count() == 0) return;
   AList.Sort(SortCompareCompany, ASC);
   TTransaction tr(*this);
-  WriteRows(SqlText("INSERT OR IGNORE INTO [%s] (%s) VALUES (?,?,?,?,?,?,?);",
+  // The bit sets are written too: NULL bits would hide these companies from
+  // every filtered screen.
+  WriteRows(SqlText("INSERT OR IGNORE INTO [%s] (%s,bExchange,bSector,bSecurity) VALUES "
+                    "(?,?,?,?,?,?,?,?,?,?);",
                     {T(dtCompanies), kCompanyColumns}),
             AList, [](TSQLite3Statement& st, const TFCompanies& c) {
               st.BindAll(c.Symbol, static_cast<int>(c.Exchange), c.idSector, c.idIndustry,
-                         c.idSecurity, c.ADR, c.Name);
+                         c.idSecurity, c.ADR, c.Name, c.bExchange, c.bSector, c.bSecurity);
             });
   tr.Commit();
 }

@@ -108,7 +108,8 @@ TEST_F(PMDatabaseTest, CompaniesAddKeepsExistingRows) {
   Db().CompaniesAdd(more);
   EXPECT_EQ(Text("SELECT Name FROM Companies WHERE Symbol='AAA'"), "Original");
   EXPECT_EQ(Value("SELECT idIndustry FROM Companies WHERE Symbol='BBB'"), 202);
-  EXPECT_EQ(Value("SELECT bExchange IS NULL FROM Companies WHERE Symbol='BBB'"), 1);
+  // The bit sets are written, never left NULL (a NULL hides the row from filtered screens).
+  EXPECT_EQ(Value("SELECT bExchange IS NOT NULL AND bSector IS NOT NULL AND bSecurity IS NOT NULL FROM Companies WHERE Symbol='BBB'"), 1);
   TSymbolSortList bare;
   bare.Add("CCC");
   bare.Add("AAA");

@@ -88,8 +88,8 @@ TEST_F(WatchlistTest, SaveSortsCountsAndAddsUnknownSymbolsToTheCatalogue) {
   EXPECT_GT(id, FTech);
   EXPECT_EQ(Db().WatchlistID("New one"), id);
   EXPECT_EQ(Db().WatchlistName(id), "New one");
-  // The unknown symbol is now a bare catalogue row.
-  EXPECT_EQ(Value("SELECT bExchange IS NULL AND Exchange=0 FROM Companies WHERE Symbol='ZZZ'"), 1);
+  // The unknown symbol is now a bare catalogue row with the "all" bits.
+  EXPECT_EQ(Value("SELECT bExchange=1 AND bSector=1 AND bSecurity=1 AND Exchange=0 FROM Companies WHERE Symbol='ZZZ'"), 1);
   // Saving again replaces the symbols.
   EXPECT_EQ(Db().WatchlistSave("New one", *Symbols({"BBB"})), id);
   TSymbolSortList details;
