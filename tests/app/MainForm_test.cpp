@@ -146,7 +146,7 @@ class MainFormTest : public ::testing::Test {
     QTest::qWait(30);
   }
   static void WaitForWorkers() {
-    QTest::qWaitFor([] { return ActiveThreadList().Count() == 0; }, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ActiveThreadList().Count() == 0; }, 10000));
     QTest::qWait(20);
   }
 

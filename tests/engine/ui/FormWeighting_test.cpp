@@ -99,6 +99,8 @@ TEST_F(FormWeightingTest, ClosingAsksAndStopsOnYes) {
     EXPECT_EQ(result, yes ? QDialog::Rejected : QDialog::Accepted);
     EXPECT_EQ(dialog.Finished(), !yes);
     EXPECT_EQ(ratios.Count(), yes ? 0 : 17);
-    if (yes) EXPECT_TRUE(dialog.Message()->text().endsWith("aborted by user"));
+    if (yes) {
+      EXPECT_TRUE(dialog.Message()->text().endsWith("aborted by user"));
+    }
   }
 }
