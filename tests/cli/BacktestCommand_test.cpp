@@ -16,16 +16,13 @@
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 #include "support/TestEnv.h"
+#include "support/ShellRun.h"
 
 using namespace orv;
 
 namespace {
 
-struct TRun {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
+using TRun = orvtest::TShellRun;
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -79,18 +76,7 @@ protected:
     return Quoted(path);
   }
   TRun Run(const std::string& AArgs) {
-    const std::string err = FDir.File("stderr.txt");
-    const std::string cmd = std::string(ORVANDEL_CLI) + " " + AArgs + " 2>'" + err + "'";
-    TRun r{-1, {}, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.Out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Err = orvtest::ReadFileBytes(err);
-    return r;
+    return orvtest::RunCli(AArgs, FDir);
   }
   // Trend-following, 4 picks held 4 weeks on the watch list "All"; AExtra
   // adds members to the plan object.

@@ -14,6 +14,7 @@
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 #include "support/TestEnv.h"
+#include "support/ShellRun.h"
 
 using namespace orv;
 
@@ -68,14 +69,9 @@ class BacktestVevTest : public ::testing::Test {
   }
   int Run(const std::string& AArgs, std::string& AOut) {
     const std::string cmd = std::string(ORVANDEL_CLI) + " " + AArgs + " 2>/dev/null";
-    AOut.clear();
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) AOut.append(buf.data(), n);
-    const int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    orvtest::TShellRun r = orvtest::RunShell(cmd);
+    AOut = r.Out;
+    return r.Code;
   }
   // The "vev" line of a back test over weeks 3 .. 38 (empty when none).
   std::string VevOf(const std::string& ARisks, const std::string& AOptions = "") {

@@ -8,28 +8,14 @@
 #include "store/KovoTables.h"
 #include "store/SQLite3Database.h"
 #include "support/TestEnv.h"
+#include "support/ShellRun.h"
 
 namespace {
 
-struct TRun {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
+using TRun = orvtest::TShellRun;
 
 TRun Cli(const std::string& AArgs, const orvtest::TTempDir& ADir) {
-  const std::string err = ADir.File("stderr.txt");
-  std::string cmd = std::string(ORVANDEL_CLI) + " " + AArgs + " 2>'" + err + "'";
-  TRun r{-1, {}, {}};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.Out.append(buf.data(), n);
-  int status = ::pclose(p);
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Err = orvtest::ReadFileBytes(err);
-  return r;
+  return orvtest::RunCli(AArgs, ADir);
 }
 
 std::string Q(const std::string& s) { return "'" + s + "'"; }

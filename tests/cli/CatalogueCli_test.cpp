@@ -11,27 +11,17 @@
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 #include "support/TestEnv.h"
+#include "support/ShellRun.h"
 
 using namespace orv;
 
 namespace {
 
-struct TRun {
-  int Code;
-  std::string Out;
-};
+using TRun = orvtest::TShellRun;
 
 TRun RunCli(const std::string& AArgs, const std::string& AEnv = {}) {
   const std::string cmd = AEnv + std::string(ORVANDEL_CLI) + " " + AArgs + " 2>/dev/null";
-  TRun r{-1, {}};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.Out.append(buf.data(), n);
-  const int status = ::pclose(p);
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return orvtest::RunShell(cmd);
 }
 
 class CatalogueCliTest : public ::testing::Test {

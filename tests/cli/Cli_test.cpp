@@ -9,24 +9,15 @@
 #include "store/KovoTables.h"
 #include "store/SQLite3Database.h"
 #include "support/TestEnv.h"
+#include "support/ShellRun.h"
 
 namespace {
 
-struct TRun {
-  int Code;
-  std::string Out;  // standard output and error together
-};
+// Out holds standard output and error together.
+using TRun = orvtest::TShellRun;
 
 TRun RunShell(const std::string& cmd) {
-  TRun r{-1, {}};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.Out.append(buf.data(), n);
-  int status = ::pclose(p);
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return orvtest::RunShell(cmd);
 }
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }

@@ -21,6 +21,7 @@
 #include "store/KovoTables.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
+#include "support/ShellRun.h"
 
 extern char** environ;
 
@@ -28,11 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TRun {
-  int Code;
-  std::string Out;
-  std::string Err;
-};
+using TRun = orvtest::TShellRun;
 
 // The CSI end-date service is pointed at a port that refuses: no test waits
 // for the internet.
@@ -50,18 +47,7 @@ protected:
   void TearDown() override { ::unsetenv("ORVANDEL_URL_CSI"); }
 
   TRun Cli(const std::string& AArgs) {
-    const std::string err = FDir.File("stderr.txt");
-    const std::string cmd = std::string(ORVANDEL_CLI) + " " + AArgs + " 2>'" + err + "'";
-    TRun r{-1, {}, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.Out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.Err = orvtest::ReadFileBytes(err);
-    return r;
+    return orvtest::RunCli(AArgs, FDir);
   }
 
   std::string Collect() { return "collect '" + FDb + "' --provider csi --data '" + FData + "'"; }

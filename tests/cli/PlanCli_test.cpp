@@ -9,28 +9,18 @@
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 #include "support/TestEnv.h"
+#include "support/ShellRun.h"
 
 using namespace orv;
 
 namespace {
 
-struct TRun {
-  int Code;
-  std::string Out;
-};
+using TRun = orvtest::TShellRun;
 
 // AStderr: "2>&1" to read both streams together, "2>/dev/null" for standard output only.
 TRun RunCli(const std::string& AArgs, const char* AStderr = "2>&1") {
   const std::string cmd = std::string(ORVANDEL_CLI) + " " + AArgs + " " + AStderr;
-  TRun r{-1, {}};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.Out.append(buf.data(), n);
-  const int status = ::pclose(p);
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return orvtest::RunShell(cmd);
 }
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }

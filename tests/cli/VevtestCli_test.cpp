@@ -8,25 +8,15 @@
 #include <filesystem>
 
 #include "support/TestEnv.h"
+#include "support/ShellRun.h"
 
 namespace {
 
-struct TRun {
-  int Code;
-  std::string Out;
-};
+using TRun = orvtest::TShellRun;
 
 TRun RunCli(const std::string& AArgs, const char* AStderr) {
   const std::string cmd = std::string(ORVANDEL_CLI) + " " + AArgs + " " + AStderr;
-  TRun r{-1, {}};
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.Out.append(buf.data(), n);
-  const int status = ::pclose(p);
-  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return orvtest::RunShell(cmd);
 }
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }

@@ -1,0 +1,23 @@
+// Runs orvandel-cli (or any shell command line) the way a user's script would.
+#pragma once
+
+#include <string>
+
+#include "support/TestEnv.h"
+
+namespace orvtest {
+
+struct TShellRun {
+  int Code = -1;    // the exit code, -1 when the command did not end normally
+  std::string Out;  // standard output
+  std::string Err;  // standard error, where the call collects it
+};
+
+// Runs a shell command line and collects its standard output and exit code.
+TShellRun RunShell(const std::string& ACommand);
+
+// Runs orvandel-cli with AArgs (shell words); standard error goes through a
+// file in ADir and comes back in Err.
+TShellRun RunCli(const std::string& AArgs, const TTempDir& ADir);
+
+}  // namespace orvtest
