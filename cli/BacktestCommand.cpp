@@ -15,6 +15,7 @@
 #include "cli/BacktestWeighting.h"
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
+#include "cli/PlanRun.h"
 #include "engine/PlanJson.h"
 #include "engine/PortfolioHandler.h"
 #include "engine/Quotes.h"
@@ -108,12 +109,6 @@ std::string Fixed(double AValue, int ADecimals = 2) {
 
 std::string DateText(TTradeDate ADate) { return ADate.IsValid() ? ADate.AsYahooDateString() : std::string(); }
 
-void ResolveWatchlist(TPMDatabase& ADb, TFGameplans& APlan) {
-  if (APlan.Watchlist.GWLSelected) return;
-  const int id = APlan.WatchlistName.empty() ? 0 : ADb.WatchlistID(APlan.WatchlistName);
-  APlan.Watchlist.id = id > 0 ? id : 0;
-}
-
 // Margin rules without which a short position has no finite size.
 void VerifyBroker(const TFBroker& ABroker, TTrade ATrade) {
   if (ATrade != ttLong && ABroker.InitialMarginRequirement <= 0)
@@ -167,23 +162,8 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
       throw std::runtime_error("'" + o.OutDir + "' is not a folder");
   }
   auto db = OpenDatabase(o.Database);
-  TTradeDate start, end;
-  db->QuotesHistoryPeriod(start, end, GeneralWatchlistID, false);
-  TPlanFile file;
-  try {
-    file = PlanFromJson(ReadTextFile(o.PlanFile), end);
-  } catch (const EPlanFile& e) {
-    throw std::runtime_error("'" + o.PlanFile + "': " + e.what());
-  }
+  const TPlanFile file = LoadCheckedPlan(*db, o.PlanFile);
   TFGameplans plan = file.Plan;
-  ResolveWatchlist(*db, plan);
-  TErrorList errors;
-  const int watchlistSize =
-      plan.Watchlist.GWLSelected || plan.Watchlist.id > 0 ? db->WatchlistSize(plan.Watchlist) : 0;
-  if (!plan.Verify(errors, end, watchlistSize)) {
-    for (const std::string& line : errors) std::cerr << line << "\n";
-    throw std::runtime_error("game plan '" + plan.Name + "' is not valid");
-  }
   const TFBroker broker = file.Broker ? *file.Broker : db->Broker();
   VerifyBroker(broker, plan.Risks.Trade);
   if (o.WorstRun) {
@@ -193,12 +173,9 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     plan.WorstRun.IsSelected = true;
   }
 
-  std::cerr << "Loading historical data\n";
-  TQuotesManager quotes(db.get());
-  if (!quotes.Load()) throw std::runtime_error(quotes.LoadError());
-  TSnP500 index;
-  index.Load(*db);
-  if (index.Count() == 0) throw std::runtime_error("the database holds no index series");
+  TPlanData data(*db);
+  const TQuotesManager& quotes = data.Quotes;
+  const TSnP500& index = data.Index;
 
   std::cerr << "Selecting portfolios\n";
   TPortfolioHandler handler(quotes, index, db.get());

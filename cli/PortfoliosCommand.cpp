@@ -5,6 +5,7 @@
 
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
+#include "cli/PlanRun.h"
 #include "engine/PlanJson.h"
 #include "engine/PortfolioHandler.h"
 #include "engine/Quotes.h"
@@ -16,14 +17,6 @@ namespace orv::cli {
 namespace {
 
 constexpr const char* kUsage = "portfolios DB --plan FILE";
-
-// The plan's watch-list key from its name; the general list needs none. An
-// unknown name fails later as a watch list that cannot be loaded.
-void ResolveWatchlist(TPMDatabase& ADb, TFGameplans& APlan) {
-  if (APlan.Watchlist.GWLSelected) return;
-  const int id = APlan.WatchlistName.empty() ? 0 : ADb.WatchlistID(APlan.WatchlistName);
-  APlan.Watchlist.id = id > 0 ? id : 0;
-}
 
 void WriteWeeks(const TPortfolioHandler& AHandler, const TQuotesManager& AQuotes,
                 const TSnP500& AIndex, std::ostream& AOut) {
@@ -51,30 +44,10 @@ int Portfolios(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (AArgs.size() != 3 || AArgs[1] != "--plan" || AArgs[0].empty())
     throw EUsage(std::string("usage: ") + kUsage);
   auto db = OpenDatabase(AArgs[0]);
-  TTradeDate start, end;
-  db->QuotesHistoryPeriod(start, end, GeneralWatchlistID, false);
-  TFGameplans plan;
-  try {
-    plan = PlanFromJson(ReadTextFile(AArgs[2]), end).Plan;
-  } catch (const EPlanFile& e) {
-    throw std::runtime_error("'" + AArgs[2] + "': " + e.what());
-  }
-  ResolveWatchlist(*db, plan);
-
-  TErrorList errors;
-  const int watchlistSize =
-      plan.Watchlist.GWLSelected || plan.Watchlist.id > 0 ? db->WatchlistSize(plan.Watchlist) : 0;
-  if (!plan.Verify(errors, end, watchlistSize)) {
-    for (const std::string& line : errors) std::cerr << line << "\n";
-    throw std::runtime_error("game plan '" + plan.Name + "' is not valid");
-  }
-
-  std::cerr << "Loading historical data\n";
-  TQuotesManager quotes(db.get());
-  if (!quotes.Load()) throw std::runtime_error(quotes.LoadError());
-  TSnP500 index;
-  index.Load(*db);
-  if (index.Count() == 0) throw std::runtime_error("the database holds no index series");
+  const TFGameplans plan = LoadCheckedPlan(*db, AArgs[2]).Plan;
+  TPlanData data(*db);
+  const TQuotesManager& quotes = data.Quotes;
+  const TSnP500& index = data.Index;
 
   std::cerr << "Selecting portfolios\n";
   TPortfolioHandler handler(quotes, index, db.get());

@@ -1,0 +1,44 @@
+#include "cli/PlanRun.h"
+
+#include <iostream>
+#include <stdexcept>
+
+#include "cli/CliDatabase.h"
+#include "store/PMDatabase.h"
+
+namespace orv::cli {
+
+TPlanFile LoadCheckedPlan(TPMDatabase& ADb, const std::string& APath) {
+  TTradeDate start, end;
+  ADb.QuotesHistoryPeriod(start, end, GeneralWatchlistID, false);
+  TPlanFile file;
+  try {
+    file = PlanFromJson(ReadTextFile(APath), end);
+  } catch (const EPlanFile& e) {
+    throw std::runtime_error("'" + APath + "': " + e.what());
+  }
+  TFGameplans& plan = file.Plan;
+  // The general list needs no key; an unknown name fails validation as a
+  // watch list that cannot be loaded.
+  if (!plan.Watchlist.GWLSelected) {
+    const int id = plan.WatchlistName.empty() ? 0 : ADb.WatchlistID(plan.WatchlistName);
+    plan.Watchlist.id = id > 0 ? id : 0;
+  }
+  TErrorList errors;
+  const int watchlistSize =
+      plan.Watchlist.GWLSelected || plan.Watchlist.id > 0 ? ADb.WatchlistSize(plan.Watchlist) : 0;
+  if (!plan.Verify(errors, end, watchlistSize)) {
+    for (const std::string& line : errors) std::cerr << line << "\n";
+    throw std::runtime_error("game plan '" + plan.Name + "' is not valid");
+  }
+  return file;
+}
+
+TPlanData::TPlanData(TPMDatabase& ADb) : Quotes(&ADb) {
+  std::cerr << "Loading historical data\n";
+  if (!Quotes.Load()) throw std::runtime_error(Quotes.LoadError());
+  Index.Load(ADb);
+  if (Index.Count() == 0) throw std::runtime_error("the database holds no index series");
+}
+
+}  // namespace orv::cli
