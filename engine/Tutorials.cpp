@@ -98,13 +98,16 @@ TTutorialSources TTutorialSources::FromConfiguration(TPMDatabase& ADb) {
   TTutorialSources s;
   s.SamplesPath = TMyIniFile::GetSamplesPath();
   s.EtfFile = EtfFileOf(TMyIniFile::GetCSIDirectories().Root);
-  if (const TQuotesManager* qm = TQuotesManager::Instance(); qm && qm->HistoryEnd().IsValid()) {
-    s.LastQuoteDate = qm->HistoryEnd();
-  } else {
-    TTradeDate start;
-    ADb.QuotesHistoryPeriod(start, s.LastQuoteDate);
-  }
+  s.LastQuoteDate = LastQuoteDateOf(ADb);
   return s;
+}
+
+TTradeDate TTutorialSources::LastQuoteDateOf(TPMDatabase& ADb) {
+  if (const TQuotesManager* qm = TQuotesManager::Instance(); qm && qm->HistoryEnd().IsValid())
+    return qm->HistoryEnd();
+  TTradeDate start, end;
+  ADb.QuotesHistoryPeriod(start, end);
+  return end;
 }
 
 // ---------------------------------------------------------------- names
@@ -167,7 +170,7 @@ bool TTutorials::SetBacktestEndDate(TPMDatabase& ADb, TFGameplans& APlan,
 
 bool TTutorials::SetBacktestEndDate(TPMDatabase& ADb, TFGameplans& APlan) {
   if (TutorialOf(APlan.Name) < 0) return false;
-  return SetBacktestEndDate(ADb, APlan, TTutorialSources::FromConfiguration(ADb).LastQuoteDate);
+  return SetBacktestEndDate(ADb, APlan, TTutorialSources::LastQuoteDateOf(ADb));
 }
 
 // ---------------------------------------------------------------- plans

@@ -40,6 +40,8 @@ struct TTutorialSources {
   static TTutorialSources FromConfiguration(TPMDatabase& ADb);
   // The ETF list's place under a CSI root folder.
   static std::string EtfFileOf(const std::string& ACSIRoot);
+  // The last date of the loaded quotes, else the end of the stored history.
+  static TTradeDate LastQuoteDateOf(TPMDatabase& ADb);
 };
 
 class TTutorials {

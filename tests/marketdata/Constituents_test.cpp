@@ -151,4 +151,20 @@ TEST_F(ConstituentsUpdate, APageWithoutMembersKeepsTheStoredLists) {
   EXPECT_EQ(Rows("DJIA_Constituents"), 30);
 }
 
+// The tutorials' S&P 500 list follows a download, but only once the user has it.
+TEST_F(ConstituentsUpdate, TheTutorialListFollowsTheMembersOnlyWhenItExists) {
+  Db().ProviderSave(prYahoo);
+  CatalogueServer().Put(kSP500Path, Fixture("sp500.html"));
+  TSP500_Constituents c(Db());
+  ASSERT_EQ(c.UpdateSnP500(), 503);
+  EXPECT_EQ(Db().WatchlistID("T: SnP500"), 0);
+  TSymbolSortList old;
+  old.Add("GONE");
+  const int id = Db().WatchlistSave("T: SnP500", old);
+  ASSERT_EQ(c.UpdateSnP500(), 503);
+  EXPECT_EQ(Db().WatchlistID("T: SnP500"), id);
+  EXPECT_EQ(Db().WatchlistSize(id, false), 503);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM WatchlistDetails WHERE Symbol='GONE'"), 0);
+}
+
 }  // namespace
