@@ -29,6 +29,7 @@
 #include "core/ActiveThreadList.h"
 #include "core/Addresses.h"
 #include "engine/Quotes.h"
+#include "engine/ui/UpgradeVersion.h"
 #include "marketdata/NetFile.h"
 #include "marketdata/SnP500.h"
 #include "marketdata/SnP500Update.h"
@@ -287,6 +288,13 @@ void TMainForm::InitializeDB() {
 
 void TMainForm::OnAfterRestore(bool AAfterRestore) {
   FDatabase->AfterRestore();
+  // An older file is brought to the current version before anything reads
+  // it; a cancelled upgrade ends the program and the file keeps its version.
+  if (!TUpgradeVersion::Execute(*FDatabase, this)) {
+    // The program ends with its last window (no worker runs yet).
+    close();
+    return;
+  }
   FDatabase->ZLog("Program started", "(release)");
   const QString provider = QString::fromLatin1(TPMDatabase::ProviderName(FDatabase->Provider()));
   FTabs->setTabText(tabData, "Data collection [" + provider + "]");

@@ -177,7 +177,8 @@ void TStartupForm::FormShow() {
         "Error: current database version: " + VersionAsString(FCurrentDatabaseVersion) +
         ", required: " + KovoVersion() + "."));
     rbUpdate->setText(QString::fromStdString("Upgrade to version " + KovoVersion()));
-    rbUpdate->show();
+    // A file of a newer version is never "upgraded" to an older one.
+    rbUpdate->setVisible(FCurrentDatabaseVersion < RequiredDatabaseVersion);
   }
   GoToPage(tiInit);
 }

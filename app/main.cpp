@@ -30,10 +30,7 @@ int main(int argc, char** argv) {
   // Numbers read "1,234.5" whatever the user's locale, from the first widget on.
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   orv::TStartupForm::Execute();
-  // The upgrade of an older database does not exist yet: such a file ends
-  // here instead of opening a window on a layout it does not have.
-  if (orv::StartupError() == orv::TKovoTableError::deUpgrade)
-    orv::SetStartupError(orv::TKovoTableError::deVersion);
+  // "Upgrade" opens the window, which runs the upgrade on the older file.
   if (!orv::StartupAllowsMainWindow(orv::StartupError())) {
     QMessageBox::critical(nullptr, "Orvandel", QString::fromStdString(orv::StartupErrorString()));
     return 1;

@@ -191,6 +191,21 @@ TEST_F(StartupTest, OtherVersionOffersTheUpgrade) {
   EXPECT_EQ(TKovoTables::GetUserVersion(db), 1024);
 }
 
+TEST_F(StartupTest, ANewerVersionIsNotOfferedTheUpgrade) {
+  std::string path = FHome.File("newer.db3");
+  ASSERT_EQ(TKovoTables::Execute(path, false), TKovoTableError::deInitialized);
+  {
+    TSQLite3DatabaseExt db(path);
+    TKovoTables::SetUserVersion(db, 0x0402);
+  }
+  TMyIniFile::SetDatabasePath(path);
+  auto form = OpenWizard(path);
+  EXPECT_EQ(StartupError(), TKovoTableError::deVersion);
+  EXPECT_EQ(form->lbNoValidDatabase->text(),
+            "Error: current database version: 4.2, required: 4.1.");
+  EXPECT_FALSE(form->rbUpdate->isVisible());
+}
+
 TEST_F(StartupTest, ExitKeepsTheLastOutcome) {
   auto form = OpenWizard("");
   form->btnExit->click();
