@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QChart>
+#include <QCheckBox>
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QGridLayout>
@@ -159,8 +160,41 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   FVolatilityEmpty->hide();
   (new QVBoxLayout(FVolatilityChart->viewport()))->addWidget(FVolatilityEmpty, 0, Qt::AlignCenter);
 
+  // The tutorials: buttons on top, then one read-only check box per plan,
+  // checked while the plan is stored.
+  FTutorialsGroup = new QGroupBox("Tutorials:");
+  FTutorialsGroup->setObjectName("TutorialsGroup");
+  FTutorialsGroup->setMinimumSize(216, 72 + 24 * TutorialCount + 4);
+  FTutorialLoad = new QPushButton("Load", FTutorialsGroup);
+  FTutorialLoad->setObjectName("TutorialLoad");
+  FTutorialLoad->setGeometry(8, 22, 80, 24);
+  FTutorialRemove = new QPushButton("Remove", FTutorialsGroup);
+  FTutorialRemove->setObjectName("TutorialRemove");
+  FTutorialRemove->setGeometry(96, 22, 80, 24);
+  auto* available = new QLabel("Available:", FTutorialsGroup);
+  available->setGeometry(8, 50, 200, 20);
+  for (int t = 0; t < TutorialCount; ++t) {
+    auto* box = new QCheckBox(
+        QString::fromStdString(TTutorials::GameplanName(static_cast<TTutorial>(t))), FTutorialsGroup);
+    box->setObjectName(QString("Tutorial%1").arg(t));
+    box->setGeometry(8, 72 + 24 * t, 200, 20);
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->setFocusPolicy(Qt::NoFocus);
+    FTutorialBoxes[t] = box;
+  }
+  connect(FTutorialLoad, &QPushButton::clicked, this, [this] {
+    if (FTutorials) FTutorials->Load();
+  });
+  connect(FTutorialRemove, &QPushButton::clicked, this, [this] {
+    if (FTutorials) FTutorials->Remove();
+  });
+
+  // The tutorials sit beside the history dates, so the tab needs no more height.
+  auto* top = new QHBoxLayout;
+  top->addWidget(FHistoryGroup, 1);
+  top->addWidget(FTutorialsGroup, 0, Qt::AlignTop);
   auto* left = new QVBoxLayout;
-  left->addWidget(FHistoryGroup);
+  left->addLayout(top);
   left->addWidget(summary, 1);
   auto* right = new QVBoxLayout;
   right->addWidget(FStocksChart, 1);
@@ -191,6 +225,15 @@ void TDataCollectionTab::Init(TPMDatabase& ADatabase, TSnP500& ASnP500) {
     FVolatilityChart->show();
   }
   FRadios[wsNotActive]->setChecked(true);
+  FTutorials = std::make_unique<TTutorials>(
+      ADatabase, [this](const TTutorialStates& AStates) { ShowTutorials(AStates); });
+  FTutorials->UpdateGUI();
+  FTutorialLoad->setEnabled(true);
+  FTutorialRemove->setEnabled(true);
+}
+
+void TDataCollectionTab::ShowTutorials(const TTutorialStates& AStates) {
+  for (int t = 0; t < TutorialCount; ++t) FTutorialBoxes[t]->setChecked(AStates[t]);
 }
 
 void TDataCollectionTab::Done() {
@@ -203,6 +246,10 @@ void TDataCollectionTab::Done() {
   FSymbols->clear();
   ClearCharts();
   FDatabase = nullptr;
+  // The tutorials act on the open database only.
+  FTutorials.reset();
+  FTutorialLoad->setEnabled(false);
+  FTutorialRemove->setEnabled(false);
 }
 
 void TDataCollectionTab::ClearCharts() {

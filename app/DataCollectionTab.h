@@ -1,17 +1,20 @@
 // The "Data collection" tab: the stored history period and the provider's
 // dates, the catalogue summary with its symbol lists, the weekly count of
-// stocks with data and the stored volatility of random picks.
+// stocks with data, the stored volatility of random picks and the tutorials.
 #pragma once
 
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "core/TradeDate.h"
+#include "engine/Tutorials.h"
 #include "store/Watchlist.h"
 
 class QButtonGroup;
 class QChartView;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -54,6 +57,10 @@ class TDataCollectionTab : public QWidget {
   // The note shown over the volatility chart while nothing is stored.
   QLabel* VolatilityEmpty() const { return FVolatilityEmpty; }
   QGroupBox* HistoryGroup() const { return FHistoryGroup; }
+  QGroupBox* TutorialsGroup() const { return FTutorialsGroup; }
+  QCheckBox* TutorialBox(int ATutorial) const { return FTutorialBoxes[ATutorial]; }
+  QPushButton* TutorialLoad() const { return FTutorialLoad; }
+  QPushButton* TutorialRemove() const { return FTutorialRemove; }
   bool IsOpen() const { return FDatabase != nullptr; }
 
  private:
@@ -61,6 +68,7 @@ class TDataCollectionTab : public QWidget {
   bool LoadStocksChart();
   void LoadVolatilityChart();
   void ClearCharts();
+  void ShowTutorials(const TTutorialStates& AStates);
 
   std::function<void(bool, const QString&)> FOnUpdateAvailable;
   std::function<void()> FOnAskEndDate;
@@ -83,6 +91,11 @@ class TDataCollectionTab : public QWidget {
   QChartView* FStocksChart;
   QChartView* FVolatilityChart;
   QLabel* FVolatilityEmpty;
+  QGroupBox* FTutorialsGroup;
+  QPushButton* FTutorialLoad;
+  QPushButton* FTutorialRemove;
+  std::array<QCheckBox*, TutorialCount> FTutorialBoxes{};
+  std::unique_ptr<TTutorials> FTutorials;
 };
 
 }  // namespace orv

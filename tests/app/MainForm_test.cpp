@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QChartView>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -33,6 +35,7 @@
 #include "engine/QuoteUpdate.h"
 #include "editors/TabWatchlist.h"
 #include "engine/Quotes.h"
+#include "engine/ui/UpgradeVersion.h"
 #include "marketdata/SnP500.h"
 #include "marketdata/SnP500Update.h"
 #include "store/KovoTables.h"
@@ -486,4 +489,76 @@ TEST_F(MainFormTest, RestoreFromTheFileMenuLeavesTheWindowOnTheRestoredDatabase)
   ASSERT_EQ(form->WatchlistTab()->Controls().Select->count(), 1);
   EXPECT_EQ(form->WatchlistTab()->Controls().Select->item(0)->text(), "Restored only");
   WaitForWorkers();
+}
+
+TEST_F(MainFormTest, TutorialsGroupLoadsAndRemovesTheTutorials) {
+  auto form = Start();
+  FireTimer(*form);
+  TDataCollectionTab& tab = *form->DataTab();
+  ASSERT_TRUE(tab.IsOpen());
+  EXPECT_EQ(tab.TutorialsGroup()->title(), "Tutorials:");
+  for (int t = 0; t < TutorialCount; ++t) {
+    EXPECT_FALSE(tab.TutorialBox(t)->isChecked());
+    EXPECT_EQ(tab.TutorialBox(t)->geometry(), QRect(8, 72 + 24 * t, 200, 20));
+  }
+  EXPECT_EQ(tab.TutorialBox(ttSnP500)->text(), "T: SnP500");
+  // The CSI database loads all six plans, the ETF one without its list here.
+  QTest::mouseClick(tab.TutorialLoad(), Qt::LeftButton);
+  for (int t = 0; t < TutorialCount; ++t) EXPECT_TRUE(tab.TutorialBox(t)->isChecked()) << t;
+  if (const char* dir = std::getenv("ORVANDEL_SCREENSHOTS"))
+    form->grab().save(QString(dir) + "/tutorials-group.png");
+  QTest::mouseClick(tab.TutorialRemove(), Qt::LeftButton);
+  for (int t = 0; t < TutorialCount; ++t) EXPECT_FALSE(tab.TutorialBox(t)->isChecked()) << t;
+  // Leaving the tab leaves the buttons without a database.
+  form->Tabs()->setCurrentIndex(TMainForm::tabMain);
+  EXPECT_FALSE(tab.TutorialLoad()->isEnabled());
+}
+
+TEST_F(MainFormTest, AnOlderDatabaseIsUpgradedWhenTheWindowOpensIt) {
+  {
+    TSQLite3DatabaseExt db(FPath);
+    TKovoTables::SetUserVersion(db, 0x0400);
+  }
+  orvtest::TScopedEnv vendor("ORVANDEL_URL_VENDOR_DATA",
+                             "file://" + orvtest::FixturePath("marketdata/vendor"));
+  int dialogs = 0;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TUpgradeVersion*>(w);
+          d && d->isVisible() && !d->Running() && d->btnOk()->isEnabled() &&
+          !d->Message()->text().isEmpty()) {
+        ++dialogs;
+        d->btnOk()->click();
+      }
+  });
+  poll.start(20);
+  auto form = Start();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(form->Database().GetUserVersion(), RequiredDatabaseVersion);
+  EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(MainFormTest, ACancelledUpgradeEndsTheProgram) {
+  {
+    TSQLite3DatabaseExt db(FPath);
+    TKovoTables::SetUserVersion(db, 0x0400);
+  }
+  orvtest::TTempDir empty;
+  orvtest::TScopedEnv vendor("ORVANDEL_URL_VENDOR_DATA", "file://" + empty.File("none"));
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<TUpgradeVersion*>(w);
+          d && d->isVisible() && !d->Running() && d->btnOk()->isEnabled() &&
+          !d->Message()->text().isEmpty())
+        d->btnOk()->click();  // "Cancel" after the failed download
+  });
+  poll.start(20);
+  auto form = std::make_unique<TMainForm>(FPath);
+  form->show();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 10000));
+  EXPECT_FALSE(form->Timer()->isActive());
+  TSQLite3DatabaseExt db(FPath);
+  EXPECT_EQ(TKovoTables::GetUserVersion(db), 0x0400);
 }
