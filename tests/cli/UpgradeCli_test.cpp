@@ -1,0 +1,185 @@
+// orvandel-cli tutorials and upgrade: the tutorials loaded and removed on a
+// small database, and a synthetic version 4.0 file (made by tools/make_old_db)
+// upgraded, with the vendor's folder missing and present, then back-tested.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/QuotesTestDb.h"
+#include "marketdata/CalendarFixture.h"
+#include "store/KovoTables.h"
+#include "store/PMDatabase.h"
+#include "support/ScopedEnv.h"
+#include "support/ShellRun.h"
+#include "support/TestEnv.h"
+
+using namespace orv;
+
+namespace {
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+constexpr int kFirst = 100, kWeeks = 40;
+
+class UpgradeCliTest : public ::testing::Test {
+protected:
+  orvtest::TTempDir FDir;
+  std::string FDb = FDir.File("current.db3");
+  std::string FOld = FDir.File("old.db3");
+
+  void SetUp() override {
+    ASSERT_EQ(TKovoTables::Execute(FDb, false), TKovoTableError::deInitialized);
+    TPMDatabase db(FDb);
+    std::vector<orvtest::TStockWeeks> stocks;
+    for (int s = 0; s < 6; ++s) {
+      orvtest::TStockWeeks st{"S" + std::to_string(s), kFirst, {}};
+      for (int i = 0; i < kWeeks; ++i) {
+        const double p = (10 + 2 * s) * (1 + 0.01 * (s - 3) * i) * (1 + 0.1 * std::sin(0.5 * i + s));
+        TShareWeekData w;
+        w.ADTL = 50;
+        w.MAR = 1;
+        w.ShareValue[FTDoW] = {p * 0.99, p * 0.99, 1, 0};
+        w.ShareValue[LTDoW] = {p, p, 1, 0};
+        st.Weeks.push_back(w);
+      }
+      stocks.push_back(st);
+    }
+    orvtest::WriteQuotes(db, stocks, kFirst + kWeeks);
+    std::vector<TTradeDate> days;
+    for (int w = kFirst; w < kFirst + kWeeks; ++w)
+      for (int d = 1; d <= 5; ++d)
+        days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
+    db.SP500Save(orvtest::CalendarOf(days));
+    TSymbolInfoList members;
+    for (const char* s : {"S0", "S1", "S2"}) {
+      TSymbolInfo i;
+      i.Symbol = s;
+      members.Add(i);
+    }
+    db.SP500ConstituentsUpdate(members);
+    db.ProviderSave(prCSI);
+  }
+  std::string Write(const std::string& AName, const std::string& AText) {
+    const std::string path = FDir.File(AName);
+    orvtest::WriteFileBytes(path, AText);
+    return path;
+  }
+  orvtest::TShellRun Run(const std::string& AArgs) { return orvtest::RunCli(AArgs, FDir); }
+  // The value after "IsSelected" in a plan file's "ADTL" rule.
+  static std::string AdtlSelected(const std::string& AJson) {
+    const auto rule = AJson.find("\"ADTL\"");
+    const auto key = AJson.find("\"IsSelected\"", rule);
+    if (rule == std::string::npos || key == std::string::npos) return "missing";
+    const auto value = AJson.find_first_not_of(" :", key + 12);
+    return AJson.substr(value, AJson.compare(value, 4, "true") == 0 ? 4 : 5);
+  }
+  // Trend-following, 3 picks held 4 weeks on the watch list "All".
+  std::string PlanFile(const std::string& AName) {
+    return Write(AName + ".json", R"({"Name":")" + AName + R"(","WatchlistName":"All",
+        "Rules":{"ADTL":{"IsSelected":false},"USP":{"IsSelected":false},"ASP":{"IsSelected":false},
+                 "MAR":{"IsSelected":false},"TREND":{"IsSelected":false},
+                 "SurvivalTurns":{"IsSelected":true,"Fallers":false,"Short":2}},
+        "Risks":{"PFSize":3,"HoldingPeriodWeeks":4},
+        "Backtest":{"InitialCapital":40000,"Start_Date":")" +
+                                         TTradeDate::Date(kFirst + 3, 1).AsYahooDateString() +
+                                         R"(","End_Date":")" +
+                                         TTradeDate::Date(kFirst + kWeeks - 1, 5).AsYahooDateString() +
+                                         "\"}}");
+  }
+};
+
+TEST_F(UpgradeCliTest, TutorialsLoadAndRemove) {
+  const std::string samples = FDir.File("samples");
+  std::filesystem::create_directories(samples);
+  std::filesystem::create_directories(FDir.Path() / "UA" / "Data");
+  Write("samples/Best_EPS_Collection.txt", "S1\nS2\n");
+  Write("samples/Twenty_Analysts.txt", "S3\n");
+  Write("samples/DivStocks.txt", "S4\nS5\n");
+  Write("UA/Data/ORV_ETF_SymbolSource.CSV", "1,S0,fund\n");
+  ASSERT_EQ(Run("watchlist " + Quoted(FDb) + " import 'ST: mine' " + Quoted(Write("m.txt", "S0\n"))).Code, 0);
+
+  auto r = Run("tutorials " + Quoted(FDb) + " load --samples " + Quoted(samples) + " --csi-root " +
+               Quoted(FDir.File("UA")));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, "action=load plans=6 watchlists=5 brokers=2\n");
+  r = Run("tutorials " + Quoted(FDb) + " remove");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, "action=remove plans=0 watchlists=0 brokers=0\n");
+  r = Run("watchlist " + Quoted(FDb) + " list");
+  EXPECT_NE(r.Out.find("ST: mine"), std::string::npos) << r.Out;
+
+  for (const std::string& bad : {std::string("tutorials ") + Quoted(FDb),
+                                 "tutorials " + Quoted(FDb) + " reload",
+                                 "tutorials " + Quoted(FDb) + " remove --samples x",
+                                 "tutorials " + Quoted(FDb) + " load --samples"}) {
+    SCOPED_TRACE(bad);
+    r = Run(bad);
+    EXPECT_EQ(r.Code, 2);
+    EXPECT_NE(r.Err.find("usage"), std::string::npos) << r.Err;
+  }
+}
+
+TEST_F(UpgradeCliTest, AnOldFileIsUpgradedThenBackTested) {
+  ASSERT_EQ(Run("watchlist " + Quoted(FDb) + " import All " +
+                Quoted(Write("all.txt", "S0\nS1\nS2\nS3\nS4\nS5\n")))
+                .Code,
+            0);
+  ASSERT_EQ(Run("plan " + Quoted(FDb) + " import " + Quoted(PlanFile("victim"))).Code, 0);
+  ASSERT_EQ(Run("plan " + Quoted(FDb) + " import " + Quoted(PlanFile("trend"))).Code, 0);
+  const auto made = orvtest::RunShell("python3 " + Quoted(orvtest::FixturePath("../../tools/make_old_db")) +
+                                      " " + Quoted(FDb) + " " + Quoted(FOld) + " --damage victim");
+  ASSERT_EQ(made.Code, 0) << made.Out;
+  EXPECT_EQ(made.Out, "plans=2 companies=6 damaged=victim version=4.0 synthetic=yes\n");
+  auto r = Run("verify " + Quoted(FOld));
+  EXPECT_NE(r.Out.find("outcome=deVersion code=2 version=4.0"), std::string::npos) << r.Out;
+
+  {  // The vendor's folder missing: nothing is counted as done.
+    const orvtest::TTempDir empty;
+    orvtest::TScopedEnv env("ORVANDEL_URL_VENDOR_DATA", "file://" + empty.File("none"));
+    r = Run("upgrade " + Quoted(FOld));
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Err.find("Internet error: unable to download sector information."),
+              std::string::npos)
+        << r.Err;
+    EXPECT_NE(r.Err.find("keeps version 4.0"), std::string::npos) << r.Err;
+    EXPECT_NE(Run("verify " + Quoted(FOld)).Out.find("version=4.0"), std::string::npos);
+  }
+  orvtest::TScopedEnv env("ORVANDEL_URL_VENDOR_DATA",
+                          "file://" + orvtest::FixturePath("marketdata/vendor"));
+  r = Run("upgrade " + Quoted(FOld));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, "upgraded=1 from=4.0 version=4.1 companies=6 gameplans=2\n");
+  r = Run("upgrade " + Quoted(FOld));
+  EXPECT_EQ(r.Out, "upgraded=0 from=4.1 version=4.1\n");
+
+  // The damaged rules were replaced by their defaults (the trading-liquidity
+  // rule on again); the other plan kept its own (that rule off).
+  EXPECT_EQ(AdtlSelected(Run("plan " + Quoted(FOld) + " export victim").Out), "true");
+  EXPECT_EQ(AdtlSelected(Run("plan " + Quoted(FDb) + " export victim").Out), "false");
+  r = Run("plan " + Quoted(FOld) + " export trend");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const std::string exported = Write("exported.json", r.Out);
+  r = Run("backtest " + Quoted(FOld) + " --plan " + Quoted(exported));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out.rfind("curve=0 ", 0), 0u) << r.Out;
+  // The same plan on the file before it was made old gives the same curve.
+  const auto before = Run("backtest " + Quoted(FDb) + " --plan " + Quoted(exported));
+  ASSERT_EQ(before.Code, 0) << before.Err;
+  EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), before.Out.substr(0, before.Out.find('\n')));
+}
+
+TEST_F(UpgradeCliTest, ANewerFileIsLeftAlone) {
+  {
+    TPMDatabase db(FDb);
+    db.SetUserVersion(0x0402);
+  }
+  const std::string before = orvtest::ReadFileBytes(FDb);
+  const auto r = Run("upgrade " + Quoted(FDb));
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("newer than 4.1"), std::string::npos) << r.Err;
+  EXPECT_EQ(orvtest::ReadFileBytes(FDb), before);
+  EXPECT_EQ(Run("upgrade").Code, 2);
+}
+
+}  // namespace
