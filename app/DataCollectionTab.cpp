@@ -164,7 +164,7 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   // checked while the plan is stored.
   FTutorialsGroup = new QGroupBox("Tutorials:");
   FTutorialsGroup->setObjectName("TutorialsGroup");
-  FTutorialsGroup->setMinimumSize(216, 72 + 24 * TutorialCount + 4);
+  int boxWidth = 200;
   FTutorialLoad = new QPushButton("Load", FTutorialsGroup);
   FTutorialLoad->setObjectName("TutorialLoad");
   FTutorialLoad->setGeometry(8, 22, 80, 24);
@@ -177,11 +177,15 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
     auto* box = new QCheckBox(
         QString::fromStdString(TTutorials::GameplanName(static_cast<TTutorial>(t))), FTutorialsGroup);
     box->setObjectName(QString("Tutorial%1").arg(t));
+    // 200 wide unless the caption needs more in the font at hand.
+    boxWidth = std::max(boxWidth, box->sizeHint().width());
     box->setGeometry(8, 72 + 24 * t, 200, 20);
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     box->setFocusPolicy(Qt::NoFocus);
     FTutorialBoxes[t] = box;
   }
+  for (QCheckBox* box : FTutorialBoxes) box->resize(boxWidth, 20);
+  FTutorialsGroup->setMinimumSize(boxWidth + 16, 72 + 24 * TutorialCount + 4);
   connect(FTutorialLoad, &QPushButton::clicked, this, [this] {
     if (FTutorials) FTutorials->Load();
   });

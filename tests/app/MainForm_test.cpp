@@ -499,7 +499,9 @@ TEST_F(MainFormTest, TutorialsGroupLoadsAndRemovesTheTutorials) {
   EXPECT_EQ(tab.TutorialsGroup()->title(), "Tutorials:");
   for (int t = 0; t < TutorialCount; ++t) {
     EXPECT_FALSE(tab.TutorialBox(t)->isChecked());
-    EXPECT_EQ(tab.TutorialBox(t)->geometry(), QRect(8, 72 + 24 * t, 200, 20));
+    EXPECT_EQ(tab.TutorialBox(t)->pos(), QPoint(8, 72 + 24 * t));
+    EXPECT_GE(tab.TutorialBox(t)->width(), 200);
+    EXPECT_GE(tab.TutorialBox(t)->width(), tab.TutorialBox(t)->sizeHint().width());
   }
   EXPECT_EQ(tab.TutorialBox(ttSnP500)->text(), "T: SnP500");
   // The CSI database loads all six plans, the ETF one without its list here.
