@@ -24,6 +24,7 @@
 
 #include "app/DataCollectionTab.h"
 #include "app/MainRules.h"
+#include "editors/TabGameplan.h"
 #include "editors/TabWatchlist.h"
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
@@ -211,6 +212,7 @@ TMainForm::TMainForm(const std::string& ADatabasePath, QWidget* AParent) : QMain
   CreateWatchlistTab();
   FQuotes = std::make_unique<TQuotesManager>(FDatabase.get());
   TQuotesManager::SetInstance(FQuotes.get());
+  CreateGameplanTab();
   FSnP500 = &TSnP500::Global();
   FSnP500->Clear();
 
@@ -240,6 +242,21 @@ void TMainForm::CreateWatchlistTab() {
   FWatchlistTab = new TTabWatchlist(*FDatabase);
   FWatchlistTab->setObjectName("TabWatchlist");
   FTabs->insertTab(tabWatchlist, FWatchlistTab, "Watchlists");
+}
+
+void TMainForm::CreateGameplanTab() {
+  // Like the watch-list tab it keeps its database object: a restore makes it anew.
+  FGameplanTab = new TTABGameplan(*FDatabase, *FQuotes);
+  FGameplanTab->OnStopReaders = [this] { StopReaders(); };
+  FTabs->insertTab(tabGameplan, FGameplanTab, "Game plan");
+}
+
+void TMainForm::FreeGameplanTab() {
+  if (!FGameplanTab) return;
+  FGameplanTab->BeforeRestore();
+  FTabs->removeTab(FTabs->indexOf(FGameplanTab));
+  delete FGameplanTab;
+  FGameplanTab = nullptr;
 }
 
 void TMainForm::CreateMenus() {
@@ -333,6 +350,7 @@ void TMainForm::OnBeforeRestore() {
     delete FWatchlistTab;
     FWatchlistTab = nullptr;
   }
+  FreeGameplanTab();
   DatabaseChanged();
   FSnP500->Clear();
   FStatus->Stop();
@@ -343,6 +361,8 @@ void TMainForm::TakeRestoredDatabase() {
   FQuotes->Initialize(FDatabase.get());
   ShowDatabaseNotice();
   CreateWatchlistTab();
+  CreateGameplanTab();
+  FGameplanTab->AfterRestore();
   // Later, not here: this runs inside the end of the restore's copy worker,
   // which the continuation's worker stop would wait for.
   QTimer::singleShot(0, this, [this] {
@@ -400,6 +420,8 @@ void TMainForm::TabControl1Change(int AIndex) {
     FDataTab->Done();
   else if (FActiveTab == tabWatchlist && FWatchlistTab)
     FWatchlistTab->Done();
+  else if (FActiveTab == tabGameplan && FGameplanTab)
+    FGameplanTab->Done();
   if (AIndex < 0) {
     FTabs->setCurrentIndex(tabMain);
     return;
@@ -409,6 +431,10 @@ void TMainForm::TabControl1Change(int AIndex) {
     FDataTab->Init(*FDatabase, *FSnP500);
   else if (AIndex == tabWatchlist && FWatchlistTab)
     FWatchlistTab->Init();
+  else if (AIndex == tabGameplan && FGameplanTab) {
+    FGameplanTab->UpdateStocksSummary();
+    FGameplanTab->Init();
+  }
 }
 
 void TMainForm::StopReaders() {
@@ -454,6 +480,10 @@ void TMainForm::FormDestroy() {
     delete FWatchlistTab;
     FWatchlistTab = nullptr;
   }
+  if (FGameplanTab) {
+    delete FGameplanTab;
+    FGameplanTab = nullptr;
+  }
   if (FDatabase) {
     TFSettingsUI& ui = FDatabase->SettingsUI();
     if (!(windowState() & Qt::WindowMinimized)) {
@@ -461,10 +491,10 @@ void TMainForm::FormDestroy() {
       ui.MainTop = y();
       ui.MainLeft = x();
     }
-    // Performance and game plan tabs are not part of this window yet: their
-    // bits keep the stored values.
+    // The performance tab is not part of this window yet: its bits keep the
+    // stored values; the game plan tab's expanders wrote theirs.
     ui.GUIOptions =
-        MergeOptionBits(ui.GUIOptions, ui.GUIOptions, MainOwnedOptionBits(false, false));
+        MergeOptionBits(ui.GUIOptions, ui.GUIOptions, MainOwnedOptionBits(false, true));
   }
   FSnP500->Clear();
   TQuotesManager::SetInstance(nullptr);

@@ -22,6 +22,7 @@ class TPMDatabase;
 class TQuotesManager;
 class TSnP500;
 class TTabWatchlist;
+class TTABGameplan;
 
 // The busy indicator: an endless bar in the centre of the window.
 class TPMStatus {
@@ -41,7 +42,7 @@ class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
-  enum TTab { tabMain = 0, tabData = 1, tabWatchlist = 2 };
+  enum TTab { tabMain = 0, tabData = 1, tabWatchlist = 2, tabGameplan = 3 };
   static constexpr int LogoMilliseconds = 5000;
   static constexpr int AfterCollectionMilliseconds = 100;
 
@@ -55,6 +56,7 @@ class TMainForm : public QMainWindow {
   QTabWidget* Tabs() const { return FTabs; }
   TDataCollectionTab* DataTab() const { return FDataTab; }
   TTabWatchlist* WatchlistTab() const { return FWatchlistTab; }
+  TTABGameplan* GameplanTab() const { return FGameplanTab; }
   QTimer* Timer() const { return FTimer; }
   QLabel* UpdateLabel() const { return FUpdateLabel; }
   QLabel* Notice() const { return FNotice; }
@@ -91,6 +93,8 @@ class TMainForm : public QMainWindow {
  private:
   void CreateMenus();
   void CreateWatchlistTab();
+  void CreateGameplanTab();
+  void FreeGameplanTab();
   // A restore put a new object in FDatabase: the holders take it.
   void TakeRestoredDatabase();
   void ShowDatabaseNotice();
@@ -109,6 +113,7 @@ class TMainForm : public QMainWindow {
   QTabWidget* FTabs = nullptr;
   TDataCollectionTab* FDataTab = nullptr;
   TTabWatchlist* FWatchlistTab = nullptr;
+  TTABGameplan* FGameplanTab = nullptr;
   QLabel* FUpdateLabel = nullptr;
   QLabel* FNotice = nullptr;
   QTimer* FTimer = nullptr;
