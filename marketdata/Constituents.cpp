@@ -5,6 +5,7 @@
 #include "core/Addresses.h"
 #include "marketdata/HTML.h"
 #include "marketdata/Symbols.h"
+#include "marketdata/TutorialSnP500.h"
 #include "store/PMDatabase.h"
 
 namespace orv {
@@ -110,6 +111,7 @@ int TSP500_Constituents::UpdateSnP500FromPage(const std::string& APage, const st
     return -1;
   }
   FDb.SP500ConstituentsUpdate(list);
+  RefreshTutorialSnP500(FDb, false);
   return list.Count();
 }
 
