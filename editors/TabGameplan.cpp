@@ -23,7 +23,6 @@
 #include "editors/DatePicker.h"
 #include "editors/EditWatchlist.h"
 #include "editors/Expander.h"
-#include "editors/GameplanTutorialRules.h"
 #include "editors/KovoSelectRange.h"
 #include "editors/SaveAsDlg.h"
 #include "engine/Account.h"
@@ -31,6 +30,7 @@
 #include "engine/GameplanStore.h"
 #include "engine/PortfolioHandler.h"
 #include "engine/Quotes.h"
+#include "engine/Tutorials.h"
 #include "engine/ui/LoadQuotes.h"
 #include "marketdata/SnP500.h"
 #include "store/PMDatabase.h"
@@ -218,9 +218,8 @@ void TTABGameplan::HistoryPeriod(TTradeDate& AStart, TTradeDate& AEnd) {
 }
 
 void TTABGameplan::ApplyTutorialEndDate(TFGameplans& APlan) {
-  TTradeDate start, end;
-  HistoryPeriod(start, end);
-  TGameplanTutorialRules::SetBacktestEndDate(FDb, APlan, end);
+  // The last date of the loaded quotes, else of the stored history.
+  TTutorials::SetBacktestEndDate(FDb, APlan);
 }
 
 // ---------------------------------------------------------------- lists
@@ -736,9 +735,8 @@ void TTABGameplan::UpdateWorstrunControls() {
 // ---------------------------------------------------------------- broker
 
 void TTABGameplan::UpdateBrokerSettings() {
-  if (FPlan.Name.find("T:") != std::string::npos)
-    TGameplanTutorialRules::SelectBroker(FDb, FPlan.Name);
-  else
+  // A tutorial plan brings its example broker; without it the active one stays.
+  if (!TTutorials::IsTutorial(FPlan.Name) || !TTutorials::SelectBroker(FDb, FPlan.Name))
     FDb.BrokerSelect();
   const TFBroker& broker = FDb.Broker();
   FCBacktest.BrokerBox->setTitle(
@@ -786,7 +784,7 @@ bool TTABGameplan::Save() {
                                                  : "Enter a name for gameplan";
   const bool entered = OnSaveAs ? OnSaveAs(name, title) : TSaveAsDlg::Execute(name, title, this);
   if (!entered || name.empty()) return false;
-  if (TGameplanTutorialRules::IsTutorial(name)) {
+  if (TTutorials::IsTutorial(name)) {
     FPlan.Name = oldName;
     ShowMessage(mkWarning, "You cannot save a tutorial!\nTry saving under a different name.");
     return false;
@@ -831,7 +829,7 @@ bool TTABGameplan::Delete() {
 
 bool TTABGameplan::PrepareRun(TErrorList& AErrors) {
   if (!Verify(AErrors)) return false;
-  if (Changed() && TGameplanTutorialRules::IsTutorial(FPlan.Name)) {
+  if (Changed() && TTutorials::IsTutorial(FPlan.Name)) {
     AErrors.push_back("You cannot change a tutorial!");
     AErrors.push_back("Try saving under a different name first.");
     Load(true);

@@ -286,8 +286,17 @@ TEST_F(TabGameplanTest, AFailingRunShowsItsMessagesUnderTheirHeadersAndStops) {
 
 TEST_F(TabGameplanTest, ARunOfAChangedTutorialIsRefused) {
   StorePlan("T: SnP500");
+  TFBroker example = TFBroker::Defaults();
+  example.Name = "T: Broker2";
+  example.DividendTax = 15;
+  Db().BrokerSave(example, false);
   FTab->Init();
+  SelectPlan("Plan A");
+  EXPECT_EQ(FTab->FCBacktest.BrokerBox->title(), "Broker: <default>");
   SelectPlan("T: SnP500");
+  // A tutorial plan shows its example broker.
+  EXPECT_EQ(FTab->FCBacktest.BrokerBox->title(), "Broker: T: Broker2");
+  EXPECT_EQ(FTab->FCBacktest.DividendTax->value(), 15);
   FTab->FCRisks.PFSize->setValue(10);
   EXPECT_FALSE(FTab->Run());
   ASSERT_EQ(FMessages.size(), 1u);
