@@ -335,7 +335,8 @@ void TTABGameplan::SetControls() {
   cw.rbLongThenShort->setChecked(w.LongThenShort);
   cw.rbRankByRank->setChecked(!w.LongThenShort);
   cw.edStartDate->setText(DateText(w.StartDate));
-  cw.lbEndDate->setText(DateText(risks.WeightingEndDate()));
+  // Without a start date there is no set-up period to end.
+  cw.lbEndDate->setText(w.StartDate.IsValid() ? DateText(risks.WeightingEndDate()) : QString());
   cw.nbSetup->setValue(w.LearningPeriodHPs);
   cw.swSwitch->setChecked(w.IsSelected);
   cw.SwitchLayout->setEnabled(w.IsSelected);
@@ -635,7 +636,8 @@ void TTABGameplan::UpdateWeightingEnddate() {
     return;
   }
   if (FCRisks.HoldingInfinite->isChecked()) return;
-  const TTradeDate end = risks.WeightingEndDate();
+  const TTradeDate end =
+      risks.Weighting.StartDate.IsValid() ? risks.WeightingEndDate() : TTradeDate();
   FCRisks.Weighting.lbEndDate->setText(DateText(end));
   FCBacktest.StartDateError->setVisible(end > ParseDate(FCBacktest.StartDate));
 }
