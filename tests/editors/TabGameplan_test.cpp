@@ -19,6 +19,7 @@
 #include "WatchlistDbFixture.h"
 #include "app/QtUiBridge.h"
 #include "core/ActiveThreadList.h"
+#include "editors/DatePicker.h"
 #include "editors/KovoSelectRange.h"
 #include "engine/GameplanStore.h"
 #include "engine/Quotes.h"
@@ -223,6 +224,61 @@ TEST_F(TabGameplanTest, WorstRunWarningFollowsTheSpanOfTheValidationPeriod) {
   FTab->FCWorstRun.swSelect->setChecked(true);
   FTab->GetControls();
   EXPECT_TRUE(FTab->Plan().WorstRun.Warning);
+}
+
+TEST_F(TabGameplanTest, ValidationAndWeightingDatesComeFromPickersWithinTheirLimits) {
+  FTab->Init();
+  SelectPlan("Plan A");
+  FTab->FCRisks.HoldingPeriod->setValue(4);
+  const TTradeDate start = FTab->Plan().Backtest.Start_Date;
+  const TTradeDate historyEnd(20000);  // the catalogue's histories end there
+  TTradeDate lo, hi;
+  // Takes the limits and picks the first year the picker offers.
+  auto pickFirstYear = [&](TDatePicker* d) {
+    lo = d->DateMin();
+    hi = d->DateMax();
+    d->Years()->setCurrentIndex(0);
+    d->OkButton()->click();
+  };
+  {
+    orvtest::TOnModal<TDatePicker> pick(pickFirstYear);
+    FTab->OnBacktestDateClick(false);
+    ASSERT_EQ(pick.Runs(), 1);
+  }
+  EXPECT_EQ(lo, start + 56u);  // two weeks per week of the holding period
+  EXPECT_EQ(hi, historyEnd);
+  const TTradeDate end = FTab->Plan().Backtest.End_Date;
+  EXPECT_EQ(FTab->FCBacktest.EndDate->text().toStdString(), end.AsDateString());
+  EXPECT_LT(end, start + 400u);
+  // ">|" goes back to the end of the history.
+  FTab->FCBacktest.SelectEndDate->click();
+  EXPECT_EQ(FTab->Plan().Backtest.End_Date, historyEnd);
+
+  // The weighting set-up may not end after the validation start: the pick
+  // of an early start date shows no overlap, "|<" moves the start behind it.
+  FTab->FCRisks.Weighting.swSwitch->setChecked(true);
+  FTab->FCRisks.Weighting.nbSetup->setValue(2);
+  {
+    orvtest::TOnModal<TDatePicker> pick([&](TDatePicker* d) {
+      lo = d->DateMin();
+      hi = d->DateMax();
+      d->Years()->setCurrentIndex(d->Years()->count() - 1);  // late: overlaps
+      d->OkButton()->click();
+    });
+    FTab->OnWeightingStartDateClick();
+    ASSERT_EQ(pick.Runs(), 1);
+  }
+  EXPECT_EQ(hi.Days, historyEnd.Days - 4 * 2 * 7 - 56 - 7);
+  EXPECT_TRUE(FTab->FCBacktest.StartDateError->isVisibleTo(FTab.get()));
+  EXPECT_EQ(FTab->FCBacktest.StartDateError->text(), "Warning: overlap setup and validiation period");
+  FTab->FCBacktest.SelectStartDate->click();
+  EXPECT_EQ(FTab->Plan().Backtest.Start_Date, FTab->Plan().Risks.WeightingEndDate());
+  EXPECT_FALSE(FTab->FCBacktest.StartDateError->isVisibleTo(FTab.get()));
+  // The start picker cannot open when the set-up ends too close to the end.
+  FTab->FCBacktest.EndDate->setText(
+      QString::fromStdString((FTab->Plan().Risks.WeightingEndDate() + 20u).AsDateString()));
+  FTab->OnBacktestDateClick(true);
+  EXPECT_EQ(FMessages, std::vector<std::string>{"Validation enddate too close to weighting enddate\n"});
 }
 
 TEST_F(TabGameplanTest, LowTradingLiquidityWarning) {
