@@ -25,6 +25,7 @@
 #include "app/DataCollectionTab.h"
 #include "app/MainRules.h"
 #include "editors/TabGameplan.h"
+#include "app/Performance.h"
 #include "editors/TabWatchlist.h"
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
@@ -215,6 +216,8 @@ TMainForm::TMainForm(const std::string& ADatabasePath, QWidget* AParent) : QMain
   CreateGameplanTab();
   FSnP500 = &TSnP500::Global();
   FSnP500->Clear();
+  CreatePerformanceTab();
+  WireGameplanTab();
 
   FTimer = new QTimer(this);
   FTimer->setSingleShot(true);
@@ -257,6 +260,46 @@ void TMainForm::FreeGameplanTab() {
   FTabs->removeTab(FTabs->indexOf(FGameplanTab));
   delete FGameplanTab;
   FGameplanTab = nullptr;
+}
+
+void TMainForm::WireGameplanTab() {
+  // "Run" ends on the performance tab, which the run itself makes visible.
+  FGameplanTab->OnRunPerformance = [this](const TFGameplans& APlan) {
+    return FPerformance ? FPerformance->Run(APlan) : std::string();
+  };
+  FGameplanTab->OnClearPerformance = [this] {
+    if (FPerformance) FPerformance->Clear();
+  };
+  FGameplanTab->OnRunSucceeded = [this] {
+    if (FPerformance && FPerformance->TabVisible())
+      FTabs->setCurrentIndex(FTabs->indexOf(FPerformancePage));
+  };
+}
+
+void TMainForm::CreatePerformanceTab() {
+  // Like the watch lists, it keeps the database object it was made with.
+  FPerformance = new TPerformance(*FDatabase, *FQuotes, *FSnP500, this);
+  FPerformancePage = new QWidget;
+  FPerformancePage->setObjectName("TabPerformance");
+  (new QVBoxLayout(FPerformancePage))->addWidget(FPerformance->Main());
+  const int index = FTabs->addTab(FPerformancePage, "Performance");
+  FTabs->setTabVisible(index, false);
+  connect(FPerformance, &TPerformance::TabChange, this, [this](bool AVisible) {
+    const int i = FTabs->indexOf(FPerformancePage);
+    FTabs->setTabVisible(i, AVisible);
+    if (AVisible) FTabs->setCurrentIndex(i);
+  });
+}
+
+void TMainForm::FreePerformanceTab() {
+  if (!FPerformance) return;
+  // Its workers read the quotes and the portfolios: stopped before either goes.
+  FPerformance->Clear();
+  FTabs->removeTab(FTabs->indexOf(FPerformancePage));
+  delete FPerformance;
+  FPerformance = nullptr;
+  delete FPerformancePage;
+  FPerformancePage = nullptr;
 }
 
 void TMainForm::CreateMenus() {
@@ -351,6 +394,7 @@ void TMainForm::OnBeforeRestore() {
     FWatchlistTab = nullptr;
   }
   FreeGameplanTab();
+  FreePerformanceTab();
   DatabaseChanged();
   FSnP500->Clear();
   FStatus->Stop();
@@ -363,6 +407,8 @@ void TMainForm::TakeRestoredDatabase() {
   CreateWatchlistTab();
   CreateGameplanTab();
   FGameplanTab->AfterRestore();
+  CreatePerformanceTab();
+  WireGameplanTab();
   // Later, not here: this runs inside the end of the restore's copy worker,
   // which the continuation's worker stop would wait for.
   QTimer::singleShot(0, this, [this] {
@@ -440,6 +486,7 @@ void TMainForm::TabControl1Change(int AIndex) {
 void TMainForm::StopReaders() {
   // Curve and optimisation threads read the quotes and the index series
   // without locks: they are asked to end and joined before either changes.
+  if (FPerformance) FPerformance->StopReaders();
   ActiveThreadList().TerminateAll();
   ActiveThreadList().KillAll();
 }
@@ -496,6 +543,7 @@ void TMainForm::FormDestroy() {
     ui.GUIOptions =
         MergeOptionBits(ui.GUIOptions, ui.GUIOptions, MainOwnedOptionBits(false, true));
   }
+  FreePerformanceTab();
   FSnP500->Clear();
   TQuotesManager::SetInstance(nullptr);
   FQuotes.reset();

@@ -18,6 +18,7 @@ class QTimer;
 namespace orv {
 
 class TDataCollectionTab;
+class TPerformance;
 class TPMDatabase;
 class TQuotesManager;
 class TSnP500;
@@ -57,6 +58,9 @@ class TMainForm : public QMainWindow {
   TDataCollectionTab* DataTab() const { return FDataTab; }
   TTabWatchlist* WatchlistTab() const { return FWatchlistTab; }
   TTABGameplan* GameplanTab() const { return FGameplanTab; }
+  // The performance view; its tab shows while a back test is present.
+  TPerformance* Performance() const { return FPerformance; }
+  QWidget* PerformancePage() const { return FPerformancePage; }
   QTimer* Timer() const { return FTimer; }
   QLabel* UpdateLabel() const { return FUpdateLabel; }
   QLabel* Notice() const { return FNotice; }
@@ -95,6 +99,9 @@ class TMainForm : public QMainWindow {
   void CreateWatchlistTab();
   void CreateGameplanTab();
   void FreeGameplanTab();
+  void WireGameplanTab();
+  void CreatePerformanceTab();
+  void FreePerformanceTab();
   // A restore put a new object in FDatabase: the holders take it.
   void TakeRestoredDatabase();
   void ShowDatabaseNotice();
@@ -114,6 +121,8 @@ class TMainForm : public QMainWindow {
   TDataCollectionTab* FDataTab = nullptr;
   TTabWatchlist* FWatchlistTab = nullptr;
   TTABGameplan* FGameplanTab = nullptr;
+  TPerformance* FPerformance = nullptr;
+  QWidget* FPerformancePage = nullptr;
   QLabel* FUpdateLabel = nullptr;
   QLabel* FNotice = nullptr;
   QTimer* FTimer = nullptr;

@@ -408,7 +408,10 @@ TEST_F(MainFormTest, WatchlistsTabFollowsTheDataTabAndIsFilledOnlyWhileShown) {
   QStringList tabs;
   for (int i = 0; i < form->Tabs()->count(); ++i) tabs << form->Tabs()->tabText(i);
   EXPECT_EQ(tabs, QStringList({"Main", "Data collection [Commodity Systems Inc.]", "Watchlists",
-                              "Game plan"}));
+                              "Game plan", "Performance"}));
+  // Without a back test the performance tab stays hidden.
+  EXPECT_TRUE(form->Tabs()->isTabVisible(TMainForm::tabGameplan));
+  EXPECT_FALSE(form->Tabs()->isTabVisible(4));
   ASSERT_EQ(form->Tabs()->widget(TMainForm::tabWatchlist), form->WatchlistTab());
   const TWatchlistControls& c = form->WatchlistTab()->Controls();
   EXPECT_EQ(c.Select->count(), 0);  // nothing read before the tab is shown
