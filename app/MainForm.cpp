@@ -538,8 +538,8 @@ void TMainForm::FormDestroy() {
       ui.MainTop = y();
       ui.MainLeft = x();
     }
-    // The performance tab is not part of this window yet: its bits keep the
-    // stored values; the game plan tab's expanders wrote theirs.
+    // The performance tab's bits keep the stored values; the game plan
+    // tab's expanders wrote theirs as they changed.
     ui.GUIOptions =
         MergeOptionBits(ui.GUIOptions, ui.GUIOptions, MainOwnedOptionBits(false, true));
   }
