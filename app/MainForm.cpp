@@ -24,6 +24,8 @@
 
 #include "app/DataCollectionTab.h"
 #include "app/MainRules.h"
+#include "editors/TabGameplan.h"
+#include "app/Performance.h"
 #include "editors/TabWatchlist.h"
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
@@ -212,8 +214,11 @@ TMainForm::TMainForm(const std::string& ADatabasePath, QWidget* AParent) : QMain
   CreateWatchlistTab();
   FQuotes = std::make_unique<TQuotesManager>(FDatabase.get());
   TQuotesManager::SetInstance(FQuotes.get());
+  CreateGameplanTab();
   FSnP500 = &TSnP500::Global();
   FSnP500->Clear();
+  CreatePerformanceTab();
+  WireGameplanTab();
 
   FTimer = new QTimer(this);
   FTimer->setSingleShot(true);
@@ -241,6 +246,61 @@ void TMainForm::CreateWatchlistTab() {
   FWatchlistTab = new TTabWatchlist(*FDatabase);
   FWatchlistTab->setObjectName("TabWatchlist");
   FTabs->insertTab(tabWatchlist, FWatchlistTab, "Watchlists");
+}
+
+void TMainForm::CreateGameplanTab() {
+  // Like the watch-list tab it keeps its database object: a restore makes it anew.
+  FGameplanTab = new TTABGameplan(*FDatabase, *FQuotes);
+  FGameplanTab->OnStopReaders = [this] { StopReaders(); };
+  FTabs->insertTab(tabGameplan, FGameplanTab, "Game plan");
+}
+
+void TMainForm::FreeGameplanTab() {
+  if (!FGameplanTab) return;
+  FGameplanTab->BeforeRestore();
+  FTabs->removeTab(FTabs->indexOf(FGameplanTab));
+  delete FGameplanTab;
+  FGameplanTab = nullptr;
+}
+
+void TMainForm::WireGameplanTab() {
+  // "Run" ends on the performance tab, which the run itself makes visible.
+  FGameplanTab->OnRunPerformance = [this](const TFGameplans& APlan) {
+    return FPerformance ? FPerformance->Run(APlan) : std::string();
+  };
+  FGameplanTab->OnClearPerformance = [this] {
+    if (FPerformance) FPerformance->Clear();
+  };
+  FGameplanTab->OnRunSucceeded = [this] {
+    if (FPerformance && FPerformance->TabVisible())
+      FTabs->setCurrentIndex(FTabs->indexOf(FPerformancePage));
+  };
+}
+
+void TMainForm::CreatePerformanceTab() {
+  // Like the watch lists, it keeps the database object it was made with.
+  FPerformance = new TPerformance(*FDatabase, *FQuotes, *FSnP500, this);
+  FPerformancePage = new QWidget;
+  FPerformancePage->setObjectName("TabPerformance");
+  (new QVBoxLayout(FPerformancePage))->addWidget(FPerformance->Main());
+  const int index = FTabs->addTab(FPerformancePage, "Performance");
+  FTabs->setTabVisible(index, false);
+  connect(FPerformance, &TPerformance::TabChange, this, [this](bool AVisible) {
+    const int i = FTabs->indexOf(FPerformancePage);
+    FTabs->setTabVisible(i, AVisible);
+    if (AVisible) FTabs->setCurrentIndex(i);
+  });
+}
+
+void TMainForm::FreePerformanceTab() {
+  if (!FPerformance) return;
+  // Its workers read the quotes and the portfolios: stopped before either goes.
+  FPerformance->Clear();
+  FTabs->removeTab(FTabs->indexOf(FPerformancePage));
+  delete FPerformance;
+  FPerformance = nullptr;
+  delete FPerformancePage;
+  FPerformancePage = nullptr;
 }
 
 void TMainForm::CreateMenus() {
@@ -341,6 +401,8 @@ void TMainForm::OnBeforeRestore() {
     delete FWatchlistTab;
     FWatchlistTab = nullptr;
   }
+  FreeGameplanTab();
+  FreePerformanceTab();
   DatabaseChanged();
   FSnP500->Clear();
   FStatus->Stop();
@@ -351,6 +413,10 @@ void TMainForm::TakeRestoredDatabase() {
   FQuotes->Initialize(FDatabase.get());
   ShowDatabaseNotice();
   CreateWatchlistTab();
+  CreateGameplanTab();
+  FGameplanTab->AfterRestore();
+  CreatePerformanceTab();
+  WireGameplanTab();
   // Later, not here: this runs inside the end of the restore's copy worker,
   // which the continuation's worker stop would wait for.
   QTimer::singleShot(0, this, [this] {
@@ -408,6 +474,8 @@ void TMainForm::TabControl1Change(int AIndex) {
     FDataTab->Done();
   else if (FActiveTab == tabWatchlist && FWatchlistTab)
     FWatchlistTab->Done();
+  else if (FActiveTab == tabGameplan && FGameplanTab)
+    FGameplanTab->Done();
   if (AIndex < 0) {
     FTabs->setCurrentIndex(tabMain);
     return;
@@ -417,11 +485,16 @@ void TMainForm::TabControl1Change(int AIndex) {
     FDataTab->Init(*FDatabase, *FSnP500);
   else if (AIndex == tabWatchlist && FWatchlistTab)
     FWatchlistTab->Init();
+  else if (AIndex == tabGameplan && FGameplanTab) {
+    FGameplanTab->UpdateStocksSummary();
+    FGameplanTab->Init();
+  }
 }
 
 void TMainForm::StopReaders() {
   // Curve and optimisation threads read the quotes and the index series
   // without locks: they are asked to end and joined before either changes.
+  if (FPerformance) FPerformance->StopReaders();
   ActiveThreadList().TerminateAll();
   ActiveThreadList().KillAll();
 }
@@ -462,6 +535,10 @@ void TMainForm::FormDestroy() {
     delete FWatchlistTab;
     FWatchlistTab = nullptr;
   }
+  if (FGameplanTab) {
+    delete FGameplanTab;
+    FGameplanTab = nullptr;
+  }
   if (FDatabase) {
     TFSettingsUI& ui = FDatabase->SettingsUI();
     if (!(windowState() & Qt::WindowMinimized)) {
@@ -469,11 +546,12 @@ void TMainForm::FormDestroy() {
       ui.MainTop = y();
       ui.MainLeft = x();
     }
-    // Performance and game plan tabs are not part of this window yet: their
-    // bits keep the stored values.
+    // The performance tab's bits keep the stored values; the game plan
+    // tab's expanders wrote theirs as they changed.
     ui.GUIOptions =
-        MergeOptionBits(ui.GUIOptions, ui.GUIOptions, MainOwnedOptionBits(false, false));
+        MergeOptionBits(ui.GUIOptions, ui.GUIOptions, MainOwnedOptionBits(false, true));
   }
+  FreePerformanceTab();
   FSnP500->Clear();
   TQuotesManager::SetInstance(nullptr);
   FQuotes.reset();

@@ -18,10 +18,12 @@ class QTimer;
 namespace orv {
 
 class TDataCollectionTab;
+class TPerformance;
 class TPMDatabase;
 class TQuotesManager;
 class TSnP500;
 class TTabWatchlist;
+class TTABGameplan;
 
 // The busy indicator: an endless bar in the centre of the window.
 class TPMStatus {
@@ -41,7 +43,7 @@ class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
-  enum TTab { tabMain = 0, tabData = 1, tabWatchlist = 2 };
+  enum TTab { tabMain = 0, tabData = 1, tabWatchlist = 2, tabGameplan = 3 };
   static constexpr int LogoMilliseconds = 5000;
   static constexpr int AfterCollectionMilliseconds = 100;
 
@@ -55,6 +57,10 @@ class TMainForm : public QMainWindow {
   QTabWidget* Tabs() const { return FTabs; }
   TDataCollectionTab* DataTab() const { return FDataTab; }
   TTabWatchlist* WatchlistTab() const { return FWatchlistTab; }
+  TTABGameplan* GameplanTab() const { return FGameplanTab; }
+  // The performance view; its tab shows while a back test is present.
+  TPerformance* Performance() const { return FPerformance; }
+  QWidget* PerformancePage() const { return FPerformancePage; }
   QTimer* Timer() const { return FTimer; }
   QLabel* UpdateLabel() const { return FUpdateLabel; }
   QLabel* Notice() const { return FNotice; }
@@ -91,6 +97,11 @@ class TMainForm : public QMainWindow {
  private:
   void CreateMenus();
   void CreateWatchlistTab();
+  void CreateGameplanTab();
+  void FreeGameplanTab();
+  void WireGameplanTab();
+  void CreatePerformanceTab();
+  void FreePerformanceTab();
   // A restore put a new object in FDatabase: the holders take it.
   void TakeRestoredDatabase();
   void ShowDatabaseNotice();
@@ -109,6 +120,9 @@ class TMainForm : public QMainWindow {
   QTabWidget* FTabs = nullptr;
   TDataCollectionTab* FDataTab = nullptr;
   TTabWatchlist* FWatchlistTab = nullptr;
+  TTABGameplan* FGameplanTab = nullptr;
+  TPerformance* FPerformance = nullptr;
+  QWidget* FPerformancePage = nullptr;
   QLabel* FUpdateLabel = nullptr;
   QLabel* FNotice = nullptr;
   QTimer* FTimer = nullptr;

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QComboBox>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -33,6 +34,8 @@
 #include "core/MainLoop.h"
 #include "core/ui/DlgCloseThreads.h"
 #include "engine/QuoteUpdate.h"
+#include "editors/Expander.h"
+#include "editors/TabGameplan.h"
 #include "editors/TabWatchlist.h"
 #include "engine/Quotes.h"
 #include "engine/ui/UpgradeVersion.h"
@@ -407,7 +410,11 @@ TEST_F(MainFormTest, WatchlistsTabFollowsTheDataTabAndIsFilledOnlyWhileShown) {
   auto form = Start();
   QStringList tabs;
   for (int i = 0; i < form->Tabs()->count(); ++i) tabs << form->Tabs()->tabText(i);
-  EXPECT_EQ(tabs, QStringList({"Main", "Data collection [Commodity Systems Inc.]", "Watchlists"}));
+  EXPECT_EQ(tabs, QStringList({"Main", "Data collection [Commodity Systems Inc.]", "Watchlists",
+                              "Game plan", "Performance"}));
+  // Without a back test the performance tab stays hidden.
+  EXPECT_TRUE(form->Tabs()->isTabVisible(TMainForm::tabGameplan));
+  EXPECT_FALSE(form->Tabs()->isTabVisible(4));
   ASSERT_EQ(form->Tabs()->widget(TMainForm::tabWatchlist), form->WatchlistTab());
   const TWatchlistControls& c = form->WatchlistTab()->Controls();
   EXPECT_EQ(c.Select->count(), 0);  // nothing read before the tab is shown
@@ -428,6 +435,32 @@ TEST_F(MainFormTest, WatchlistsTabFollowsTheDataTabAndIsFilledOnlyWhileShown) {
   // The timer does not pull the user off the tab.
   FireTimer(*form);
   EXPECT_EQ(form->Tabs()->currentIndex(), TMainForm::tabWatchlist);
+}
+
+TEST_F(MainFormTest, GamePlanTabFillsOnEntryAndItsExpandersKeepTheirBits) {
+  {
+    TPMDatabase db(FPath);
+    db.ExecSQL("DELETE FROM Gameplans;");
+    db.SettingsUI().GUIOptions.SetIndex(TTABGameplan::BitRisks, true);
+  }
+  {
+    auto form = Start();
+    TTABGameplan* tab = form->GameplanTab();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(form->Tabs()->widget(TMainForm::tabGameplan), tab);
+    EXPECT_EQ(form->Tabs()->tabText(TMainForm::tabGameplan), "Game plan");
+    EXPECT_EQ(tab->FPlanSelect->count(), 0);  // nothing read before the tab is shown
+    form->Tabs()->setCurrentIndex(TMainForm::tabGameplan);
+    ASSERT_EQ(tab->FPlanSelect->count(), 1);
+    EXPECT_EQ(tab->FPlanSelect->currentText(), "<defaults>");
+    EXPECT_EQ(tab->FCSummary.Listed->value(), form->Database().WatchlistSize(-1, false));
+    // Folding "Risk reduction" is remembered when the window closes.
+    EXPECT_TRUE(tab->FExpRisks->IsExpanded());
+    tab->FExpRisks->SetExpanded(false);
+    ASSERT_TRUE(form->close());
+  }
+  TPMDatabase db(FPath);
+  EXPECT_FALSE(db.SettingsUI().GUIOptions.GetIndex(TTABGameplan::BitRisks));
 }
 
 TEST_F(MainFormTest, RestoreFromTheFileMenuLeavesTheWindowOnTheRestoredDatabase) {
