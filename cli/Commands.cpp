@@ -18,6 +18,7 @@ int QuotesCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 int SymbolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 TCommand CatalogueCommand();
 TCommand ConstituentsCommand();
+TCommand UpdateCommand();
 
 namespace {
 
@@ -97,6 +98,7 @@ const std::vector<TCommand>& Commands() {
        "diagnostic run of one symbol into ZSymbol_Quotes: symbol, weeks, seconds", SymbolCommand},
       CatalogueCommand(),
       ConstituentsCommand(),
+      UpdateCommand(),
   };
   static const std::vector<TCommand> all = [] {
     std::vector<TCommand> v = commands;
