@@ -1,6 +1,7 @@
 #include "app/DataCollectionTab.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -159,8 +160,32 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   FVolatilityEmpty->hide();
   (new QVBoxLayout(FVolatilityChart->viewport()))->addWidget(FVolatilityEmpty, 0, Qt::AlignCenter);
 
+  FUpdateGroup = new QGroupBox("Update historical prices:");
+  auto* updateLayout = new QVBoxLayout(FUpdateGroup);
+  FIncludeProfiles = new QCheckBox("Include company profiles");
+  FIncludeConstituents = new QCheckBox("Include S&&P500/DJIA constituents");
+  FDownloadCSI = new QCheckBox("Download from CSI server");
+  FDownloadCSI->setChecked(true);
+  FUpdateButton = new QPushButton("Update");
+  updateLayout->addWidget(FIncludeProfiles);
+  updateLayout->addWidget(FIncludeConstituents);
+  updateLayout->addWidget(FDownloadCSI);
+  updateLayout->addWidget(FUpdateButton, 0, Qt::AlignRight);
+  connect(FUpdateButton, &QPushButton::clicked, this, &TDataCollectionTab::UpdateClicked);
+  auto* editGroup = new QGroupBox("Edit company information:");
+  auto* editLayout = new QHBoxLayout(editGroup);
+  auto* editText =
+      new QLabel("Add missing name, sector or industry     for symbols with available historical data");
+  editText->setWordWrap(true);
+  FEditButton = new QPushButton("Edit");
+  editLayout->addWidget(editText, 1);
+  editLayout->addWidget(FEditButton);
+  connect(FEditButton, &QPushButton::clicked, this, &TDataCollectionTab::EditClicked);
+
   auto* left = new QVBoxLayout;
   left->addWidget(FHistoryGroup);
+  left->addWidget(FUpdateGroup);
+  left->addWidget(editGroup);
   left->addWidget(summary, 1);
   auto* right = new QVBoxLayout;
   right->addWidget(FStocksChart, 1);
@@ -169,6 +194,11 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   layout->addLayout(left, 0);
   layout->addLayout(right, 1);
   Done();
+}
+
+void TDataCollectionTab::ShowProvider(const QString& AName, bool ACSI) {
+  FUpdateGroup->setTitle("Update historical prices [" + AName + "]:");
+  FDownloadCSI->setVisible(ACSI);
 }
 
 QLineEdit* TDataCollectionTab::Field(const QString& AName) const {

@@ -12,6 +12,7 @@
 
 class QButtonGroup;
 class QChartView;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -54,7 +55,22 @@ class TDataCollectionTab : public QWidget {
   // The note shown over the volatility chart while nothing is stored.
   QLabel* VolatilityEmpty() const { return FVolatilityEmpty; }
   QGroupBox* HistoryGroup() const { return FHistoryGroup; }
+  // "Update historical prices:" and "Edit company information:".
+  QGroupBox* UpdateGroup() const { return FUpdateGroup; }
+  QCheckBox* IncludeProfiles() const { return FIncludeProfiles; }
+  QCheckBox* IncludeConstituents() const { return FIncludeConstituents; }
+  QCheckBox* DownloadFromCSI() const { return FDownloadCSI; }
+  QPushButton* UpdateButton() const { return FUpdateButton; }
+  QPushButton* EditButton() const { return FEditButton; }
+  // The provider's name in the update group's caption; the CSI download
+  // box only for CSI.
+  void ShowProvider(const QString& AName, bool ACSI);
+
   bool IsOpen() const { return FDatabase != nullptr; }
+
+ signals:
+  void UpdateClicked();
+  void EditClicked();
 
  private:
   void ShowSummaryItem(TWatchlistSummaryItem AItem);
@@ -83,6 +99,12 @@ class TDataCollectionTab : public QWidget {
   QChartView* FStocksChart;
   QChartView* FVolatilityChart;
   QLabel* FVolatilityEmpty;
+  QGroupBox* FUpdateGroup;
+  QCheckBox* FIncludeProfiles;
+  QCheckBox* FIncludeConstituents;
+  QCheckBox* FDownloadCSI;
+  QPushButton* FUpdateButton;
+  QPushButton* FEditButton;
 };
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "engine/YahooUpdate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "core/UiBridge.h"
 #include "engine/Quotes.h"
 #include "engine/QuoteUpdate.h"
+#include "engine/Random500.h"
 #include "marketdata/Catalogue.h"
 #include "marketdata/Constituents.h"
 #include "marketdata/SnP500.h"
@@ -93,7 +95,15 @@ TYahooUpdate::TYahooUpdate(TPMDatabase& ADatabase, TQuotesManager* AQuotes, TSnP
       FSnP500(ASnP500),
       FView(AView),
       FUpgradeCheck(DefaultUpgradeCheck),
-      FAlive(std::make_shared<bool>(true)) {}
+      FAlive(std::make_shared<bool>(true)) {
+  // 500 random picks a week, x as year with fraction (as the chart reads it).
+  FVolatility = [this](TQuotesManager& AQuotes, int AFirstWeek, int ALastWeek,
+                       TPointSeries& ASeries) {
+    TRandom500 random(AQuotes, FSnP500, AFirstWeek, ALastWeek, 500,
+                      std::max(1, FDatabase.Settings().VolatilitySmoothing));
+    return random.Volatility(&ASeries, nullptr, true);
+  };
+}
 
 TYahooUpdate::~TYahooUpdate() = default;
 

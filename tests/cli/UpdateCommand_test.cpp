@@ -145,6 +145,9 @@ TEST_F(UpdateCommand, StopsAtAStageAndTheNextCallResumesThereToTheEnd) {
   EXPECT_NE(r.Err.find("[x] Historical data [21]"), std::string::npos) << r.Err;
   EXPECT_NE(r.Out.find("state=usDone "), std::string::npos) << r.Out;
   EXPECT_NE(r.Out.find(" histories=21 "), std::string::npos) << r.Out;
+  // The volatility of random picks was computed from the new weeks.
+  EXPECT_EQ(r.Out.find(" volatility=0\n"), std::string::npos) << r.Out;
+  EXPECT_GT(Query("SELECT COUNT(*) FROM Volatility"), 10);
   EXPECT_GT(Query("SELECT COUNT(*) FROM SP500"), 0);
   EXPECT_EQ(Query("SELECT State FROM YahooUpdate"), 0);
 }

@@ -127,8 +127,9 @@ protected:
         [this](TQuotesManager& AQuotes, int AFirst, int ALast, TPointSeries& ASeries) {
           ++FVolatilityCalls;
           FVolatilityWeeks = {AFirst, ALast};
-          if (AQuotes.NumberOfStocks(ALast) == 0) return false;
-          for (int w = AFirst; w <= ALast; w += 26) ASeries.Add(w, 0.1);
+          if (AQuotes.HistoryList() == nullptr) return false;
+          // The store keeps a series of ten points or more.
+          for (int i = 0; i < 12; ++i) ASeries.Add(AFirst + i, 0.1 * i);
           return true;
         });
     return u;
