@@ -144,6 +144,7 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   FSymbols = new QListWidget;
   FSymbols->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FSymbols->setUniformItemSizes(true);
+  FSymbols->setMinimumHeight(48);
   summaryLayout->addWidget(FSymbols, row, 0, 1, 2);
   summaryLayout->setRowStretch(row, 1);
   // Only the radio becoming checked acts.
@@ -161,16 +162,17 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   (new QVBoxLayout(FVolatilityChart->viewport()))->addWidget(FVolatilityEmpty, 0, Qt::AlignCenter);
 
   FUpdateGroup = new QGroupBox("Update historical prices:");
-  auto* updateLayout = new QVBoxLayout(FUpdateGroup);
+  auto* updateLayout = new QGridLayout(FUpdateGroup);
   FIncludeProfiles = new QCheckBox("Include company profiles");
   FIncludeConstituents = new QCheckBox("Include S&&P500/DJIA constituents");
   FDownloadCSI = new QCheckBox("Download from CSI server");
   FDownloadCSI->setChecked(true);
   FUpdateButton = new QPushButton("Update");
-  updateLayout->addWidget(FIncludeProfiles);
-  updateLayout->addWidget(FIncludeConstituents);
-  updateLayout->addWidget(FDownloadCSI);
-  updateLayout->addWidget(FUpdateButton, 0, Qt::AlignRight);
+  // Two rows: the window keeps its height.
+  updateLayout->addWidget(FIncludeProfiles, 0, 0);
+  updateLayout->addWidget(FIncludeConstituents, 0, 1);
+  updateLayout->addWidget(FDownloadCSI, 1, 0);
+  updateLayout->addWidget(FUpdateButton, 1, 1, Qt::AlignRight);
   connect(FUpdateButton, &QPushButton::clicked, this, &TDataCollectionTab::UpdateClicked);
   auto* editGroup = new QGroupBox("Edit company information:");
   auto* editLayout = new QHBoxLayout(editGroup);
