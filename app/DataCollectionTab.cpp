@@ -144,6 +144,7 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   FSymbols = new QListWidget;
   FSymbols->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FSymbols->setUniformItemSizes(true);
+  FSymbols->setMinimumHeight(48);
   summaryLayout->addWidget(FSymbols, row, 0, 1, 2);
   summaryLayout->setRowStretch(row, 1);
   // Only the radio becoming checked acts.
@@ -197,8 +198,34 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   auto* top = new QHBoxLayout;
   top->addWidget(FHistoryGroup, 1);
   top->addWidget(FTutorialsGroup, 0, Qt::AlignTop);
+
+  FUpdateGroup = new QGroupBox("Update historical prices:");
+  auto* updateLayout = new QGridLayout(FUpdateGroup);
+  FIncludeProfiles = new QCheckBox("Include company profiles");
+  FIncludeConstituents = new QCheckBox("Include S&&P500/DJIA constituents");
+  FDownloadCSI = new QCheckBox("Download from CSI server");
+  FDownloadCSI->setChecked(true);
+  FUpdateButton = new QPushButton("Update");
+  // Two rows: the window keeps its height.
+  updateLayout->addWidget(FIncludeProfiles, 0, 0);
+  updateLayout->addWidget(FIncludeConstituents, 0, 1);
+  updateLayout->addWidget(FDownloadCSI, 1, 0);
+  updateLayout->addWidget(FUpdateButton, 1, 1, Qt::AlignRight);
+  connect(FUpdateButton, &QPushButton::clicked, this, &TDataCollectionTab::UpdateClicked);
+  auto* editGroup = new QGroupBox("Edit company information:");
+  auto* editLayout = new QHBoxLayout(editGroup);
+  auto* editText =
+      new QLabel("Add missing name, sector or industry     for symbols with available historical data");
+  editText->setWordWrap(true);
+  FEditButton = new QPushButton("Edit");
+  editLayout->addWidget(editText, 1);
+  editLayout->addWidget(FEditButton);
+  connect(FEditButton, &QPushButton::clicked, this, &TDataCollectionTab::EditClicked);
+
   auto* left = new QVBoxLayout;
   left->addLayout(top);
+  left->addWidget(FUpdateGroup);
+  left->addWidget(editGroup);
   left->addWidget(summary, 1);
   auto* right = new QVBoxLayout;
   right->addWidget(FStocksChart, 1);
@@ -207,6 +234,11 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   layout->addLayout(left, 0);
   layout->addLayout(right, 1);
   Done();
+}
+
+void TDataCollectionTab::ShowProvider(const QString& AName, bool ACSI) {
+  FUpdateGroup->setTitle("Update historical prices [" + AName + "]:");
+  FDownloadCSI->setVisible(ACSI);
 }
 
 QLineEdit* TDataCollectionTab::Field(const QString& AName) const {

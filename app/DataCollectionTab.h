@@ -61,7 +61,22 @@ class TDataCollectionTab : public QWidget {
   QCheckBox* TutorialBox(int ATutorial) const { return FTutorialBoxes[ATutorial]; }
   QPushButton* TutorialLoad() const { return FTutorialLoad; }
   QPushButton* TutorialRemove() const { return FTutorialRemove; }
+  // "Update historical prices:" and "Edit company information:".
+  QGroupBox* UpdateGroup() const { return FUpdateGroup; }
+  QCheckBox* IncludeProfiles() const { return FIncludeProfiles; }
+  QCheckBox* IncludeConstituents() const { return FIncludeConstituents; }
+  QCheckBox* DownloadFromCSI() const { return FDownloadCSI; }
+  QPushButton* UpdateButton() const { return FUpdateButton; }
+  QPushButton* EditButton() const { return FEditButton; }
+  // The provider's name in the update group's caption; the CSI download
+  // box only for CSI.
+  void ShowProvider(const QString& AName, bool ACSI);
+
   bool IsOpen() const { return FDatabase != nullptr; }
+
+ signals:
+  void UpdateClicked();
+  void EditClicked();
 
  private:
   void ShowSummaryItem(TWatchlistSummaryItem AItem);
@@ -96,6 +111,12 @@ class TDataCollectionTab : public QWidget {
   QPushButton* FTutorialRemove;
   std::array<QCheckBox*, TutorialCount> FTutorialBoxes{};
   std::unique_ptr<TTutorials> FTutorials;
+  QGroupBox* FUpdateGroup;
+  QCheckBox* FIncludeProfiles;
+  QCheckBox* FIncludeConstituents;
+  QCheckBox* FDownloadCSI;
+  QPushButton* FUpdateButton;
+  QPushButton* FEditButton;
 };
 
 }  // namespace orv

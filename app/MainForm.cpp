@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
@@ -35,6 +36,11 @@
 #include "marketdata/NetFile.h"
 #include "marketdata/SnP500.h"
 #include "marketdata/SnP500Update.h"
+#include "marketdata/ui/CSIUpdater.h"
+#include "marketdata/ui/DlgEditCompany.h"
+#include "marketdata/ui/ProviderSelect.h"
+#include "marketdata/ui/YahooUpdateForm.h"
+#include "core/MyIniFile.h"
 #include "store/PMDatabase.h"
 #include "store/ui/Backup.h"
 #include "store/ui/KOVOSettingsBox.h"
@@ -196,6 +202,9 @@ TMainForm::TMainForm(const std::string& ADatabasePath, QWidget* AParent) : QMain
       [this](bool AVisible, const QString& AText) { SetUpdateLabel(AVisible, AText); },
       [this] { AskProviderEndDate(); });
   FTabs->addTab(FDataTab, "Data collection");
+  connect(FDataTab, &TDataCollectionTab::UpdateClicked, this, [this] { UpdateHistoricalPrices(); });
+  connect(FDataTab, &TDataCollectionTab::EditClicked, this,
+          [this] { TDlgEditCompany::Execute(*FDatabase, this); });
   FTabs->setCurrentIndex(tabMain);
   setCentralWidget(FTabs);
 
@@ -316,6 +325,11 @@ void TMainForm::CreateMenus() {
   exit->setObjectName("Exit");
   connect(exit, &QAction::triggered, this, &QWidget::close);
 
+  FProviderMenu = menuBar()->addMenu("Data provider");
+  FProviderMenu->setObjectName("ProviderMenu");
+  connect(FProviderMenu->addAction("Data provider"), &QAction::triggered, this,
+          [this] { ChangeProvider(); });
+
   FHelpMenu = menuBar()->addMenu("&Help");
   FHelpMenu->setObjectName("HelpMenu");
   connect(FHelpMenu->addAction("Manual"), &QAction::triggered, this, [] {
@@ -339,11 +353,82 @@ void TMainForm::showEvent(QShowEvent* AEvent) {
   QTimer::singleShot(0, this, [this] { InitializeDB(); });
 }
 
+namespace {
+bool GCollectOnStart = false;
+}
+
+void TMainForm::SetCollectOnStart(bool AOn) { GCollectOnStart = AOn; }
+
 void TMainForm::InitializeDB() {
-  // The first collection and its resumption come with the collection dialog;
-  // until then a new database opens empty.
   FTimerInterval = LogoMilliseconds;
-  OnAfterRestore(false);
+  bool collected = false;
+  if (GCollectOnStart && !FDatabase->Initialized()) {
+    if (FDatabase->Provider() == prNone) TProviderSelect::Execute(*FDatabase, this);
+    StopReaders();
+    collected = true;
+    const int result =
+        TYahooUpdateForm::Execute(*FDatabase, FQuotes.get(), *FSnP500, true, true, nullptr, false, this);
+    if (result != 0) {
+      QMessageBox::critical(this, Caption,
+                            QString::fromStdString(TYahooUpdateForm::Reason(result)) +
+                                "\nFailure to collect data\nProgram will abort.");
+      QTimer::singleShot(0, this, &QWidget::close);
+      return;
+    }
+  } else if (GCollectOnStart && FDatabase->Updates_State() != usDone) {
+    // An interrupted collection resumes with the options stored at its start.
+    StopReaders();
+    collected = true;
+    TYahooUpdateForm::Execute(*FDatabase, FQuotes.get(), *FSnP500, false, false, nullptr, false,
+                              this);
+  }
+  OnAfterRestore(collected);
+  if (collected) FTimerInterval = AfterCollectionMilliseconds;
+}
+
+void TMainForm::UpdateHistoricalPrices() {
+  const bool profiles = FDataTab->IncludeProfiles()->isChecked();
+  const bool constituents = FDataTab->IncludeConstituents()->isChecked();
+  std::string comment;
+  if (!profiles && !constituents &&
+      FSnP500->UpdateAvailable(FDatabase->SP500LastTradingday(), comment) == 0 &&
+      QMessageBox::question(this, Caption, "There is no new data available.\nContinue anayway?",
+                            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    return;
+  if (FDatabase->Provider() == prCSI) {
+    const TCSIDirectories dirs = TMyIniFile::GetCSIDirectories();
+    if (!dirs.Verify()) {
+      QMessageBox::critical(this, Caption, "Cannot find CSI data.\nPlease check provider settings.");
+      return;
+    }
+    if (FDataTab->DownloadFromCSI()->isChecked()) {
+      QString error;
+      setEnabled(false);
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      const bool ran = RunCSIUpdater(QString::fromStdString(dirs.Update), error);
+      QApplication::restoreOverrideCursor();
+      setEnabled(true);
+      if (!ran) {
+        QMessageBox::critical(this, Caption, error);
+        return;
+      }
+    }
+  }
+  FTabs->setCurrentIndex(tabMain);
+  StopReaders();
+  TYahooUpdateForm::Execute(*FDatabase, FQuotes.get(), *FSnP500, profiles, constituents, nullptr,
+                            true, this);
+  FQuotes->Clear();
+  FTabs->setCurrentIndex(tabData);
+}
+
+void TMainForm::ChangeProvider() {
+  const TProvider before = FDatabase->Provider();
+  TProviderSettings::Execute(*FDatabase, this);
+  if (FDatabase->Provider() == before) return;
+  OnBeforeRestore();
+  FDatabase->SetInitialized(false);
+  InitializeDB();
 }
 
 void TMainForm::OnAfterRestore(bool AAfterRestore) {
@@ -358,6 +443,7 @@ void TMainForm::OnAfterRestore(bool AAfterRestore) {
   FDatabase->ZLog("Program started", "(release)");
   const QString provider = QString::fromLatin1(TPMDatabase::ProviderName(FDatabase->Provider()));
   FTabs->setTabText(tabData, "Data collection [" + provider + "]");
+  FDataTab->ShowProvider(provider, FDatabase->Provider() == prCSI);
   RestorePosition();
 
   auto continueStart = [this, AAfterRestore] {

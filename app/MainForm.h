@@ -87,6 +87,16 @@ class TMainForm : public QMainWindow {
   // The close question: true when the window may close (workers then stopped).
   bool FormCloseQuery();
 
+  // The first activation collects a never-collected database and resumes
+  // an unfinished collection (the program turns this on; tests of other
+  // parts run without it).
+  static void SetCollectOnStart(bool AOn);
+  // "Update" of the data collection tab.
+  void UpdateHistoricalPrices();
+  // The "Data provider" menu command.
+  void ChangeProvider();
+  QMenu* ProviderMenu() const { return FProviderMenu; }
+
   static void ShowAbout(QWidget* AParent);
   static void CheckForNewVersion(QWidget* AParent);
 
@@ -128,6 +138,7 @@ class TMainForm : public QMainWindow {
   QTimer* FTimer = nullptr;
   QMenu* FFileMenu = nullptr;
   QMenu* FHelpMenu = nullptr;
+  QMenu* FProviderMenu = nullptr;
   int FActiveTab = tabMain;
   bool FActivated = false;
   bool FDestroyed = false;

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   {
     std::unique_ptr<orv::TMainForm> form;
     try {
+      orv::TMainForm::SetCollectOnStart(true);
       form = std::make_unique<orv::TMainForm>();
     } catch (const std::exception& e) {
       QMessageBox::critical(nullptr, "Orvandel",

@@ -20,6 +20,7 @@ TCommand CatalogueCommand();
 TCommand ConstituentsCommand();
 TCommand TutorialsCommand();
 TCommand UpgradeCommand();
+TCommand UpdateCommand();
 
 namespace {
 
@@ -101,6 +102,7 @@ const std::vector<TCommand>& Commands() {
       ConstituentsCommand(),
       TutorialsCommand(),
       UpgradeCommand(),
+      UpdateCommand(),
   };
   static const std::vector<TCommand> all = [] {
     std::vector<TCommand> v = commands;

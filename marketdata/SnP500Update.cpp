@@ -67,7 +67,11 @@ bool TSnP500Update::UpdateSP500_DJIA(bool ForceUpdate) {
   FProvider = FDatabase.Provider();
   FProviderEndDate = GetProviderEndDate(FProvider);
   FHistoryEnd = FDatabase.SP500LastTradingday();
-  if (!ForceUpdate && FHistoryEnd == FProviderEndDate) return true;
+  // An empty table is never up to date, even when the provider's end date is
+  // unknown (both dates then empty): the prices need its calendar.
+  if (!ForceUpdate && FHistoryEnd == FProviderEndDate &&
+      FDatabase.TableSize(TDBTables::dtSP500) > 0)
+    return true;
   if (FProvider == prCSI && FDatapath.empty()) FDatapath = TMyIniFile::GetCSIDirectories().Data;
 
   LoadFromResource();

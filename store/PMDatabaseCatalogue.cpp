@@ -137,11 +137,18 @@ bool TPMDatabase::CompaniesLoadIncomplete(TCompanyList& AList) {
 }
 
 void TPMDatabase::CompanyUpdate(const TFCompanies& ACompany) {
-  ExecSQL(SqlText("UPDATE [%s] SET Exchange=?,idSector=?,idIndustry=?,idSecurity=?,ADR=?,Name=? "
-                  "WHERE Symbol=?;",
+  // The screener filters on the bit sets: they follow the edited ids (an id
+  // out of the bits' range keeps the "all" bit).
+  const auto bit = [](int AId, int ABits) -> std::int64_t {
+    return AId >= 0 && AId < ABits ? (std::int64_t{1} << AId) : 1;
+  };
+  ExecSQL(SqlText("UPDATE [%s] SET Exchange=?,idSector=?,idIndustry=?,idSecurity=?,ADR=?,Name=?,"
+                  "bExchange=?,bSector=?,bSecurity=? WHERE Symbol=?;",
                   {T(dtCompanies)}),
           static_cast<int>(ACompany.Exchange), ACompany.idSector, ACompany.idIndustry,
-          ACompany.idSecurity, ACompany.ADR, ACompany.Name, ACompany.Symbol);
+          ACompany.idSecurity, ACompany.ADR, ACompany.Name,
+          bit(static_cast<int>(ACompany.Exchange), 16), bit(ACompany.idSector, 16),
+          bit(ACompany.idSecurity, 32), ACompany.Symbol);
 }
 
 bool TPMDatabase::SymbolExists(const TSymbol& ASymbol, bool AHasData) {
