@@ -2,6 +2,7 @@
 // worked out by hand, and the requests to real curve runs on a small quote set
 // (their results checked against the curve-run object asked directly).
 #include "analysis/MarketTiming.h"
+#include "analysis/MarketTimingGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,41 @@ TEST(MarketTimingStatistics, TableCellsAndDashes) {
   EXPECT_EQ((std::array<std::string, 4>{"1", "12.3%", "-2%", "5.14"}), cells[2]);  // 12.34 / 2.4
   for (const auto& row : MarketTimingCells(nullptr))
     EXPECT_EQ((std::array<std::string, 4>{"-", "-", "-", "-"}), row);
+}
+
+TEST(MarketTimingStatistics, GridTableThreeFromDashesToValuesAndBack) {
+  TStatisticsGrid grid;
+  std::vector<int> changed;
+  grid.OnChange = [&](int AId) { changed.push_back(AId); };
+  InitializeMarketTimingTable(grid);
+  EXPECT_EQ(grid.Text(301), "Market timing");
+  EXPECT_EQ(grid.Text(311), "Opt. HP [wks]");
+  EXPECT_EQ(grid.Text(341), "MAR");
+  EXPECT_EQ(grid.Text(303), "Max. reward");
+  EXPECT_EQ(grid.Text(305), "Max. MAR");
+  EXPECT_EQ(grid.Text(302), "curve name");
+  for (int k = 1; k <= 4; ++k)
+    for (int r = 3; r <= 5; ++r) EXPECT_EQ(grid.Text(300 + 10 * k + r), "-") << 300 + 10 * k + r;
+
+  TMarketTimingList list;
+  Fill(list, {Item(1, -2.4, 12.34), Item(2, -0.4, -0.04), Item(3, -25.6, 51.25)});
+  TMarketTimingStatistics s;
+  ASSERT_TRUE(GetMarketTimingStatistics(list, s));
+  TMarketTimingTableText t;
+  t.Title = "Monday PrW const.";
+  t.Cells = MarketTimingCells(&s);
+  WriteMarketTimingTable(grid, t);
+  EXPECT_EQ(grid.Text(302), "Monday PrW const.");
+  EXPECT_EQ(grid.Text(313), "3");       // max. reward: HP
+  EXPECT_EQ(grid.Text(323), "51.2%");   // its reward
+  EXPECT_EQ(grid.Text(334), "0%");      // min. risk: risk
+  EXPECT_EQ(grid.Text(345), "5.14");    // max. MAR: MAR
+  WriteMarketTimingTable(grid, TMarketTimingTableText());
+  EXPECT_EQ(grid.Text(345), "-");
+  EXPECT_EQ(grid.Text(302), "curve name");
+  // Every value cell exists in the grid (writes to missing cells are dropped).
+  for (int k = 1; k <= 4; ++k)
+    for (int r = 3; r <= 5; ++r) EXPECT_TRUE(grid.Exists(300 + 10 * k + r));
 }
 
 // ------------------------------------------------------------ return distribution
