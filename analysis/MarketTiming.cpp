@@ -110,6 +110,7 @@ void TCustomMarketTiming::Initialize() {
 
 void TCustomMarketTiming::SelectCurve(TCurve ACurve) {
   if (!FInput || ACurve == FSelectedCurve) return;
+  if (FCanCalculate && !FCanCalculate()) return;
   Request(ACurve);
 }
 

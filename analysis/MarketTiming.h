@@ -68,6 +68,9 @@ public:
   void SetSelectedCurve(TCurve ACurve) { FSelectedCurve = ACurve; }
   const TMarketTimingList& TimingList() const { return FMarketTiming; }
   void SetOnTimingDone(TNotify A) { FOnTimingDone = std::move(A); }
+  // Asked before a curve picked in a list starts a calculation: false while
+  // what the back test's workers read is being rebuilt.
+  void SetCanCalculate(std::function<bool()> A) { FCanCalculate = std::move(A); }
 
   // The back test to analyse (copied; its portfolios must live until
   // ClearBacktest or the next SetBacktest, which stop a running calculation).
@@ -110,6 +113,7 @@ private:
 
   TWalletSeries& FWalletSeries;
   TNotify FOnTimingDone;
+  std::function<bool()> FCanCalculate;
   std::unique_ptr<TBacktestInput> FInput;
   TMarketTimingList FMarketTiming;
   TCurve FActiveCurve = tcConstMondayCashEW;

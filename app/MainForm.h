@@ -19,6 +19,7 @@ namespace orv {
 
 class TDataCollectionTab;
 class TPerformance;
+class TPerformanceTiming;
 class TPMDatabase;
 class TQuotesManager;
 class TSnP500;
@@ -116,6 +117,7 @@ class TMainForm : public QMainWindow {
   TDataCollectionTab* FDataTab = nullptr;
   TTabWatchlist* FWatchlistTab = nullptr;
   TPerformance* FPerformance = nullptr;
+  TPerformanceTiming* FPerformanceTiming = nullptr;  // freed before FPerformance
   QWidget* FPerformancePage = nullptr;
   QLabel* FUpdateLabel = nullptr;
   QLabel* FNotice = nullptr;

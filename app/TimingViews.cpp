@@ -163,7 +163,7 @@ void TMarketTiming::OnOptionChange() {
   const TMarketTimingOption option = FRBRiskReward->isChecked() ? oRewardRisk : oMAR;
   if (option == FOption) return;
   FOption = option;
-  Show();
+  Redraw();
 }
 
 void TMarketTiming::Clear() {
@@ -181,7 +181,7 @@ void TMarketTiming::ResultsArrived() {
     for (int k = 0; k < 3; ++k) FSets[static_cast<std::size_t>(k)]->append(v[k]);
   }
   FHPAxis->append(hps);
-  Show();
+  Redraw();
   if (FOnTableChange) FOnTableChange(MarketTimingTableText(*this));
 }
 
@@ -190,6 +190,11 @@ void TMarketTiming::ResultsCleared() {
 }
 
 void TMarketTiming::Show() {
+  FShown = true;
+  Redraw();
+}
+
+void TMarketTiming::Redraw() {
   const bool mar = FOption == oMAR;
   FValueAxis->setTitleText(mar ? "MAR" : "Reward, Risk");
   FRiskRewardSeries->setVisible(!mar);
@@ -212,8 +217,10 @@ void TMarketTiming::Show() {
   FHPAxis->setLabelsFont(f);
   for (QLegendMarker* m : FChart->legend()->markers(FRiskRewardSeries)) m->setVisible(!mar);
   for (QLegendMarker* m : FChart->legend()->markers(FMARSeries)) m->setVisible(mar);
-  show();
-  raise();
+  if (FShown) {
+    show();
+    raise();
+  }
 }
 
 // ------------------------------------------------------------ table

@@ -56,8 +56,12 @@ public:
   bool IsVisible() const { return isVisible(); }
 
   void Clear();
+  // Shows the panel with the bars of the current option.
   void Show();
-  void Hide() { hide(); }
+  void Hide() {
+    FShown = false;
+    hide();
+  }
   // Called with the table's texts after each result and each reset.
   void SetOnTableChange(std::function<void(const TMarketTimingTableText&)> A) { FOnTableChange = std::move(A); }
 
@@ -79,6 +83,8 @@ protected:
 
 private:
   void InitializeSeries();
+  // Redraws the bars of the current option (visible only after Show).
+  void Redraw();
   void OnCurveSelectChange(int AIndex);
   void OnOptionChange();
 
@@ -96,6 +102,7 @@ private:
   QButtonGroup* FGroup = nullptr;
   TMarketTimingOption FOption = oRewardRisk;
   bool FInitializing = true;
+  bool FShown = false;
   std::function<void(const TMarketTimingTableText&)> FOnTableChange;
 };
 

@@ -111,6 +111,9 @@ TEST_F(TimingViewsTest, MarketTimingBarsAndOptionsWithoutRecalculation) {
   EXPECT_EQ(mt.Bars(hprReward)->count(), 30);
   EXPECT_DOUBLE_EQ(mt.Bars(hprRisk)->at(3), mt.TimingList()[3].RiskReward.Risk());
   EXPECT_DOUBLE_EQ(mt.Bars(hprMAR)->at(29), mt.TimingList()[29].RiskReward.MAR());
+  // Results do not show a hidden panel (the compounded chart is shown).
+  EXPECT_FALSE(mt.isVisibleTo(&tab));
+  mt.Show();
   EXPECT_TRUE(mt.isVisibleTo(&tab));
   EXPECT_EQ(table->Grid()->item(0, 0)->text(), "Monday EquW const.");
   TMarketTimingStatistics s;

@@ -1,0 +1,66 @@
+// The timing views wired into the performance tab: the market-timing panel
+// over the compounded chart with table 3 ("market timing" / "compound"), the
+// return distribution over the stock-count chart ("returns" / "picks") and
+// the worst-run panel below the statistics. Created after the tab and freed
+// before it: its workers run on the tab's curve-run object.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+#include <memory>
+#include <string>
+
+#include "app/ReturnDistributionView.h"
+#include "app/TimingViews.h"
+
+namespace orv {
+
+class TPerformance;
+class TPMDatabase;
+
+class TPerformanceTiming : public QObject {
+  Q_OBJECT
+public:
+  // Option bits of the user-interface settings kept here.
+  static constexpr int kMarketTimingBit = 2;
+  static constexpr int kTimingCurveBit = 3;
+  static constexpr int kTimingMARBit = 4;
+  static constexpr int kReturnsBit = 14;
+
+  TPerformanceTiming(TPerformance& APerformance, TPMDatabase& ADatabase);
+  ~TPerformanceTiming() override;
+
+  // The toggles: the caption names the view the next click shows.
+  void OnToggleCompoundClick();
+  void OnReturnDistributionClick();
+  // "MarketTiming.txt" and "ReturnDistribution.txt" into AFolder (the chart
+  // export's "ChartMiscellaneous").
+  void ExportTimingFiles(const std::string& AFolder) const;
+
+  TMarketTiming* MarketTiming() const { return FMarketTiming; }
+  TReturnDistribution* ReturnDistribution() const { return FReturnDistribution; }
+  TWorstRunPanel* WorstRunPanel() const { return FWorstRun; }
+  QPushButton* CompoundButton() const { return FbtnToggleCompound; }
+  QPushButton* ReturnsButton() const { return FbtnToggleReturnDistribution; }
+
+private:
+  void OnBacktestDone();
+  void OnSelectDistributionCurve(int AIndex);
+  void OnWorstrunChange();
+  void StoreOptions();
+  bool BacktestCurrent() const;
+
+  TPerformance& FPerformance;
+  TPMDatabase& FDatabase;
+  QPointer<TMarketTiming> FMarketTiming;
+  QPointer<TReturnDistribution> FReturnDistribution;
+  QPointer<TWorstRunPanel> FWorstRun;
+  QPointer<QPushButton> FbtnToggleCompound;
+  QPointer<QPushButton> FbtnToggleReturnDistribution;
+  std::unique_ptr<TWorstRunAnalysis> FWorstRunAnalysis;
+  unsigned FRunTag = 0;  // the tab's run whose back test the views hold
+  bool FHasBacktest = false;
+};
+
+}  // namespace orv
