@@ -140,6 +140,9 @@ void TMarketTiming::InitializeSeries() {
   HideFromLegend(FChart, FMARSeries);
 }
 
+// The buttons' state: right while their toggles are still being delivered.
+bool TMarketTiming::ActiveOption() const { return FRBMAR->isChecked(); }
+
 bool TMarketTiming::ActiveCurveIndex() const { return FCurveSelect->currentIndex() == 1; }
 
 void TMarketTiming::SetActiveCurveIndex(bool ASecond) {

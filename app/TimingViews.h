@@ -48,7 +48,7 @@ public:
   ~TMarketTiming() override;
 
   // Option bit 4: true shows the MAR bars.
-  bool ActiveOption() const { return FOption == oMAR; }
+  bool ActiveOption() const;
   void SetActiveOption(bool AMAR);
   // Option bit 3: true when the second curve of the list is selected.
   bool ActiveCurveIndex() const;
