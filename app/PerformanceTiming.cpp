@@ -55,6 +55,18 @@ TPerformanceTiming::TPerformanceTiming(TPerformance& APerformance, TPMDatabase& 
   FReturnDistribution->Show(!options.GetIndex(kReturnsBit));
   OnReturnDistributionClick();
 
+  QWidget* volatility = FPerformance.Chart(ctVolatility)->parentWidget();
+  FRunChart = new QChartView(new QChart, volatility);
+  FRunChart->setRenderHint(QPainter::Antialiasing);
+  volatility->layout()->addWidget(FRunChart);
+  FRunChart->hide();
+  FRunSeries.SetChart(FRunChart->chart());
+  FbtnVolatility = new QPushButton("Volatility", volatility);
+  FbtnVolatility->setObjectName("btnVolatility");
+  FbtnVolatility->setGeometry(4, 2, 80, 20);
+  FbtnVolatility->hide();
+  connect(FbtnVolatility, &QPushButton::clicked, this, [this] { OnVolatilityClick(); });
+
   FWorstRunAnalysis = std::make_unique<TWorstRunAnalysis>(FPerformance.WalletSeries());
   connect(&FPerformance, &TPerformance::BacktestDone, this, [this] { OnBacktestDone(); });
   connect(&FPerformance, &TPerformance::TabChange, this, [this](bool AVisible) {
@@ -71,6 +83,9 @@ TPerformanceTiming::~TPerformanceTiming() {
   // The workers run on the tab's curve-run object, which outlives this one.
   if (FMarketTiming) FMarketTiming->ClearBacktest();
   FWorstRunAnalysis->ClearBacktest();
+  FRunSeries.SetChart(nullptr);
+  delete FRunChart.data();
+  delete FbtnVolatility.data();
   delete FWorstRun.data();
   delete FMarketTiming.data();
   delete FReturnDistribution.data();
@@ -150,8 +165,14 @@ void TPerformanceTiming::OnBacktestDone() {
   OnSelectDistributionCurve(list->currentIndex());
 
   delete FWorstRun.data();
+  // Without a panel only the volatility shows and its button is hidden.
+  FShowRuns = false;
+  OnUpdateVolatilityChart();
+  FbtnVolatility->hide();
   const TFGameplans& plan = FPerformance.Plan();
   if (!plan.WorstRunValid()) return;
+  FbtnVolatility->show();
+  FbtnVolatility->raise();
   FWorstRun = new TWorstRunPanel(FPerformance.WorstRunSlot(), plan.WorstRun, plan.Risks.Weighting.IsSelected,
                                  plan.GetCriterion(),
                                  static_cast<TCurve>(FDatabase.SettingsUI().GUIOptions.WorstRunCurve));
@@ -183,8 +204,57 @@ void TPerformanceTiming::OnWorstrunChange() {
   if (!FPerformance.GetCurveParam(param, FWorstRun->SelectedCurve())) return;
   QPointer<TWorstRunPanel> panel = FWorstRun;
   FWorstRunAnalysis->Request(param, FDatabase.SettingsUI().Calculation_Mode, [this, panel](const TWorstrunData& D) {
-    if (panel) panel->Update(D, FPerformance.Index());
+    if (!panel) return;
+    panel->Update(D, FPerformance.Index());
+    GetWorstrunSeries();
   });
+}
+
+void TPerformanceTiming::OnVolatilityClick() {
+  FShowRuns = !FShowRuns;
+  GetWorstrunSeries();
+}
+
+void TPerformanceTiming::GetWorstrunSeries() {
+  if (!FShowRuns || !FWorstRun || !BacktestCurrent() || FWorstRunAnalysis->Calculating()) {
+    OnUpdateVolatilityChart();
+    return;
+  }
+  FbtnVolatility->setEnabled(false);
+  TCurveParam param;
+  const TCurve curve = FWorstRun->SelectedCurve();
+  if (!FPerformance.GetCurveParam(param, curve)) {
+    OnUpdateVolatilityChart();
+    return;
+  }
+  const unsigned tag = FRunTag;
+  if (!FWorstRunAnalysis->RequestRuns(param, FWorst, FBest, FDatabase.SettingsUI().Calculation_Mode,
+                                      [this, tag, curve](const TCurvelist&) {
+                                        if (tag != FRunTag) return;
+                                        const TCurveSeries* def = FPerformance.CurveSeries().Series(curve);
+                                        FRunSeries.SetRuns(def ? def->Points : TPointSeries(),
+                                                           QString::fromStdString(def ? def->Title : std::string()),
+                                                           FWorst, FBest);
+                                        OnUpdateVolatilityChart();
+                                      }))
+    OnUpdateVolatilityChart();
+}
+
+void TPerformanceTiming::OnUpdateVolatilityChart() {
+  QChartView* volatility = FPerformance.Chart(ctVolatility);
+  if (!FShowRuns) {
+    FRunChart->hide();
+    volatility->show();
+    FbtnVolatility->setText("Timing");
+  } else {
+    // Compounded curves grow by factors: a logarithmic axis.
+    FRunSeries.Show(FWorstRun && IsCompoundedCurve(FWorstRun->SelectedCurve()));
+    volatility->hide();
+    FRunChart->show();
+    FbtnVolatility->setText("Volatility");
+  }
+  FbtnVolatility->setEnabled(true);
+  FbtnVolatility->raise();
 }
 
 void TPerformanceTiming::ExportTimingFiles(const std::string& AFolder) const {

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QChartView>
 #include <QPushButton>
 #include <memory>
 #include <string>
@@ -43,12 +44,20 @@ public:
   TWorstRunPanel* WorstRunPanel() const { return FWorstRun; }
   QPushButton* CompoundButton() const { return FbtnToggleCompound; }
   QPushButton* ReturnsButton() const { return FbtnToggleReturnDistribution; }
+  // "Volatility" / "Timing": shown only with a worst-run panel.
+  QPushButton* VolatilityButton() const { return FbtnVolatility; }
+  QChartView* RunChart() const { return FRunChart; }
+  TVolatilityChartSeries& RunSeries() { return FRunSeries; }
+  // Shows the volatility chart (true) or the default, worst and best runs.
+  void OnVolatilityClick();
 
 private:
   void OnBacktestDone();
   void OnSelectDistributionCurve(int AIndex);
   void OnWorstrunChange();
   void StoreOptions();
+  void GetWorstrunSeries();
+  void OnUpdateVolatilityChart();
   bool BacktestCurrent() const;
 
   TPerformance& FPerformance;
@@ -58,6 +67,11 @@ private:
   QPointer<TWorstRunPanel> FWorstRun;
   QPointer<QPushButton> FbtnToggleCompound;
   QPointer<QPushButton> FbtnToggleReturnDistribution;
+  QPointer<QPushButton> FbtnVolatility;
+  QPointer<QChartView> FRunChart;  // the runs, in the volatility chart's place
+  TVolatilityChartSeries FRunSeries;
+  TPointSeries FWorst, FBest;
+  bool FShowRuns = false;
   std::unique_ptr<TWorstRunAnalysis> FWorstRunAnalysis;
   unsigned FRunTag = 0;  // the tab's run whose back test the views hold
   bool FHasBacktest = false;

@@ -69,6 +69,10 @@ TEST(PerformanceTiming, TogglesFollowAndStoreTheOptionBits) {
       t.MarketTiming()->SetActiveOption(!c.MAR);
       EXPECT_EQ(o.GetIndex(TPerformanceTiming::kTimingMARBit), !c.MAR);
       EXPECT_EQ(t.WorstRunPanel(), nullptr);
+      // Without a worst-run panel: the volatility chart only, no button.
+      EXPECT_TRUE(t.VolatilityButton()->isHidden());
+      EXPECT_TRUE(t.RunChart()->isHidden());
+      EXPECT_FALSE(perf.Chart(ctVolatility)->isHidden());
     }
     // Freed before the tab, its views are gone from the tab's areas.
     EXPECT_TRUE(perf.CompoundArea()->findChildren<TMarketTiming*>().isEmpty());
