@@ -34,7 +34,7 @@ TPerformanceTiming::TPerformanceTiming(TPerformance& APerformance, TPMDatabase& 
   FMarketTiming->hide();
   FbtnToggleCompound = new QPushButton(compound);
   FbtnToggleCompound->setObjectName("btnToggleCompound");
-  FbtnToggleCompound->setGeometry(4, 2, 100, 20);
+  FbtnToggleCompound->setGeometry(2, 1, 66, 20);  // left of "Curve:"
   connect(FbtnToggleCompound, &QPushButton::clicked, this, [this] { OnToggleCompoundClick(); });
   // Bit 2 set: the next toggle (just below) shows the market timing.
   FbtnToggleCompound->setProperty("tag", options.GetIndex(kMarketTimingBit) ? 1 : 0);

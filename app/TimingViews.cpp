@@ -220,10 +220,7 @@ void TMarketTiming::Redraw() {
   FHPAxis->setLabelsFont(f);
   for (QLegendMarker* m : FChart->legend()->markers(FRiskRewardSeries)) m->setVisible(!mar);
   for (QLegendMarker* m : FChart->legend()->markers(FMARSeries)) m->setVisible(mar);
-  if (FShown) {
-    show();
-    raise();
-  }
+  if (FShown) show();
 }
 
 // ------------------------------------------------------------ table
@@ -426,7 +423,10 @@ void TVolatilityChartSeries::Hide() {
 }
 
 void TVolatilityChartSeries::Attach(QLineSeries* ASeries, bool ALog) {
+  // The chart's theme recolours what is added: the run colours again after.
+  const QColor colour = ASeries->color();
   FChart->addSeries(ASeries);
+  ASeries->setColor(colour);
   ASeries->attachAxis(FDateAxis);
   ASeries->attachAxis(ALog ? static_cast<QAbstractAxis*>(FLogAxis.data()) : FLinearAxis.data());
 }

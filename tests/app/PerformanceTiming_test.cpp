@@ -5,16 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QChartView>
 #include <QComboBox>
 #include <QRadioButton>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
 
 #include "app/Performance.h"
+#include "engine/PlanJson.h"
 #include "engine/Quotes.h"
+#include "engine/QuotesTestDb.h"
+#include "marketdata/CalendarFixture.h"
 #include "marketdata/SnP500.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
+#include "support/ShellRun.h"
 #include "support/TestEnv.h"
+#include "support/TestUiBridge.h"
 
 using namespace orv;
 
@@ -76,6 +86,129 @@ TEST(PerformanceTiming, TogglesFollowAndStoreTheOptionBits) {
     }
     // Freed before the tab, its views are gone from the tab's areas.
     EXPECT_TRUE(perf.CompoundArea()->findChildren<TMarketTiming*>().isEmpty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A back test on eight stocks over weeks 100 .. 159 through the tab: the
+// views fill once its curves reported, from the same curve-run object.
+TEST(PerformanceTiming, BacktestFillsTheViews) {
+  orvtest::TTempDir dir;
+  const std::string path = dir.File("bt.db3");
+  ASSERT_EQ(TKovoTables::Execute(path, false), TKovoTableError::deInitialized);
+  constexpr int first = 100, weeks = 60;
+  {
+    TPMDatabase db(path);
+    std::vector<orvtest::TStockWeeks> stocks;
+    for (int s = 0; s < 8; ++s) {
+      orvtest::TStockWeeks st{"S" + std::to_string(s), first, {}};
+      for (int i = 0; i < weeks; ++i) {
+        const double p = (10 + 2 * s) * (1 + 0.01 * (s - 3) * i) * (1 + 0.1 * std::sin(0.5 * i + s));
+        TShareWeekData w;
+        w.WeekStatus = 0;
+        w.ADTL = 50;
+        w.MAR = 1;
+        w.ShareValue[FTDoW] = {p * 0.99, p * 0.99, 1, 0};
+        w.ShareValue[LTDoW] = {p, p, 1, 0};
+        st.Weeks.push_back(w);
+      }
+      stocks.push_back(st);
+    }
+    orvtest::WriteQuotes(db, stocks, first + weeks);
+    std::vector<TTradeDate> days;
+    for (int w = first; w < first + weeks; ++w)
+      for (int d = 1; d <= 5; ++d) days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
+    db.SP500Save(orvtest::CalendarOf(days));
+  }
+  orvtest::WriteFileBytes(dir.File("all.txt"), "S0\nS1\nS2\nS3\nS4\nS5\nS6\nS7\n");
+  const auto imported = orvtest::RunCli("watchlist '" + path + "' import All '" + dir.File("all.txt") + "'", dir);
+  ASSERT_EQ(imported.Code, 0) << imported.Err;
+
+  orvtest::TTestUiBridge bridge;
+  TPMDatabase db(path);
+  TQuotesManager quotes(&db);
+  ASSERT_TRUE(quotes.Load());
+  TSnP500 index;
+  index.Load(db);
+  TGUIOptions& o = db.SettingsUI().GUIOptions;
+  o.SetIndex(TPerformanceTiming::kMarketTimingBit, true);
+  o.SetIndex(TPerformanceTiming::kReturnsBit, true);
+  o.WorstRunCurve = tcConstMondayCashEW;
+  TTradeDate start, end;
+  db.QuotesHistoryPeriod(start, end, GeneralWatchlistID, false);
+  TFGameplans plan = PlanFromJson(R"({"Name":"p","WatchlistName":"All",
+        "Rules":{"ADTL":{"IsSelected":false},"USP":{"IsSelected":false},"ASP":{"IsSelected":false},
+                 "MAR":{"IsSelected":false},"TREND":{"IsSelected":false},
+                 "SurvivalTurns":{"IsSelected":true,"Fallers":false,"Short":2}},
+        "Risks":{"PFSize":4,"HoldingPeriodWeeks":4},
+        "WorstRun":{"IsSelected":true},
+        "Backtest":{"InitialCapital":40000,"Start_Date":")" + TTradeDate::Date(first + 3, 1).AsYahooDateString() +
+                                  R"(","End_Date":")" + TTradeDate::Date(first + weeks - 1, 5).AsYahooDateString() +
+                                  "\"}}",
+                                  end)
+                         .Plan;
+  plan.Watchlist.id = db.WatchlistID("All");
+  TErrorList errors;
+  ASSERT_TRUE(plan.Verify(errors, end, db.WatchlistSize(plan.Watchlist)));
+  ASSERT_TRUE(plan.WorstRunValid());
+
+  TPerformance perf(db, quotes, index);
+  perf.Main()->resize(1400, 900);
+  {
+    TPerformanceTiming t(perf, db);
+    ASSERT_EQ(perf.Run(plan), "");
+    auto pump = [&](const std::function<bool()>& AReady) {
+      for (int i = 0; i < 3000 && !AReady(); ++i) {
+        bridge.ProcessPending();
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      return AReady();
+    };
+    ASSERT_TRUE(pump([&] { return perf.CurvesDone(); }));
+    ASSERT_TRUE(pump([&] { return t.MarketTiming()->HasResults(); }));
+    EXPECT_EQ(t.MarketTiming()->TimingList().Count(), 28);  // (159 - 103) div 2
+    TMarketTimingStatistics s;
+    ASSERT_TRUE(t.MarketTiming()->GetStatistics(s));
+    EXPECT_EQ(perf.Grid().Text(302), "Monday EquW const.");
+    EXPECT_EQ(perf.Grid().Text(313), std::to_string(s[0].HP));
+    EXPECT_EQ(perf.Grid().Text(345), MARText(s[2].RiskReward.MAR()));
+    // The returns of curve 6 per holding period.
+    EXPECT_EQ(t.ReturnDistribution()->ComboCurve()->count(), 2);
+    EXPECT_EQ(t.ReturnDistribution()->HoldingPeriod(), 4);
+    EXPECT_FALSE(t.ReturnDistribution()->Distribution().Empty());
+    // The worst run, then its runs beside the volatility chart.
+    ASSERT_NE(t.WorstRunPanel(), nullptr);
+    EXPECT_FALSE(t.VolatilityButton()->isHidden());
+    ASSERT_TRUE(pump([&] { return !t.WorstRunPanel()->Cell(0, 0).isEmpty(); }));
+    EXPECT_EQ(t.WorstRunPanel()->Cell(0, 0), QString::fromStdString(TTradeDate::Date(first + 3, 5).AsDateString()));
+    t.VolatilityButton()->click();
+    ASSERT_TRUE(pump([&] { return !t.RunChart()->isHidden() && t.VolatilityButton()->isEnabled(); }));
+    EXPECT_EQ(t.VolatilityButton()->text(), "Volatility");
+    EXPECT_GT(t.RunSeries().Run(rrWorst)->count(), 0);
+    EXPECT_GT(t.RunSeries().Run(rrBest)->count(), 0);
+    EXPECT_EQ(t.RunSeries().Run(rrDefault)->color(), QColor::fromRgba(0xFF000000));
+    EXPECT_EQ(t.RunSeries().Run(rrWorst)->color(), QColor::fromRgba(0xFFFF0000));
+    // The toggle stays reachable above the market-timing panel.
+    EXPECT_FALSE(t.CompoundButton()->isHidden());
+    EXPECT_EQ(t.CompoundButton()->parentWidget()->childAt(t.CompoundButton()->geometry().center()),
+              t.CompoundButton());
+    if (const char* shots = std::getenv("ORVANDEL_TIMING_SHOTS")) {
+      perf.Main()->show();
+      QApplication::processEvents();
+      perf.Main()->grab().save(QString(shots) + "/timing-performance-tab.png");
+    }
+    t.VolatilityButton()->click();
+    EXPECT_EQ(t.VolatilityButton()->text(), "Timing");
+    EXPECT_TRUE(t.RunChart()->isHidden());
+
+    // Clearing while nothing runs: the views forget the back test.
+    perf.Clear();
+    t.MarketTiming()->CurveSelect()->setCurrentIndex(1);
+    EXPECT_FALSE(t.MarketTiming()->Calculating());
   }
 }
 
