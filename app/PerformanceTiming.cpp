@@ -7,7 +7,9 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <filesystem>
+#include <set>
 
+#include "analysis/ChartExport.h"
 #include "analysis/MarketTimingGrid.h"
 #include "app/Performance.h"
 #include "app/ReturnDistributionView.h"
@@ -261,6 +263,13 @@ void TPerformanceTiming::ExportTimingFiles(const std::string& AFolder) const {
   const std::filesystem::path folder(AFolder);
   if (FMarketTiming && FMarketTiming->HasResults()) FMarketTiming->SaveAs((folder / "MarketTiming.txt").string());
   if (FReturnDistribution) FReturnDistribution->SaveAs((folder / "ReturnDistribution.txt").string());
+  std::set<std::string> used = {"markettiming", "returndistribution", "volatility", "stocksbeforeranking",
+                                "stocksrequired"};
+  for (TRiskRewardType r : {rrDefault, rrWorst, rrBest}) {
+    const TPointSeries& points = FRunSeries.RunPoints(r);
+    const std::string title = FRunSeries.Run(r)->name().toStdString();
+    WriteSeriesFile((folder / (SafeSeriesFileName(title, used) + ".txt")).string(), points, true);
+  }
 }
 
 }  // namespace orv

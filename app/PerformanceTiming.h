@@ -35,8 +35,9 @@ public:
   // The toggles: the caption names the view the next click shows.
   void OnToggleCompoundClick();
   void OnReturnDistributionClick();
-  // "MarketTiming.txt" and "ReturnDistribution.txt" into AFolder (the chart
-  // export's "ChartMiscellaneous").
+  // "MarketTiming.txt", "ReturnDistribution.txt" and one file per run series
+  // named by its title into AFolder (the chart export's "ChartMiscellaneous",
+  // after TPerformance::ExportCharts prepared it).
   void ExportTimingFiles(const std::string& AFolder) const;
 
   TMarketTiming* MarketTiming() const { return FMarketTiming; }

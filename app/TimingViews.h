@@ -172,6 +172,8 @@ public:
   bool LogMode() const { return FLogmode; }
   QLineSeries* Run(TRiskRewardType A) const { return FWorstRun[static_cast<std::size_t>(A)].data(); }
   QLineSeries* Volatility() const { return FVolatility.data(); }
+  // The values of a run as given (x day numbers), for the chart export.
+  const TPointSeries& RunPoints(TRiskRewardType A) const { return FRunPoints[static_cast<std::size_t>(A)]; }
 
 private:
   void Fill(QLineSeries* ASeries, const TPointSeries& APoints) const;

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "app/Performance.h"
@@ -201,6 +202,15 @@ TEST(PerformanceTiming, BacktestFillsTheViews) {
       QApplication::processEvents();
       perf.Main()->grab().save(QString(shots) + "/timing-performance-tab.png");
     }
+    // The timing files of the chart export.
+    const std::string misc = dir.File("misc");
+    std::filesystem::create_directory(misc);
+    t.ExportTimingFiles(misc);
+    for (const char* name : {"MarketTiming.txt", "ReturnDistribution.txt", "timing Equ.W (M) cashflow.txt",
+                             "Worst.txt", "Best.txt"})
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(misc) / name)) << name;
+    EXPECT_EQ(orvtest::ReadFileBytes(misc + "/MarketTiming.txt").rfind("Monday EquW const.\nhp\tReward\tRisk\tMAR\n1\t", 0),
+              0u);
     t.VolatilityButton()->click();
     EXPECT_EQ(t.VolatilityButton()->text(), "Timing");
     EXPECT_TRUE(t.RunChart()->isHidden());
