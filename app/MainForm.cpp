@@ -27,6 +27,7 @@
 #include "app/MainRules.h"
 #include "editors/TabGameplan.h"
 #include "app/Performance.h"
+#include "app/PerformanceTiming.h"
 #include "editors/TabWatchlist.h"
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
@@ -294,6 +295,7 @@ void TMainForm::CreatePerformanceTab() {
   (new QVBoxLayout(FPerformancePage))->addWidget(FPerformance->Main());
   const int index = FTabs->addTab(FPerformancePage, "Performance");
   FTabs->setTabVisible(index, false);
+  FPerformanceTiming = new TPerformanceTiming(*FPerformance, *FDatabase);
   connect(FPerformance, &TPerformance::TabChange, this, [this](bool AVisible) {
     const int i = FTabs->indexOf(FPerformancePage);
     FTabs->setTabVisible(i, AVisible);
@@ -305,6 +307,8 @@ void TMainForm::FreePerformanceTab() {
   if (!FPerformance) return;
   // Its workers read the quotes and the portfolios: stopped before either goes.
   FPerformance->Clear();
+  delete FPerformanceTiming;
+  FPerformanceTiming = nullptr;
   FTabs->removeTab(FTabs->indexOf(FPerformancePage));
   delete FPerformance;
   FPerformance = nullptr;

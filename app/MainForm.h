@@ -19,6 +19,7 @@ namespace orv {
 
 class TDataCollectionTab;
 class TPerformance;
+class TPerformanceTiming;
 class TPMDatabase;
 class TQuotesManager;
 class TSnP500;
@@ -132,6 +133,7 @@ class TMainForm : public QMainWindow {
   TTabWatchlist* FWatchlistTab = nullptr;
   TTABGameplan* FGameplanTab = nullptr;
   TPerformance* FPerformance = nullptr;
+  TPerformanceTiming* FPerformanceTiming = nullptr;  // freed before FPerformance
   QWidget* FPerformancePage = nullptr;
   QLabel* FUpdateLabel = nullptr;
   QLabel* FNotice = nullptr;

@@ -1,6 +1,7 @@
-// backtest DB --plan FILE [--curves LIST] [--out DIR] [--worst-run] [--market-timing] [--ratios FILE]:
-// the wallet curves of a plan file on the loaded quotes, one summary line per
-// curve, optionally the worst run and the market timing.
+// backtest DB --plan FILE [--curves LIST] [--out DIR] [--worst-run] [--market-timing] [--ratios FILE]
+// and the timing options: the wallet curves of a plan file on the loaded
+// quotes, one summary line per curve, optionally the worst run, the market
+// timing and the return distribution.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "analysis/BenchmarkComparison.h"
 #include "cli/BacktestCurve3.h"
+#include "cli/BacktestTiming.h"
 #include "cli/BacktestWeighting.h"
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
@@ -28,9 +30,10 @@ namespace orv::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "backtest DB --plan FILE [--curves 0,1,2,5,7,13] [--out DIR] [--worst-run] [--market-timing] "
-    "[--ratios FILE] [--random N [--seed S] | --symbol S]";
+const std::string kUsage =
+    std::string("backtest DB --plan FILE [--curves 0,1,2,5,7,13] [--out DIR] [--worst-run] [--market-timing] "
+                "[--ratios FILE] [--random N [--seed S] | --symbol S] ") +
+    kTimingUsage;
 
 struct TOptions {
   std::string Database, PlanFile, OutDir, RatiosFile;
@@ -38,6 +41,7 @@ struct TOptions {
   bool WorstRun = false;
   bool MarketTiming = false;
   bool CurvesGiven = false;
+  TTimingOptions Timing;
 };
 
 [[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
@@ -89,12 +93,16 @@ TOptions ParseOptions(const std::vector<std::string>& AArgs) {
       o.MarketTiming = true;
     } else if (a == "--ratios") {
       o.RatiosFile = value();
+    } else if (ParseTimingOption(o.Timing, AArgs, i)) {
     } else {
       Usage("unknown argument '" + a + "'");
     }
   }
   if (o.PlanFile.empty()) Usage("--plan FILE is required");
   o.CurvesGiven = curvesGiven;
+  o.Timing.MarketTiming = o.MarketTiming;
+  o.Timing.WorstRun = o.WorstRun;
+  CheckTimingOptions(o.Timing);
   if (!curvesGiven)
     o.Curves = {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcConstMondayCashEW, tcConstMondayCashPW,
                 tcConstFridayCashEW};
@@ -213,6 +221,7 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
                                  " needs a plan with optimal weighting");
     if (!o.RatiosFile.empty()) throw std::runtime_error("--ratios needs a plan with optimal weighting");
   }
+  VerifyTimingCurves(o.Timing, curves, optimal);
 
   TWalletSeries series;
   std::vector<std::vector<TWalletPoint>> points(curves.size());
@@ -252,8 +261,9 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     AOut << VevLine(data) << "\n";
   }
 
-  const TCurveParam analysisCurve = TCurveParam::CreateRec(plan.WorstRun.Curve, nullptr, nullptr);
   if (o.WorstRun) {
+    TCurveParam analysisCurve = TCurveParam::CreateRec(WorstRunCurveOf(o.Timing, plan), nullptr, nullptr);
+    if (optimal) analysisCurve.OWRatios = &ratios;
     std::cerr << "Worst run\n";
     TWorstrunData data;
     bool done = false;
@@ -269,21 +279,13 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     AOut << "worstrun criterion=" << CriterionName(series.WorstrunCriterion())
          << " default=" << RiskRewardText(data[rrDefault]) << " worst=" << RiskRewardText(data[rrWorst])
          << " best=" << RiskRewardText(data[rrBest]) << "\n";
+    WriteWorstRunRows(AOut, data, index);
   }
   if (o.MarketTiming) {
     std::cerr << "Market timing\n";
-    TMarketTimingList items;
-    items.Initialize(plan);
-    bool done = false;
-    if (!series.CalculateMarketTiming([&](const TMarketTimingList&) { done = true; }, items, input,
-                                      analysisCurve))
-      throw std::runtime_error("the market timing could not be started");
-    series.WaitAll();
-    if (!done) throw std::runtime_error("the market timing did not complete");
-    for (const TMarketTimingItem& it : items)
-      AOut << "timing hp=" << it.HP << " start=" << it.RiskReward.Week() << " risk=" << Fixed(it.RiskReward.Risk())
-           << " reward=" << Fixed(it.RiskReward.Reward()) << " mar=" << Fixed(it.RiskReward.MAR()) << "\n";
+    RunMarketTiming(AOut, series, input, o.Timing);
   }
+  if (o.Timing.ReturnDistribution) WriteReturnDistribution(AOut, o.Timing, curves, points, plan);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   AOut << "seconds=" << Fixed(seconds) << "\n";

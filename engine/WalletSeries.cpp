@@ -108,12 +108,18 @@ const TPortfolio* PortfolioOf(const TBacktestInput& AInput, int AWeek) {
   return AInput.Portfolios ? AInput.Portfolios->Week(AWeek) : nullptr;
 }
 
+bool Stopped(const std::atomic<bool>* AStop) {
+  return Aborted() || (AStop && AStop->load(std::memory_order_relaxed));
+}
+
 // Runs a wallet from AFirst to ALast, rebalancing every AHP weeks from the
 // start and valuing in between (only rebalancing with AValueBetween false).
+// Answers false when a stop request ended it early.
 template <typename OnWeek>
-void RunWallet(TWallet& AWallet, const TBacktestInput& AInput, int AFirst, int ALast, int AHP,
-               bool AValueBetween, OnWeek AOnWeek) {
-  for (int w = AFirst; w <= ALast && !Aborted(); w += AValueBetween ? 1 : AHP) {
+bool RunWallet(TWallet& AWallet, const TBacktestInput& AInput, int AFirst, int ALast, int AHP,
+               bool AValueBetween, OnWeek AOnWeek, const std::atomic<bool>* AStop = nullptr) {
+  for (int w = AFirst; w <= ALast; w += AValueBetween ? 1 : AHP) {
+    if (Stopped(AStop)) return false;
     bool ok = false;
     try {
       ok = (w - AFirst) % AHP == 0 ? AWallet.Update(w, PortfolioOf(AInput, w)) : AWallet.Update(w);
@@ -123,6 +129,7 @@ void RunWallet(TWallet& AWallet, const TBacktestInput& AInput, int AFirst, int A
     if (!ok) break;
     AOnWeek(w);
   }
+  return true;
 }
 
 }  // namespace
@@ -169,6 +176,7 @@ public:
   TRiskRewardThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput, TRiskRewardList* AList,
                     TWalletCalculationMode AMode, const TCurveParam& ACurve)
       : TActiveThread([AOwner](TActiveThread*) { AOwner->OnRiskRewardThreadDone(); }),
+        FOwner(AOwner),
         FInput(std::move(AInput)),
         FList(AList),
         FMode(AMode),
@@ -178,16 +186,25 @@ protected:
   void Execute() override {
     const TBacktestInput& in = *FInput;
     const int hp = HoldingPeriodOf(in.Plan);
+    std::atomic<bool>* stop = &FOwner->FRiskRewardStop;
     int k = 0;
-    while (!Aborted() && FList->Next(k)) {
+    while (FList->Next(k)) {
+      if (Stopped(stop)) {
+        FOwner->FRiskRewardAborted.store(true);
+        return;
+      }
       TWallet wallet(in.Plan, FCurve, FMode, true, in.Environment);
-      RunWallet(wallet, in, in.StartWeek() + k, in.EndWeek(), hp, true, [](int) {});
+      if (!RunWallet(wallet, in, in.StartWeek() + k, in.EndWeek(), hp, true, [](int) {}, stop)) {
+        FOwner->FRiskRewardAborted.store(true);
+        return;
+      }
       // Each worker writes only the entry it took.
       *FList->GetPItem(k) = wallet.GetRiskReward();
     }
   }
 
 private:
+  TWalletSeries* FOwner;
   std::shared_ptr<TBacktestInput> FInput;
   TRiskRewardList* FList;
   TWalletCalculationMode FMode;
@@ -199,6 +216,7 @@ public:
   TMarketTimingThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput, TMarketTimingList* AList,
                       const TCurveParam& ACurve)
       : TActiveThread([AOwner](TActiveThread*) { AOwner->OnMarketTimingThreadDone(); }),
+        FOwner(AOwner),
         FInput(std::move(AInput)),
         FList(AList),
         FCurve(ACurve) {}
@@ -207,18 +225,28 @@ protected:
   void Execute() override {
     const TBacktestInput& in = *FInput;
     const int last = in.EndWeek();
+    std::atomic<bool>* stop = &FOwner->FMarketTimingStop;
     int i = 0;
-    while (!Aborted() && FList->Next(i)) {
+    while (FList->Next(i)) {
+      if (Stopped(stop)) {
+        FOwner->FMarketTimingAborted.store(true);
+        return;
+      }
       TMarketTimingItem& item = *FList->GetPItem(i);
       const int start = item.RiskReward.Week();
       if (item.HP < 1 || last < start + item.HP) continue;
       TWallet wallet(in.Plan, FCurve, tmDefault, false, in.Environment);
-      RunWallet(wallet, in, start, last, item.HP, false, [](int) {});
-      if (!Aborted()) item.RiskReward = wallet.GetRiskReward();
+      if (!RunWallet(wallet, in, start, last, item.HP, false, [](int) {}, stop)) {
+        FOwner->FMarketTimingAborted.store(true);
+        return;
+      }
+      item.RiskReward = wallet.GetRiskReward();
+      item.Computed = true;
     }
   }
 
 private:
+  TWalletSeries* FOwner;
   std::shared_ptr<TBacktestInput> FInput;
   TMarketTimingList* FList;
   TCurveParam FCurve;
@@ -243,6 +271,25 @@ TWalletSeries::~TWalletSeries() {
 int TWalletSeries::Processors() const {
   if (FThreadLimit > 0) return FThreadLimit;
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+void TWalletSeries::AbortAnalyses() {
+  AbortRiskReward();
+  AbortMarketTiming();
+}
+
+void TWalletSeries::AbortRiskReward() {
+  if (!RiskRewardActive()) return;
+  FRiskRewardStop.store(true);
+  WaitUntil([this] { return !RiskRewardActive(); });
+  FRiskRewardStop.store(false);
+}
+
+void TWalletSeries::AbortMarketTiming() {
+  if (!MarketTimingActive()) return;
+  FMarketTimingStop.store(true);
+  WaitUntil([this] { return !MarketTimingActive(); });
+  FMarketTimingStop.store(false);
 }
 
 bool TWalletSeries::ThreadsRunning() const {
@@ -339,6 +386,7 @@ bool TWalletSeries::CalculateRiskReward(TOnRiskRewardDone AOnDone, const TBackte
     FRiskRewardActive = true;
     FOnRiskRewardDone = std::move(AOnDone);
   }
+  FRiskRewardAborted.store(false);
   FRiskRewardInput = std::make_shared<TBacktestInput>(AInput);
   FWorstrunCriterion = AInput.Plan.GetCriterion();
   // "Hold" has one start only that matters; its offsets stay within the run.
@@ -368,7 +416,7 @@ void TWalletSeries::OnRiskRewardThreadDone() {
     std::lock_guard<std::mutex> g(FLock);
     if (FNrOfWorstrunThreads > 0) --FNrOfWorstrunThreads;
     if (FNrOfWorstrunThreads > 0) return;
-    if (!Aborted() && FRiskRewardList && FRiskRewardList->Count() > 0) {
+    if (!Aborted() && !FRiskRewardAborted.load() && FRiskRewardList && FRiskRewardList->Count() > 0) {
       TRiskRewardList& list = *FRiskRewardList;
       FWorstRunData[rrDefault] = list[0];
       list.Sort(FWorstrunCriterion);
@@ -378,12 +426,9 @@ void TWalletSeries::OnRiskRewardThreadDone() {
       done = FOnRiskRewardDone;
     }
     FRiskRewardList.reset();
-  }
-  if (done) done(data);
-  {
-    std::lock_guard<std::mutex> g(FLock);
     FRiskRewardActive = false;
   }
+  if (done) done(data);
   SyncQueue().Signal();
 }
 
@@ -395,8 +440,15 @@ bool TWalletSeries::CalculateMarketTiming(TOnMarketTimingDone AOnDone, TMarketTi
     FMarketTimingActive = true;
     FOnMarketTimingDone = std::move(AOnDone);
   }
+  FMarketTimingAborted.store(false);
   FMarketTimingInput = std::make_shared<TBacktestInput>(AInput);
   FMarketTimingList = &AList;
+  // A list run before for another curve must not keep that curve's results.
+  for (int i = 0; i < AList.Count(); ++i) {
+    TMarketTimingItem& item = *AList.GetPItem(AList.Offset() + i);
+    item.RiskReward.Clear();
+    item.Computed = false;
+  }
   AList.NextReset();
   // The items are independent and the cursor hands each out once.
   const int threads = std::max(1, std::min(Processors(), AList.Count()));
@@ -416,18 +468,18 @@ bool TWalletSeries::CalculateMarketTiming(TOnMarketTimingDone AOnDone, TMarketTi
 
 void TWalletSeries::OnMarketTimingThreadDone() {
   TOnMarketTimingDone done;
+  TMarketTimingList* list = nullptr;
   {
     std::lock_guard<std::mutex> g(FLock);
     if (FNrOfHPReturnThreads > 0) --FNrOfHPReturnThreads;
     if (FNrOfHPReturnThreads > 0) return;
-    if (!Aborted()) done = FOnMarketTimingDone;
-  }
-  if (done && FMarketTimingList) done(*FMarketTimingList);
-  {
-    std::lock_guard<std::mutex> g(FLock);
+    if (!Aborted() && !FMarketTimingAborted.load()) done = FOnMarketTimingDone;
+    list = FMarketTimingList;
+    // Idle before the report, so that its receiver may start the next one.
     FMarketTimingActive = false;
     FMarketTimingList = nullptr;
   }
+  if (done && list) done(*list);
   SyncQueue().Signal();
 }
 

@@ -50,6 +50,9 @@ public:
 struct TMarketTimingItem {
   int HP = 0;
   TRiskReward RiskReward;  // its week is the run's first week
+  // Set once its run has been computed: a run that does not fit keeps the
+  // cleared risk and reward, which must not count as a result.
+  bool Computed = false;
 };
 
 class TMarketTimingList : public TRecordList<TMarketTimingItem> {
@@ -121,6 +124,13 @@ public:
   bool CalculateMarketTiming(TOnMarketTimingDone AOnDone, TMarketTimingList& AList,
                              const TBacktestInput& AInput, const TCurveParam& ACurve);
 
+  // Stops the worst-run and market-timing workers of this series at their
+  // next item or week and waits for them; neither reports. Curve workers go
+  // on. For whoever is about to change or free what the workers read.
+  void AbortAnalyses();
+  void AbortRiskReward();
+  void AbortMarketTiming();
+
   bool ThreadsRunning() const;
   bool RiskRewardActive() const;
   bool MarketTimingActive() const;
@@ -161,6 +171,11 @@ private:
   int FNrOfWorstrunThreads = 0;
   int FNrOfHPReturnThreads = 0;
   int FThreadLimit = 0;
+  // Per-analysis stop requests and whether a worker stopped early: a stopped
+  // analysis never reports, even when the program-wide flag was cleared
+  // before its last worker ended.
+  std::atomic<bool> FRiskRewardStop{false}, FMarketTimingStop{false};
+  std::atomic<bool> FRiskRewardAborted{false}, FMarketTimingAborted{false};
   std::shared_ptr<TBacktestInput> FCurveInput;
   std::shared_ptr<TBacktestInput> FRiskRewardInput;
   std::shared_ptr<TBacktestInput> FMarketTimingInput;

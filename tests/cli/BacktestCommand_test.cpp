@@ -105,7 +105,7 @@ TEST_F(BacktestCommandTest, PrintsOneLinePerCurveAndTheAnalyses) {
       R"(maxdd=-?\d+\.\d\d mar=-?\d+\.\d\d ytd=-?\d+\.\d\d hptd=-?\d+\.\d\d accuracy=\d+\.\d\d turnover=\d+\.\d\d )"
       R"(winratio=\d+\.\d\d avgsize=\d+\.\d\d transactions=\d+ bailout=[01])");
   const int expected[] = {0, 1, 2, 5, 7, 13};
-  ASSERT_GE(lines.size(), 6u + 1 + 1 + 18 + 1);
+  ASSERT_GE(lines.size(), 6u + 1 + 1 + 3 + 18 + 3 + 1);
   for (int i = 0; i < 6; ++i) {
     std::smatch m;
     ASSERT_TRUE(std::regex_match(lines[i], m, curve)) << lines[i];
@@ -119,13 +119,21 @@ TEST_F(BacktestCommandTest, PrintsOneLinePerCurveAndTheAnalyses) {
   EXPECT_TRUE(std::regex_match(lines[7], std::regex(R"(worstrun criterion=tcRiskReward default=103,-?\d+\.\d\d,-?\d+\.\d\d )"
                                                     R"(worst=\d+,-?\d+\.\d\d,-?\d+\.\d\d best=\d+,-?\d+\.\d\d,-?\d+\.\d\d)")))
       << lines[7];
+  // The three runs as rows (their figures are checked with the timing options).
+  EXPECT_EQ(lines[8].rfind("worstrun-default week=103 date=" + TTradeDate::Date(kFirst + 3, 5).AsYahooDateString(), 0),
+            0u)
+      << lines[8];
+  EXPECT_EQ(lines[9].rfind("worstrun-worst week=", 0), 0u) << lines[9];
+  EXPECT_EQ(lines[10].rfind("worstrun-best week=", 0), 0u) << lines[10];
   // (139 - 103) div 2 = 18 holding periods.
   for (int hp = 1; hp <= 18; ++hp)
-    EXPECT_TRUE(std::regex_match(lines[7 + hp], std::regex("timing hp=" + std::to_string(hp) +
+    EXPECT_TRUE(std::regex_match(lines[10 + hp], std::regex("timing hp=" + std::to_string(hp) +
                                                            R"( start=103 risk=-?\d+\.\d\d reward=-?\d+\.\d\d mar=-?\d+\.\d\d)")))
-        << lines[7 + hp];
+        << lines[10 + hp];
+  EXPECT_EQ(lines[29].rfind("timing-stat max-reward hp=", 0), 0u) << lines[29];
+  EXPECT_EQ(lines[31].rfind("timing-stat max-mar hp=", 0), 0u) << lines[31];
   EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(seconds=\d+\.\d\d)"))) << lines.back();
-  EXPECT_EQ(lines.size(), 6u + 1 + 1 + 18 + 1);
+  EXPECT_EQ(lines.size(), 6u + 1 + 1 + 3 + 18 + 3 + 1);
 
   // Compound curves: a growth factor and no cash; constant ones: dollars and cash.
   const auto compound = Lines(orvtest::ReadFileBytes(FDir.File("curve0.csv")));
