@@ -92,7 +92,7 @@ TPerformance::~TPerformance() {
   StopReaders();
   if (FChartWin) delete FChartWin.data();
   else if (FMain && !FMain->parent())
-    delete FMain;
+    delete FMain.data();
 }
 
 // ---------------------------------------------------------------- view
