@@ -92,7 +92,7 @@ TPerformance::~TPerformance() {
   StopReaders();
   if (FChartWin) delete FChartWin.data();
   else if (FMain && !FMain->parent())
-    delete FMain;
+    delete FMain.data();
 }
 
 // ---------------------------------------------------------------- view
@@ -170,6 +170,10 @@ void TPerformance::CreateView() {
   FrectStatistics = new QWidget;
   FrectStatistics->setObjectName("rectStatistics");
   FrectStatistics->setFixedSize(600, TStatisticsGrid::WorstRunRow * TStatisticsGrid::LabelHeight + 4);
+  // The grid's columns are 85 px wide: a compact font keeps the heads whole.
+  QFont compact = FrectStatistics->font();
+  compact.setPointSizeF(7.5);
+  FrectStatistics->setFont(compact);
   FWorstRunSlot = new QWidget;
   FWorstRunSlot->setObjectName("WorstRunSlot");
   (new QVBoxLayout(FWorstRunSlot))->setContentsMargins(0, 0, 0, 0);
@@ -232,11 +236,12 @@ void TPerformance::CreateCharts() {
     const TCurveSeries& c = CurveSeries()[i];
     auto* s = new QLineSeries;
     s->setName(Q(c.Title));
-    s->setColor(QColor::fromRgba(c.Colour));
-    if (c.Curve == tcConstMondayStockEW || c.Curve == tcConstMondayStockPW || c.Curve == tcConstMondayStockOW)
-      s->setPen(QPen(QColor::fromRgba(c.Colour), 1, Qt::DashLine));
     QChart* chart = IsCompound(c.Curve) ? compound : constant;
     chart->addSeries(s);
+    // After adding: the chart's theme colours a series as it is added.
+    const bool dashed =
+        c.Curve == tcConstMondayStockEW || c.Curve == tcConstMondayStockPW || c.Curve == tcConstMondayStockOW;
+    s->setPen(QPen(QColor::fromRgba(c.Colour), dashed ? 1 : 1.5, dashed ? Qt::DashLine : Qt::SolidLine));
     s->attachAxis(IsCompound(c.Curve) ? static_cast<QAbstractAxis*>(cx) : kx);
     s->attachAxis(IsCompound(c.Curve) ? static_cast<QAbstractAxis*>(cy) : ky);
     s->setVisible(false);
@@ -269,6 +274,12 @@ void TPerformance::CreateCharts() {
     picks->addSeries(s);
     s->attachAxis(px);
     s->attachAxis(py);
+  }
+  FSeriesPickCountMin->setColor(Qt::red);
+  // The two small charts have room for years only.
+  for (QDateTimeAxis* x : {px, vx}) {
+    x->setFormat("yyyy");
+    x->setTickCount(4);
   }
   for (int c = 0; c < 2; ++c)
     for (QLegendMarker* m : FCharts[c]->chart()->legend()->markers()) m->setVisible(false);

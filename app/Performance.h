@@ -64,7 +64,7 @@ class TPerformance : public QObject, public TCustomPerformance {
 
   // The view the main window puts into its "Performance" tab (not owned by
   // this object once placed; it is deleted with its parent).
-  QWidget* Main() const { return FMain; }
+  QWidget* Main() const { return FMain.data(); }
 
   // Runs the back test of APlan on its own watch list: the error text, empty
   // when the curves were started.
@@ -161,8 +161,8 @@ class TPerformance : public QObject, public TCustomPerformance {
 
   TPMDatabase& FDatabase;
   TStatisticsGrid FGrid;
-  QWidget* FMain = nullptr;
-  QWidget* FMainHolder = nullptr;  // the tab page Main docks into
+  QPointer<QWidget> FMain;  // its holder may delete it first
+  QPointer<QWidget> FMainHolder;  // the tab page Main docks into
   QPointer<QWidget> FChartWin;
   QWidget* FloChartCompound = nullptr;
   QWidget* FloChartConstant = nullptr;
