@@ -39,7 +39,7 @@ std::string TAutoSave::GetName(const std::string& AName) {
 
 std::string TAutoSave::Trim(const std::string& AName) {
   std::string s = AName;
-  for (const std::string mark : {std::string(Mark), std::string(TutorialMark)})
+  for (const std::string& mark : {std::string(Mark), std::string(TutorialMark)})
     for (auto pos = s.find(mark); pos != std::string::npos; pos = s.find(mark))
       s.erase(pos, mark.size());
   return s;
