@@ -792,6 +792,7 @@ std::string TPerformance::ExportCharts(const std::string& ADebugFolder) {
   for (const auto& [name, q] : misc)
     WriteSeriesFile((fs::path(folders[2]) / (SafeSeriesFileName(name, used[2]) + ".txt")).string(), fromChart(q),
                     true);
+  emit ChartsExported(QString::fromStdString(folders[2]));
   return "Curves are saved in:\n   " + folders[0] + "\n   " + folders[1] + "\n   " + folders[2] +
          "\n\nOld data is erased";
 }

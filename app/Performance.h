@@ -128,6 +128,9 @@ class TPerformance : public QObject, public TCustomPerformance {
   void TabChange(bool AVisible);
   // The curve runs of a back test reported and their series are drawn.
   void BacktestDone();
+  // ExportCharts wrote its own files; the timing views add theirs to the
+  // miscellaneous folder.
+  void ChartsExported(const QString& AMiscellaneousFolder);
 
  protected:
   bool UpdateWeightingFactors(bool Silent) override;

@@ -71,6 +71,8 @@ TPerformanceTiming::TPerformanceTiming(TPerformance& APerformance, TPMDatabase& 
 
   FWorstRunAnalysis = std::make_unique<TWorstRunAnalysis>(FPerformance.WalletSeries());
   connect(&FPerformance, &TPerformance::BacktestDone, this, [this] { OnBacktestDone(); });
+  connect(&FPerformance, &TPerformance::ChartsExported, this,
+          [this](const QString& AFolder) { ExportTimingFiles(AFolder.toStdString()); });
   connect(&FPerformance, &TPerformance::TabChange, this, [this](bool AVisible) {
     // Cleared: what the views still point at is gone.
     if (!AVisible && !FPerformance.HasBacktest()) {

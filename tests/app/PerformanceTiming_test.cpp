@@ -202,10 +202,9 @@ TEST(PerformanceTiming, BacktestFillsTheViews) {
       QApplication::processEvents();
       perf.Main()->grab().save(QString(shots) + "/timing-performance-tab.png");
     }
-    // The timing files of the chart export.
-    const std::string misc = dir.File("misc");
-    std::filesystem::create_directory(misc);
-    t.ExportTimingFiles(misc);
+    // The tab's chart export also writes the timing files.
+    perf.ExportCharts(dir.File("debug"));
+    const std::string misc = dir.File("debug") + "/ChartMiscellaneous";
     for (const char* name : {"MarketTiming.txt", "ReturnDistribution.txt", "timing Equ.W (M) cashflow.txt",
                              "Worst.txt", "Best.txt"})
       EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(misc) / name)) << name;
