@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "analysis/BenchmarkComparison.h"
+#include "cli/BacktestPortfolio.h"
 #include "cli/BacktestWeighting.h"
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
@@ -29,7 +30,8 @@ namespace {
 
 constexpr const char* kUsage =
     "backtest DB --plan FILE [--curves 0,1,2,5,7,13] [--out DIR] [--worst-run] [--market-timing] "
-    "[--ratios FILE]";
+    "[--ratios FILE] [--latest-portfolio [--weighting equal|price|opt] [--out FILE]] "
+    "[--portfolio-history FILE] [--compare-curve 5|7|9 --compare-csv FILE]";
 
 struct TOptions {
   std::string Database, PlanFile, OutDir, RatiosFile;
@@ -37,6 +39,7 @@ struct TOptions {
   bool WorstRun = false;
   bool MarketTiming = false;
   bool CurvesGiven = false;
+  TBacktestPortfolioOptions Portfolio;
 };
 
 [[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
@@ -88,11 +91,13 @@ TOptions ParseOptions(const std::vector<std::string>& AArgs) {
       o.MarketTiming = true;
     } else if (a == "--ratios") {
       o.RatiosFile = value();
+    } else if (o.Portfolio.Parse(AArgs, i)) {
     } else {
       Usage("unknown argument '" + a + "'");
     }
   }
   if (o.PlanFile.empty()) Usage("--plan FILE is required");
+  o.Portfolio.Check();
   o.CurvesGiven = curvesGiven;
   if (!curvesGiven)
     o.Curves = {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcConstMondayCashEW, tcConstMondayCashPW,
@@ -210,6 +215,8 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     if (!o.RatiosFile.empty()) throw std::runtime_error("--ratios needs a plan with optimal weighting");
   }
 
+  AddPortfolioCurves(o.Portfolio, optimal, curves);
+
   TWalletSeries series;
   std::vector<std::vector<TWalletPoint>> points(curves.size());
   for (std::size_t i = 0; i < curves.size(); ++i) {
@@ -244,6 +251,10 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
                     index, db->Settings().RiskFreeRate, cash, stock);
     AOut << VevLine(data) << "\n";
   }
+
+  WritePortfolioOutputs(o.Portfolio,
+                        {&plan, &broker, &handler, &quotes, &index, optimal ? &ratios : nullptr, &curves, &points},
+                        AOut);
 
   const TCurveParam analysisCurve = TCurveParam::CreateRec(plan.WorstRun.Curve, nullptr, nullptr);
   if (o.WorstRun) {

@@ -18,6 +18,8 @@ int QuotesCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 int SymbolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 TCommand CatalogueCommand();
 TCommand ConstituentsCommand();
+TCommand BrokerCommand();
+TCommand TrendExportCommand();
 
 namespace {
 
@@ -97,6 +99,8 @@ const std::vector<TCommand>& Commands() {
        "diagnostic run of one symbol into ZSymbol_Quotes: symbol, weeks, seconds", SymbolCommand},
       CatalogueCommand(),
       ConstituentsCommand(),
+      BrokerCommand(),
+      TrendExportCommand(),
   };
   static const std::vector<TCommand> all = [] {
     std::vector<TCommand> v = commands;
