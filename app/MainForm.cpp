@@ -24,6 +24,7 @@
 
 #include "app/DataCollectionTab.h"
 #include "app/MainRules.h"
+#include "editors/BrokerSettingsBox.h"
 #include "editors/TabWatchlist.h"
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
@@ -254,6 +255,10 @@ void TMainForm::CreateMenus() {
   QAction* exit = FFileMenu->addAction("Exit");
   exit->setObjectName("Exit");
   connect(exit, &QAction::triggered, this, &QWidget::close);
+
+  QAction* broker = menuBar()->addAction("Broker && tax");
+  broker->setObjectName("BrokerTax");
+  connect(broker, &QAction::triggered, this, [this] { TBrokerSettingsBox::Execute(*FDatabase, this); });
 
   FHelpMenu = menuBar()->addMenu("&Help");
   FHelpMenu->setObjectName("HelpMenu");
