@@ -69,7 +69,7 @@ TExportTrend::TExportTrend(TPMDatabase& ADb, TQuotesManager& AQuotes, const TSnP
   edDate->setReadOnly(true);
   nbHP = box("nbHP", 1, 5000, defaults.HoldingPeriod);
   ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setRange(0, 0);
+  ProgressBar1->setRange(0, 1);
   ProgressBar1->setValue(0);
   btnExport = new QPushButton("Export", this);
   btnExport->setObjectName("btnExport");

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <cstdlib>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -103,6 +105,13 @@ TEST_F(BrokerBoxTest, OpensOnTheActiveProfileWithItsValuesAndRanges) {
     EXPECT_DOUBLE_EQ(r.Get(*box, 2), r.Step) << r.Name;
   }
   EXPECT_EQ(box->TransactionCosts()->decimals(), 2);
+  // With ORVANDEL_SHOTS set to a folder, a picture of the dialog goes there.
+  box->show();
+  QApplication::processEvents();
+  const QPixmap shot = box->grab();
+  EXPECT_FALSE(shot.isNull());
+  if (const char* dir = std::getenv("ORVANDEL_SHOTS"); dir && *dir)
+    shot.save(QString(dir) + "/portfolio-broker.png");
 }
 
 TEST_F(BrokerBoxTest, UneditedProfilesSaveWithoutANameAndCancelWithoutAQuestion) {
