@@ -24,6 +24,8 @@
 
 #include "app/DataCollectionTab.h"
 #include "app/MainRules.h"
+#include "app/Performance.h"
+#include "app/PerformancePortfolio.h"
 #include "editors/BrokerSettingsBox.h"
 #include "editors/TabWatchlist.h"
 #include "core/ActiveThread.h"
@@ -214,6 +216,7 @@ TMainForm::TMainForm(const std::string& ADatabasePath, QWidget* AParent) : QMain
   TQuotesManager::SetInstance(FQuotes.get());
   FSnP500 = &TSnP500::Global();
   FSnP500->Clear();
+  CreatePerformanceTab();
 
   FTimer = new QTimer(this);
   FTimer->setSingleShot(true);
@@ -241,6 +244,33 @@ void TMainForm::CreateWatchlistTab() {
   FWatchlistTab = new TTabWatchlist(*FDatabase);
   FWatchlistTab->setObjectName("TabWatchlist");
   FTabs->insertTab(tabWatchlist, FWatchlistTab, "Watchlists");
+}
+
+void TMainForm::CreatePerformanceTab() {
+  // Like the watch lists, it keeps the database object it was made with.
+  FPerformance = new TPerformance(*FDatabase, *FQuotes, *FSnP500, this);
+  new TPerformancePortfolio(*FPerformance);
+  FPerformancePage = new QWidget;
+  FPerformancePage->setObjectName("TabPerformance");
+  (new QVBoxLayout(FPerformancePage))->addWidget(FPerformance->Main());
+  const int index = FTabs->addTab(FPerformancePage, "Performance");
+  FTabs->setTabVisible(index, false);
+  connect(FPerformance, &TPerformance::TabChange, this, [this](bool AVisible) {
+    const int i = FTabs->indexOf(FPerformancePage);
+    FTabs->setTabVisible(i, AVisible);
+    if (AVisible) FTabs->setCurrentIndex(i);
+  });
+}
+
+void TMainForm::FreePerformanceTab() {
+  if (!FPerformance) return;
+  // Its workers read the quotes and the portfolios: stopped before either goes.
+  FPerformance->Clear();
+  FTabs->removeTab(FTabs->indexOf(FPerformancePage));
+  delete FPerformance;
+  FPerformance = nullptr;
+  delete FPerformancePage;
+  FPerformancePage = nullptr;
 }
 
 void TMainForm::CreateMenus() {
@@ -338,6 +368,7 @@ void TMainForm::OnBeforeRestore() {
     delete FWatchlistTab;
     FWatchlistTab = nullptr;
   }
+  FreePerformanceTab();
   DatabaseChanged();
   FSnP500->Clear();
   FStatus->Stop();
@@ -348,6 +379,7 @@ void TMainForm::TakeRestoredDatabase() {
   FQuotes->Initialize(FDatabase.get());
   ShowDatabaseNotice();
   CreateWatchlistTab();
+  CreatePerformanceTab();
   // Later, not here: this runs inside the end of the restore's copy worker,
   // which the continuation's worker stop would wait for.
   QTimer::singleShot(0, this, [this] {
@@ -419,6 +451,7 @@ void TMainForm::TabControl1Change(int AIndex) {
 void TMainForm::StopReaders() {
   // Curve and optimisation threads read the quotes and the index series
   // without locks: they are asked to end and joined before either changes.
+  if (FPerformance) FPerformance->StopReaders();
   ActiveThreadList().TerminateAll();
   ActiveThreadList().KillAll();
 }
@@ -471,6 +504,7 @@ void TMainForm::FormDestroy() {
     ui.GUIOptions =
         MergeOptionBits(ui.GUIOptions, ui.GUIOptions, MainOwnedOptionBits(false, false));
   }
+  FreePerformanceTab();
   FSnP500->Clear();
   TQuotesManager::SetInstance(nullptr);
   FQuotes.reset();

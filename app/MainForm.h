@@ -18,6 +18,7 @@ class QTimer;
 namespace orv {
 
 class TDataCollectionTab;
+class TPerformance;
 class TPMDatabase;
 class TQuotesManager;
 class TSnP500;
@@ -55,6 +56,9 @@ class TMainForm : public QMainWindow {
   QTabWidget* Tabs() const { return FTabs; }
   TDataCollectionTab* DataTab() const { return FDataTab; }
   TTabWatchlist* WatchlistTab() const { return FWatchlistTab; }
+  // The performance view; its tab shows while a back test is present.
+  TPerformance* Performance() const { return FPerformance; }
+  QWidget* PerformancePage() const { return FPerformancePage; }
   QTimer* Timer() const { return FTimer; }
   QLabel* UpdateLabel() const { return FUpdateLabel; }
   QLabel* Notice() const { return FNotice; }
@@ -91,6 +95,8 @@ class TMainForm : public QMainWindow {
  private:
   void CreateMenus();
   void CreateWatchlistTab();
+  void CreatePerformanceTab();
+  void FreePerformanceTab();
   // A restore put a new object in FDatabase: the holders take it.
   void TakeRestoredDatabase();
   void ShowDatabaseNotice();
@@ -109,6 +115,8 @@ class TMainForm : public QMainWindow {
   QTabWidget* FTabs = nullptr;
   TDataCollectionTab* FDataTab = nullptr;
   TTabWatchlist* FWatchlistTab = nullptr;
+  TPerformance* FPerformance = nullptr;
+  QWidget* FPerformancePage = nullptr;
   QLabel* FUpdateLabel = nullptr;
   QLabel* FNotice = nullptr;
   QTimer* FTimer = nullptr;

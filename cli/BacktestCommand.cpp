@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "analysis/BenchmarkComparison.h"
+#include "cli/BacktestCurve3.h"
 #include "cli/BacktestPortfolio.h"
 #include "cli/BacktestWeighting.h"
 #include "cli/CliDatabase.h"
@@ -30,7 +31,8 @@ namespace {
 
 constexpr const char* kUsage =
     "backtest DB --plan FILE [--curves 0,1,2,5,7,13] [--out DIR] [--worst-run] [--market-timing] "
-    "[--ratios FILE] [--latest-portfolio [--weighting equal|price|opt] [--out FILE]] "
+    "[--ratios FILE] [--random N [--seed S] | --symbol S] "
+    "[--latest-portfolio [--weighting equal|price|opt] [--out FILE]] "
     "[--portfolio-history FILE] [--compare-curve 5|7|9 --compare-csv FILE]";
 
 struct TOptions {
@@ -160,7 +162,9 @@ std::string RiskRewardText(const TRiskReward& R) {
 
 int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const auto started = std::chrono::steady_clock::now();
-  const TOptions o = ParseOptions(AArgs);
+  std::vector<std::string> args = AArgs;
+  const TCurve3Options curve3 = ExtractCurve3Options(args);
+  const TOptions o = ParseOptions(args);
   if (!o.OutDir.empty()) {
     std::error_code ec;
     if (!std::filesystem::is_directory(o.OutDir, ec))
@@ -181,6 +185,7 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   TPlanData data(*db);
   const TQuotesManager& quotes = data.Quotes;
   const TSnP500& index = data.Index;
+  VerifyCurve3Options(curve3, quotes);
 
   std::cerr << "Selecting portfolios\n";
   TPortfolioHandler handler(quotes, index, db.get());
@@ -238,6 +243,9 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     WriteCurveLine(AOut, curves[i], statistics[i]);
     if (!o.OutDir.empty()) WriteCurveCsv(o.OutDir, curves[i], points[i]);
   }
+
+  if (curve3.Any())
+    WriteCurve3Line(AOut, curve3, plan, quotes, index, *db, input.FirstWeek, input.LastWeek);
 
   // Curve statistics: the constant-investment curve against the same capital
   // held in the benchmark. It needs curve 5 (whose run carries curve 6); the

@@ -404,7 +404,9 @@ TEST_F(MainFormTest, WatchlistsTabFollowsTheDataTabAndIsFilledOnlyWhileShown) {
   auto form = Start();
   QStringList tabs;
   for (int i = 0; i < form->Tabs()->count(); ++i) tabs << form->Tabs()->tabText(i);
-  EXPECT_EQ(tabs, QStringList({"Main", "Data collection [Commodity Systems Inc.]", "Watchlists"}));
+  EXPECT_EQ(tabs, QStringList({"Main", "Data collection [Commodity Systems Inc.]", "Watchlists", "Performance"}));
+  // Without a back test the performance tab stays hidden.
+  EXPECT_FALSE(form->Tabs()->isTabVisible(3));
   ASSERT_EQ(form->Tabs()->widget(TMainForm::tabWatchlist), form->WatchlistTab());
   const TWatchlistControls& c = form->WatchlistTab()->Controls();
   EXPECT_EQ(c.Select->count(), 0);  // nothing read before the tab is shown

@@ -1,0 +1,145 @@
+// TCustomPerformance: the non-visual base of the performance tab. It owns a
+// back test's objects (portfolio handler, curve runs, weighting ratios,
+// curve-statistics object) and the plain point series of its curves,
+// prepares a back test, and computes the statistics of the curves no wallet
+// simulates: the benchmark and the random-picks or symbol curve.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/VeVHolder.h"
+#include "core/CurveStatistics.h"
+#include "engine/Curves.h"
+#include "engine/Gameplan.h"
+#include "engine/OWRatios.h"
+#include "engine/PortfolioHandler.h"
+#include "engine/Wallet.h"
+#include "engine/WalletSeries.h"
+#include "store/PointSeries.h"
+
+namespace orv {
+
+class TPMDatabase;
+class TQuotesManager;
+class TSnP500;
+
+// One chart line of a curve as the core holds it: x is a day count
+// (TTradeDate) on date axes. The view copies Points into its chart series.
+struct TCurveSeries {
+  TCurve Curve = tcCompFridayEW;  // the tag
+  std::string Title;
+  std::uint32_t Colour = 0;  // ARGB
+  bool Active = false;       // shown in its chart
+  TPointSeries Points;
+};
+
+// The curve series of curves 0 to 12 (curve 13 has none), in curve order.
+class TLineSeriesList {
+ public:
+  void Create();
+  void Clear() { FItems.clear(); }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TCurveSeries& operator[](int AIndex) { return *FItems[static_cast<std::size_t>(AIndex)]; }
+  const TCurveSeries& operator[](int AIndex) const { return *FItems[static_cast<std::size_t>(AIndex)]; }
+  // The index of the first series tagged ACurve.
+  bool Find(int& AIndex, TCurve ACurve) const;
+  // The curve's series or nullptr.
+  TCurveSeries* Series(TCurve ACurve);
+
+ private:
+  std::vector<std::unique_ptr<TCurveSeries>> FItems;
+};
+
+class TCustomPerformance {
+ public:
+  // The quotes and calendar are read, not owned; ADatabase supplies the
+  // watch lists, broker and settings (may be nullptr in tests: defaults).
+  TCustomPerformance(const TQuotesManager& AQuotes, const TSnP500& AIndex, TPMDatabase* ADatabase);
+  virtual ~TCustomPerformance();
+  TCustomPerformance(const TCustomPerformance&) = delete;
+  TCustomPerformance& operator=(const TCustomPerformance&) = delete;
+
+  // The curve's run description with its series filled in; false for a
+  // curve this back test does not run.
+  virtual bool GetCurveParam(TCurveParam& AParam, TCurve ACurve) = 0;
+
+  // Prepares the back test: selects the portfolios (from ACustomWatchlist or
+  // the plan's watch list) and, with optimal weighting, computes the
+  // weighting ratios. Answers the error text, empty on success. Readers of
+  // the previous back test are stopped first.
+  virtual std::string Run(const TFGameplans& APlan, const TWatchList* ACustomWatchlist = nullptr,
+                          bool Silent = false);
+
+  // Stops and joins every curve, worst-run and market-timing worker that
+  // reads the portfolios: before they are rebuilt or freed.
+  void StopReaders();
+
+  // Random picks over the back test's weeks: ARandom gets the compounded
+  // curve titled "Random<N> (F)", AVolatility (may be null) the smoothed
+  // spread with its title in AVolatilityTitle. A seed makes it repeatable.
+  bool GetRandomSeries(TPointSeries* AVolatility, std::string* AVolatilityTitle,
+                       TCurveSeries& ARandom, int APickCount,
+                       std::optional<std::uint32_t> ASeed = std::nullopt);
+  // The symbol's normalised Friday price over the back test's weeks into
+  // ASeries, titled "<symbol> (F)"; false (ASeries unchanged) for a symbol
+  // without data.
+  bool GetSymbolSeries(TCurveSeries& ASeries, const TSymbol& ASymbol);
+  // The benchmark's compounded Friday curve (curve 4); false without points.
+  bool GetBenchmarkSeries(TCurveSeries& ASeries);
+
+  // Risk, reward, YTD and win ratio of a compounded curve sampled every
+  // AHoldingPeriod weeks (32767: "Hold").
+  static void CalculateCompoundStatistics(TCurveStatistics& AStatistics, const TPointSeries& ASeries,
+                                          int AHoldingPeriod);
+  // The change since the last point of an earlier calendar year (the first
+  // point when none): in value with ProfitOnly, else in percent. 0 without a
+  // series, for fewer than 3 points or a last value of 0.
+  static float CalculateYTD(const TPointSeries* ASeries, bool ProfitOnly);
+
+  // The holding period of the back test, 0 without one.
+  int HoldingPeriod() const;
+  bool HasBacktest() const { return FHandler && FHandler->Ready(); }
+
+  // ---- the back test (accessors for the views built on it)
+  TPortfolioHandler* PortfolioHandler() { return FHandler.get(); }
+  TWalletSeries& WalletSeries() { return *FWalletSeries; }
+  TLineSeriesList& CurveSeries() { return FCurveSeries; }
+  TOWRatios* OWRatios() { return FOWRatios.get(); }
+  bool WeightingSelected() const { return FWeightingSelected; }
+  TVeV& VeV() { return *FVeV; }
+  const TFGameplans& Plan() const { return FPlan; }
+  // What the curve runs read: the plan, the portfolios and the environment.
+  TBacktestInput BacktestInput() const;
+  const TQuotesManager& Quotes() const { return FQuotes; }
+  const TSnP500& Index() const { return FIndex; }
+  TPMDatabase* Database() const { return FDatabase; }
+  TFBroker Broker() const;
+
+  // Drops the back test (ratios and portfolios), after stopping its readers.
+  void ClearBacktest();
+
+ protected:
+  // Computes the ratios for the prepared portfolios; false when stopped.
+  // The GUI shows the "Optimal weighting factors" window instead.
+  virtual bool UpdateWeightingFactors(bool Silent);
+
+  const TQuotesManager& FQuotes;
+  const TSnP500& FIndex;
+  TPMDatabase* FDatabase;
+  std::unique_ptr<TPortfolioHandler> FHandler;
+  std::unique_ptr<TWalletSeries> FWalletSeries;
+  std::unique_ptr<TOWRatios> FOWRatios;
+  TLineSeriesList FCurveSeries;
+  TVeVPtr FVeV;
+  TFGameplans FPlan;
+  bool FWeightingSelected = false;
+
+ private:
+  std::unique_ptr<TQuotesDayValues> FDayValues;
+};
+
+}  // namespace orv

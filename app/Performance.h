@@ -1,0 +1,199 @@
+// TPerformance: the "Performance" tab - the charts, the statistics grid and
+// the curve controls of the last back test - over the non-visual
+// TCustomPerformance. The game plan tab calls Run; the main window shows the
+// tab while a back test is present (TabChange).
+//
+// Hook points for the views that build on it:
+//  - CompoundArea() (loChartCompound): holds the compounded chart; a
+//    market-timing panel can be added beside it and the chart hidden.
+//  - Grid(): every statistics cell, table 3 included; writing a cell updates
+//    its label. MarketTimingStatistics() is the container of table 3 (hidden),
+//    CompoundStatistics() that of table 1 (one of the two is shown at a time).
+//  - WorstRunSlot(): an empty container below the grid for the worst-run panel.
+//  - PickCountArea() (loPickCount): holds the stock-count chart; the return
+//    distribution can be added and the chart hidden.
+//  - PortfolioArea(): the empty container in the portfolio grid's place.
+//  - PortfolioHandler(), WalletSeries(), CurveSeries(), OWRatios(),
+//    BacktestInput() of the base: the back test, valid from Run to Clear.
+//  - StopReaders() (base) aborts and joins every curve, worst-run and
+//    market-timing worker; Run, Clear and the destructor call it first. A
+//    view that starts workers on the portfolios must let them be stopped
+//    there; late reports carry RunTag() and are dropped when it moved on.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/CustomPerformance.h"
+#include "analysis/StatisticsGrid.h"
+
+class QButtonGroup;
+class QChart;
+class QChartView;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QWidget;
+
+namespace orv {
+
+class TPMDatabase;
+
+enum TChartTypes : int { ctCompound = 0, ctConstant, ctVolatility, ctPickCount };
+
+class TPerformance : public QObject, public TCustomPerformance {
+  Q_OBJECT
+
+ public:
+  static constexpr int RandomPicksMin = 1;
+  static constexpr int RandomPicksMax = 10000;
+  static constexpr const char* NoHistoricalData = "no historical data available";
+
+  TPerformance(TPMDatabase& ADatabase, const TQuotesManager& AQuotes, const TSnP500& AIndex,
+               QObject* AParent = nullptr);
+  ~TPerformance() override;
+
+  // The view the main window puts into its "Performance" tab (not owned by
+  // this object once placed; it is deleted with its parent).
+  QWidget* Main() const { return FMain; }
+
+  // Runs the back test of APlan on its own watch list: the error text, empty
+  // when the curves were started.
+  std::string Run(const TFGameplans& APlan);
+  // Docks the view back and hides the tab.
+  void Close();
+  // Closes the undocked window, stops the readers and drops the back test.
+  void Clear();
+
+  bool GetCurveParam(TCurveParam& AParam, TCurve ACurve) override;
+
+  // ---- docking
+  // Undocks into the "Performance" window unless option bit 1 keeps the
+  // view docked; AClick (the undock button) clears that bit first.
+  void UnDock(bool AClick = false);
+  // Puts the view back into the tab; AByUser (window closed) sets bit 1.
+  void Dock(bool AByUser = true);
+  bool IsDocked() const { return FChartWin.isNull(); }
+  QWidget* ChartWindow() const { return FChartWin; }
+  bool TabVisible() const { return FTabVisible; }
+
+  // ---- exports
+  // Writes every series into the "ChartCompound", "ChartConstant" and
+  // "ChartMiscellaneous" folders under ADebugFolder (emptied of their plain
+  // files first); answers the message shown after it.
+  std::string ExportCharts(const std::string& ADebugFolder);
+  // The ratios as "OWRatios4_4_4.CSV" in ADebugFolder; the error or the path.
+  std::string ExportWeightingRatios(const std::string& ADebugFolder, bool& AOk);
+
+  // ---- hooks and controls (see the header comment)
+  TStatisticsGrid& Grid() { return FGrid; }
+  QLabel* CellLabel(int AId) const;
+  QCheckBox* ShowBox(TCurve ACurve) const;
+  QLineSeries* ChartSeries(TCurve ACurve) const;
+  QLineSeries* VolatilitySeries() const { return FVolatilitySeries; }
+  QLineSeries* PickCountSeries(bool AMinimum) const { return AMinimum ? FSeriesPickCountMin : FSeriesPickCount; }
+  QChartView* Chart(TChartTypes AChart) const { return FCharts[AChart]; }
+  QWidget* CompoundArea() const { return FloChartCompound; }
+  QWidget* PickCountArea() const { return FloPickCount; }
+  QWidget* WorstRunSlot() const { return FWorstRunSlot; }
+  QWidget* PortfolioArea() const { return FPortfolioArea; }
+  QWidget* CompoundStatistics() const { return FloStatisticsCompound; }
+  QWidget* MarketTimingStatistics() const { return FloStatisticsMarketTiming; }
+  QWidget* OptimalStatistics() const { return FloStatisticsOW; }
+  QSpinBox* RandomPicksBox() const { return FnbRandomPicks; }
+  QRadioButton* RandomRadio() const { return FrbRandom500; }
+  QRadioButton* SymbolRadio() const { return FrbSymbol; }
+  QLineEdit* SymbolEdit() const { return FedSymbol; }
+  QLabel* SymbolLabel() const { return FlbSymbol; }
+  QPushButton* UndockButton() const { return FUnDock; }
+  // The activity indicator is on from the start of the curve runs to their report.
+  bool Busy() const;
+  unsigned RunTag() const { return FRunTag; }
+  // A back test whose curves have reported.
+  bool CurvesDone() const { return FCurvesDone; }
+
+  // Redraws column 3 (the random picks or the symbol) from the controls.
+  void DrawSymbolCurve();
+
+ signals:
+  void TabChange(bool AVisible);
+  // The curve runs of a back test reported and their series are drawn.
+  void BacktestDone();
+
+ protected:
+  bool UpdateWeightingFactors(bool Silent) override;
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override;
+
+ private:
+  struct TCurveResult {
+    TCurve Curve;
+    TCurveStatistics Statistics;
+  };
+
+  void CreateView();
+  void CreateCharts();
+  void CreateGrid();
+  void CreateShowBoxes();
+  void SetTabVisible(bool AVisible);
+  void SetBusy(bool ABusy);
+  void Initialize();
+  void GetWalletSeries();
+  void OnWalletSeriesDone(const std::vector<TCurveResult>& AResults);
+  void DrawBenchmark();
+  void DrawPickCount();
+  void WriteCompound(TCurveSeries& ASeries);
+  // Hands the core's points to the chart series in one replace().
+  void ShowSeries(TCurve ACurve);
+  void UpdateSeriesVisibility(TCurve ACurve);
+  void FitAxes(TChartTypes AChart);
+  void UpdateSymbolLabel();
+  void DoSymbolChange();
+  void DoShowCurveChange(TCurve ACurve, bool AChecked);
+
+  TPMDatabase& FDatabase;
+  TStatisticsGrid FGrid;
+  QWidget* FMain = nullptr;
+  QWidget* FMainHolder = nullptr;  // the tab page Main docks into
+  QPointer<QWidget> FChartWin;
+  QWidget* FloChartCompound = nullptr;
+  QWidget* FloChartConstant = nullptr;
+  QWidget* FloVolatility = nullptr;
+  QWidget* FloPickCount = nullptr;
+  QWidget* FrectStatistics = nullptr;
+  QWidget* FloStatisticsOW = nullptr;
+  QWidget* FloStatisticsCompound = nullptr;
+  QWidget* FloStatisticsMarketTiming = nullptr;
+  QWidget* FWorstRunSlot = nullptr;
+  QWidget* FPortfolioArea = nullptr;
+  QChartView* FCharts[4] = {nullptr, nullptr, nullptr, nullptr};
+  std::map<int, QLabel*> FLabels;
+  std::map<int, QCheckBox*> FShow;
+  std::map<int, QLineSeries*> FSeries;  // by curve
+  QLineSeries* FVolatilitySeries = nullptr;
+  QLineSeries* FSeriesPickCount = nullptr;
+  QLineSeries* FSeriesPickCountMin = nullptr;
+  QPushButton* FUnDock = nullptr;
+  QSpinBox* FnbRandomPicks = nullptr;
+  QRadioButton* FrbRandom500 = nullptr;
+  QRadioButton* FrbSymbol = nullptr;
+  QLineEdit* FedSymbol = nullptr;
+  QLabel* FlbSymbol = nullptr;
+  QProgressBar* FAniWait = nullptr;
+  bool FTabVisible = false;
+  bool FCurvesDone = false;
+  unsigned FRunTag = 0;
+  // Weekly points of the curve runs, for the comparison with the benchmark.
+  std::map<int, std::vector<TWalletPoint>> FRunPoints;
+  std::shared_ptr<int> FAlive = std::make_shared<int>(0);
+};
+
+}  // namespace orv

@@ -1,0 +1,160 @@
+// orvandel-cli backtest --random N [--seed S] / --symbol S: the third
+// compounded curve's line, repeatable with a seed, and its bad inputs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/QuotesTestDb.h"
+#include "marketdata/CalendarFixture.h"
+#include "store/KovoTables.h"
+#include "store/PMDatabase.h"
+#include "support/ShellRun.h"
+#include "support/TestEnv.h"
+
+using namespace orv;
+
+namespace {
+
+using TRun = orvtest::TShellRun;
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::vector<std::string> Lines(const std::string& AText) {
+  std::vector<std::string> out;
+  std::stringstream s(AText);
+  for (std::string line; std::getline(s, line);) out.push_back(line);
+  return out;
+}
+
+std::string LineOf(const std::string& AOut, const std::string& APrefix) {
+  for (const std::string& l : Lines(AOut))
+    if (l.rfind(APrefix, 0) == 0) return l;
+  return {};
+}
+
+constexpr int kFirst = 100, kWeeks = 40;
+
+// Stock s's Friday price in week kFirst + i.
+double Price(int s, int i) { return (10 + 2 * s) * (1 + 0.01 * (s - 3) * i) * (1 + 0.1 * std::sin(0.5 * i + s)); }
+
+class BacktestCurve3Test : public ::testing::Test {
+ protected:
+  orvtest::TTempDir FDir;
+  std::string FDb = FDir.File("quotes.db3");
+  std::string FPlan;
+
+  void SetUp() override {
+    ASSERT_EQ(TKovoTables::Execute(FDb, false), TKovoTableError::deInitialized);
+    {
+      TPMDatabase db(FDb);
+      std::vector<orvtest::TStockWeeks> stocks;
+      for (int s = 0; s < 8; ++s) {
+        orvtest::TStockWeeks st{"S" + std::to_string(s), kFirst, {}};
+        for (int i = 0; i < kWeeks; ++i) {
+          const double p = Price(s, i);
+          TShareWeekData w;
+          w.WeekStatus = 0;
+          w.ADTL = 50;
+          w.MAR = 1;
+          w.ShareValue[FTDoW] = {p * 0.99, p * 0.99, 1, 0};
+          w.ShareValue[LTDoW] = {p, p, 1, 0};
+          st.Weeks.push_back(w);
+        }
+        stocks.push_back(st);
+      }
+      orvtest::WriteQuotes(db, stocks, kFirst + kWeeks);
+      std::vector<TTradeDate> days;
+      for (int w = kFirst; w < kFirst + kWeeks; ++w)
+        for (int d = 1; d <= 5; ++d)
+          days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
+      db.SP500Save(orvtest::CalendarOf(days));
+    }
+    const TRun r = Run("watchlist " + Quoted(FDb) + " import All " +
+                       Write("all.txt", "S0\nS1\nS2\nS3\nS4\nS5\nS6\nS7\n"));
+    ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
+    FPlan = Write("plan.json", R"({"Name":"p","WatchlistName":"All",
+        "Rules":{"ADTL":{"IsSelected":false},"USP":{"IsSelected":false},"ASP":{"IsSelected":false},
+                 "MAR":{"IsSelected":false},"TREND":{"IsSelected":false},
+                 "SurvivalTurns":{"IsSelected":true,"Fallers":false,"Short":2}},
+        "Risks":{"PFSize":4,"HoldingPeriodWeeks":4},
+        "Backtest":{"InitialCapital":40000,"Start_Date":")" +
+                                     TTradeDate::Date(kFirst + 3, 1).AsYahooDateString() + R"(","End_Date":")" +
+                                     TTradeDate::Date(kFirst + kWeeks - 1, 5).AsYahooDateString() + "\"}}");
+  }
+  std::string Write(const std::string& AName, const std::string& AText) {
+    const std::string path = FDir.File(AName);
+    orvtest::WriteFileBytes(path, AText);
+    return Quoted(path);
+  }
+  TRun Run(const std::string& AArgs) { return orvtest::RunCli(AArgs, FDir); }
+  std::string Backtest(const std::string& AExtra) { return "backtest " + Quoted(FDb) + " --plan " + FPlan + " --curves 0 " + AExtra; }
+};
+
+const std::regex kCurve3(
+    R"re(curve=3 name="([^"]+)" first=(\d{8}) last=(\d{8}) final=(\d+\.\d{4}) cagr=-?\d+\.\d\d maxdd=-?\d+\.\d\d )re"
+    R"re(mar=-?\d+\.\d\d ytd=-?\d+\.\d\d winratio=\d+\.\d\d points=(\d+)(.*))re");
+
+TEST_F(BacktestCurve3Test, RandomPicksWithASeedRepeat) {
+  const TRun a = Run(Backtest("--random 3 --seed 7"));
+  const TRun b = Run(Backtest("--seed 7 --random 3"));
+  ASSERT_EQ(a.Code, 0) << a.Err;
+  ASSERT_EQ(b.Code, 0) << b.Err;
+  const std::string line = LineOf(a.Out, "curve=3 ");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(line, m, kCurve3)) << a.Out;
+  EXPECT_EQ(m[1], "Random3 (F)");
+  EXPECT_EQ(m[2], TTradeDate::Date(kFirst + 3, 5).AsYahooDateString());
+  EXPECT_EQ(m[3], TTradeDate::Date(kFirst + kWeeks - 1, 5).AsYahooDateString());
+  EXPECT_EQ(m[5], "37");  // weeks 103 .. 139
+  // 36 spreads smoothed over 14 values (7 either side): 36 - 14 remain.
+  EXPECT_EQ(m[6], " picks=3 seed=7 volatility_points=22");
+  EXPECT_EQ(line, LineOf(b.Out, "curve=3 "));
+  // The curve line comes right after the wallet curves.
+  EXPECT_EQ(Lines(a.Out)[1], line);
+}
+
+TEST_F(BacktestCurve3Test, SymbolCurveIsTheNormalisedPrice) {
+  const TRun r = Run(Backtest("--symbol s2"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  std::smatch m;
+  const std::string line = LineOf(r.Out, "curve=3 ");
+  ASSERT_TRUE(std::regex_match(line, m, kCurve3)) << r.Out;
+  EXPECT_EQ(m[1], "S2 (F)");
+  EXPECT_EQ(m[5], "37");
+  EXPECT_EQ(m[6], " symbol=S2");
+  char final[32];
+  std::snprintf(final, sizeof final, "%.4f", Price(2, kWeeks - 1) / Price(2, 3));
+  EXPECT_EQ(m[4], final);
+}
+
+TEST_F(BacktestCurve3Test, BadOptionsEndInOneLineErrors) {
+  struct TCase {
+    const char* Name;
+    std::string Extra;
+    int Code;
+    std::string Err;
+  } cases[] = {
+      {"unknown symbol", "--symbol NOPE", 1, "no historical data available for symbol 'NOPE'"},
+      {"seed alone", "--seed 5", 2, "--seed needs --random N"},
+      {"zero picks", "--random 0", 2, "from 1 to 10000"},
+      {"too many picks", "--random 10001", 2, "from 1 to 10000"},
+      {"not a number", "--random 5x", 2, "from 1 to 10000"},
+      {"negative seed", "--random 5 --seed -1", 2, "--seed expects"},
+      {"both", "--random 5 --symbol S1", 2, "exclude each other"},
+      {"long symbol", "--symbol ABCDEFGHIJK", 2, "at most 10"},
+      {"no value", "--random", 2, "--random expects a value"},
+  };
+  for (const TCase& c : cases) {
+    const TRun r = Run(Backtest(c.Extra));
+    EXPECT_EQ(r.Code, c.Code) << c.Name << ": " << r.Err;
+    EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.Name << ": " << r.Err;
+    EXPECT_EQ(r.Out, "") << c.Name;
+  }
+}
+
+}  // namespace
