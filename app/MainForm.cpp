@@ -27,7 +27,9 @@
 #include "app/MainRules.h"
 #include "editors/TabGameplan.h"
 #include "app/Performance.h"
+#include "app/PerformancePortfolio.h"
 #include "app/PerformanceTiming.h"
+#include "editors/BrokerSettingsBox.h"
 #include "editors/TabWatchlist.h"
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
@@ -290,6 +292,7 @@ void TMainForm::WireGameplanTab() {
 void TMainForm::CreatePerformanceTab() {
   // Like the watch lists, it keeps the database object it was made with.
   FPerformance = new TPerformance(*FDatabase, *FQuotes, *FSnP500, this);
+  new TPerformancePortfolio(*FPerformance);
   FPerformancePage = new QWidget;
   FPerformancePage->setObjectName("TabPerformance");
   (new QVBoxLayout(FPerformancePage))->addWidget(FPerformance->Main());
@@ -328,6 +331,10 @@ void TMainForm::CreateMenus() {
   QAction* exit = FFileMenu->addAction("Exit");
   exit->setObjectName("Exit");
   connect(exit, &QAction::triggered, this, &QWidget::close);
+
+  QAction* broker = menuBar()->addAction("Broker && tax");
+  broker->setObjectName("BrokerTax");
+  connect(broker, &QAction::triggered, this, [this] { TBrokerSettingsBox::Execute(*FDatabase, this); });
 
   FProviderMenu = menuBar()->addMenu("Data provider");
   FProviderMenu->setObjectName("ProviderMenu");

@@ -14,6 +14,7 @@
 
 #include "analysis/BenchmarkComparison.h"
 #include "cli/BacktestCurve3.h"
+#include "cli/BacktestPortfolio.h"
 #include "cli/BacktestTiming.h"
 #include "cli/BacktestWeighting.h"
 #include "cli/CliDatabase.h"
@@ -33,7 +34,9 @@ namespace {
 const std::string kUsage =
     std::string("backtest DB --plan FILE [--curves 0,1,2,5,7,13] [--out DIR] [--worst-run] [--market-timing] "
                 "[--ratios FILE] [--random N [--seed S] | --symbol S] ") +
-    kTimingUsage;
+    kTimingUsage +
+    " [--latest-portfolio [--weighting equal|price|opt] [--out FILE]]"
+    " [--portfolio-history FILE] [--compare-curve 5|7|9 --compare-csv FILE]";
 
 struct TOptions {
   std::string Database, PlanFile, OutDir, RatiosFile;
@@ -42,6 +45,7 @@ struct TOptions {
   bool MarketTiming = false;
   bool CurvesGiven = false;
   TTimingOptions Timing;
+  TBacktestPortfolioOptions Portfolio;
 };
 
 [[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
@@ -94,11 +98,13 @@ TOptions ParseOptions(const std::vector<std::string>& AArgs) {
     } else if (a == "--ratios") {
       o.RatiosFile = value();
     } else if (ParseTimingOption(o.Timing, AArgs, i)) {
+    } else if (o.Portfolio.Parse(AArgs, i)) {
     } else {
       Usage("unknown argument '" + a + "'");
     }
   }
   if (o.PlanFile.empty()) Usage("--plan FILE is required");
+  o.Portfolio.Check();
   o.CurvesGiven = curvesGiven;
   o.Timing.MarketTiming = o.MarketTiming;
   o.Timing.WorstRun = o.WorstRun;
@@ -221,6 +227,7 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
                                  " needs a plan with optimal weighting");
     if (!o.RatiosFile.empty()) throw std::runtime_error("--ratios needs a plan with optimal weighting");
   }
+  AddPortfolioCurves(o.Portfolio, optimal, curves);
   VerifyTimingCurves(o.Timing, curves, optimal);
 
   TWalletSeries series;
@@ -260,6 +267,10 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
                     index, db->Settings().RiskFreeRate, cash, stock);
     AOut << VevLine(data) << "\n";
   }
+
+  WritePortfolioOutputs(o.Portfolio,
+                        {&plan, &broker, &handler, &quotes, &index, optimal ? &ratios : nullptr, &curves, &points},
+                        AOut);
 
   if (o.WorstRun) {
     TCurveParam analysisCurve = TCurveParam::CreateRec(WorstRunCurveOf(o.Timing, plan), nullptr, nullptr);

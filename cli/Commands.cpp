@@ -21,6 +21,8 @@ TCommand ConstituentsCommand();
 TCommand TutorialsCommand();
 TCommand UpgradeCommand();
 TCommand UpdateCommand();
+TCommand BrokerCommand();
+TCommand TrendExportCommand();
 
 namespace {
 
@@ -103,6 +105,8 @@ const std::vector<TCommand>& Commands() {
       TutorialsCommand(),
       UpgradeCommand(),
       UpdateCommand(),
+      BrokerCommand(),
+      TrendExportCommand(),
   };
   static const std::vector<TCommand> all = [] {
     std::vector<TCommand> v = commands;

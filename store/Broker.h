@@ -2,6 +2,7 @@
 // margin rules; one profile is active.
 #pragma once
 
+#include <charconv>
 #include <string>
 
 namespace orv {
@@ -23,5 +24,15 @@ struct TFBroker {
   }
   bool operator==(const TFBroker&) const = default;
 };
+
+// A cost as the Broker table stores it: six significant digits (its "%g"
+// form), so 0.1 is kept as 0.1 and not as the single's binary neighbour.
+inline double StoredCost(float AValue) {
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, AValue, std::chars_format::general, 6);
+  double out = AValue;
+  std::from_chars(buf, res.ptr, out);
+  return out;
+}
 
 }  // namespace orv

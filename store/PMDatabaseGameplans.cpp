@@ -11,15 +11,7 @@ using enum TDBTables;
 
 namespace {
 
-// Costs are kept with six significant digits (their "%g" form), so a value
-// such as 0.1 is stored as 0.1 and not as the single's binary neighbour.
-double CostValue(float AValue) {
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, AValue, std::chars_format::general, 6);
-  double out = AValue;
-  std::from_chars(buf, res.ptr, out);
-  return out;
-}
+double CostValue(float AValue) { return StoredCost(AValue); }
 
 template <int N>
 TBlobRef Blob(const TGameplanPart<N>& APart) {
@@ -62,8 +54,10 @@ bool TPMDatabase::BrokerLoad(TFBroker& ABroker, const std::string& AName) {
 
 void TPMDatabase::BrokerSave(TFBroker& ABroker, bool ASetAsActive) {
   ABroker.Active = ASetAsActive;
-  const int rowid = GetKey(dtBroker, ABroker.Name, true);
+  // The new row, the deactivation and the write succeed or fail together:
+  // a failure leaves neither a nameless row nor a table without an active profile.
   TTransaction tr(*this);
+  const int rowid = GetKey(dtBroker, ABroker.Name, true);
   if (ASetAsActive) ExecSQL(SqlText("UPDATE %s SET Active=0;", {T(dtBroker)}));
   ExecSQL(SqlText("INSERT OR REPLACE INTO [%s] (rowid,Name,Active,TransactionCosts,"
                   "StockBorrowingCosts,InitialMarginRequirement,ShareCollateralRatio,DividendTax) "

@@ -1,0 +1,134 @@
+#include "analysis/ui/CompareCurves.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTimeZone>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "analysis/CurveComparison.h"
+#include "engine/Curves.h"
+
+namespace orv {
+
+namespace {
+
+QPointer<TCompareCurves>& Global() {
+  static QPointer<TCompareCurves> window;
+  return window;
+}
+
+qint64 Msecs(TTradeDate ADate) {
+  const QDate d = QDate(1961, 12, 18).addDays(ADate.Days);
+  return QDateTime(d, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+TCompareCurves* TCompareCurves::Instance() { return Global(); }
+
+void TCompareCurves::Open(bool AForce, const TFGameplans& APlan, TCurveSource ASource, QWidget* AParent) {
+  if (!AForce && !Global()) return;
+  if (APlan.Risks.HoldingInfinite) {
+    Close();
+    return;
+  }
+  if (!Global()) Global() = new TCompareCurves(AParent);
+  Global()->Initialize(APlan, std::move(ASource));
+  Global()->show();
+}
+
+void TCompareCurves::Close() { delete Global().data(); }
+
+TCompareCurves::TCompareCurves(QWidget* AParent) : QWidget(AParent, Qt::Tool) {
+  setObjectName("CompareCurves");
+  resize(646, 397);
+  cbCurve = new QComboBox(this);
+  cbCurve->setObjectName("cbCurve");
+  cbCurve->addItem("Monday EquW const.", int(tcConstMondayCashEW));
+  cbCurve->addItem("Monday PrW const.", int(tcConstMondayCashPW));
+  cbCurve->addItem("Opt.W", int(tcConstMondayCashOW));
+  edBenchmark = new QLineEdit(this);
+  edBenchmark->setReadOnly(true);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel("Curve:", this));
+  top->addWidget(cbCurve);
+  top->addWidget(new QLabel("Benchmark:", this));
+  top->addWidget(edBenchmark);
+  top->addStretch();
+
+  auto* chart = new QChart;
+  chart->legend()->hide();
+  auto* series = new QLineSeries;
+  chart->addSeries(series);
+  auto* x = new QDateTimeAxis;
+  x->setFormat("MMM yyyy");
+  auto* y = new QValueAxis;
+  y->setTitleText("[$]");
+  y->setLabelFormat("%.0f");
+  chart->addAxis(x, Qt::AlignBottom);
+  chart->addAxis(y, Qt::AlignLeft);
+  series->attachAxis(x);
+  series->attachAxis(y);
+  FChart = new QChartView(chart, this);
+  FChart->setRenderHint(QPainter::Antialiasing);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(FChart, 1);
+  connect(cbCurve, &QComboBox::currentIndexChanged, this, [this] { CurveChange(); });
+}
+
+void TCompareCurves::Initialize(const TFGameplans& APlan, TCurveSource ASource) {
+  FPlan = APlan;
+  FSource = std::move(ASource);
+  setWindowTitle(QString::fromStdString(APlan.Name));
+  edBenchmark->setText(BenchMarkText[APlan.Backtest.Benchmark == tbSP500 ? 0 : 1]);
+  const QSignalBlocker block(cbCurve);
+  const bool optimal = APlan.Risks.Weighting.IsSelected;
+  if (optimal && cbCurve->count() == 2) cbCurve->addItem("Opt.W", int(tcConstMondayCashOW));
+  if (!optimal && cbCurve->count() == 3) cbCurve->removeItem(2);
+  if (cbCurve->currentIndex() < 0 || cbCurve->currentIndex() >= cbCurve->count()) cbCurve->setCurrentIndex(0);
+  CurveChange();
+}
+
+void TCompareCurves::CurveChange() {
+  auto* series = static_cast<QLineSeries*>(FChart->chart()->series().front());
+  QList<QPointF> points;
+  const TDateSeries* curve = FSource ? FSource(cbCurve->currentData().toInt()) : nullptr;
+  const TDateSeries* bench = FSource ? FSource(tcConstCashVeVBenchmark) : nullptr;
+  if (curve && bench)
+    for (const TCurveDifference& d : CompareCurves(*curve, *bench))
+      points.append(QPointF(static_cast<double>(Msecs(d.Date)), d.Difference));
+  series->replace(points);
+  if (points.isEmpty()) return;
+  auto [minY, maxY] = std::minmax_element(points.begin(), points.end(),
+                                          [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+  auto* x = static_cast<QDateTimeAxis*>(FChart->chart()->axes(Qt::Horizontal).front());
+  x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(points.front().x()), QTimeZone::utc()),
+              QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(points.back().x()), QTimeZone::utc()));
+  auto* y = static_cast<QValueAxis*>(FChart->chart()->axes(Qt::Vertical).front());
+  y->setRange(minY->y(), maxY->y() > minY->y() ? maxY->y() : minY->y() + 1);
+}
+
+QList<QPointF> TCompareCurves::Points() const {
+  return static_cast<QLineSeries*>(FChart->chart()->series().front())->points();
+}
+
+void TCompareCurves::closeEvent(QCloseEvent* AEvent) {
+  // Closing only hides: the next back test shows the window again.
+  AEvent->ignore();
+  hide();
+}
+
+}  // namespace orv

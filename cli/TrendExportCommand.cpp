@@ -1,0 +1,95 @@
+// trend-export DB --watchlist NAME [--start-week W] [--hp N] [--trend-weeks N]
+// [--exclude-inactive] [--out FILE]: the trend of every stock of a watch list
+// at every holding period, tab-separated.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "analysis/TrendExport.h"
+#include "cli/CliDatabase.h"
+#include "cli/Commands.h"
+#include "cli/PlanRun.h"
+#include "store/PMDatabase.h"
+
+namespace orv::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "trend-export DB --watchlist NAME [--start-week W] [--hp N] [--trend-weeks N] "
+    "[--exclude-inactive] "
+    "[--out FILE]";
+
+[[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
+
+int Whole(const std::string& AOption, const std::string& AText, int AMin) {
+  std::size_t used = 0;
+  int n = 0;
+  try {
+    n = std::stoi(AText, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != AText.size() || n < AMin)
+    Usage(AOption + " expects a whole number of at least " + std::to_string(AMin));
+  return n;
+}
+
+int TrendExport(const std::vector<std::string>& AArgs, std::ostream& AOut) {
+  if (AArgs.empty() || AArgs[0].empty() || AArgs[0].rfind("--", 0) == 0) Usage("expects DB first");
+  std::string watchlist, out;
+  bool includeInactive = true;
+  TTrendExportParams params;
+  for (std::size_t i = 1; i < AArgs.size(); ++i) {
+    const std::string& a = AArgs[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= AArgs.size() || AArgs[i + 1].empty()) Usage(a + " expects a value");
+      return AArgs[++i];
+    };
+    if (a == "--watchlist")
+      watchlist = value();
+    else if (a == "--start-week")
+      params.StartWeek = Whole(a, value(), 1);
+    else if (a == "--hp")
+      params.HoldingPeriod = Whole(a, value(), 1);
+    else if (a == "--trend-weeks")
+      params.TrendWeeks = Whole(a, value(), 5);
+    else if (a == "--exclude-inactive")
+      includeInactive = false;
+    else if (a == "--out")
+      out = value();
+    else
+      Usage("unknown argument '" + a + "'");
+  }
+  if (watchlist.empty()) Usage("--watchlist NAME is required");
+  auto db = OpenDatabase(AArgs[0]);
+  const int id = db->WatchlistID(watchlist);
+  if (id == 0) throw std::runtime_error("no watch list named '" + watchlist + "'");
+  TPlanData data(*db);
+  TMemoryLookupList list;
+  data.Quotes.GetWatchlist(list, id, includeInactive);
+  const int lastWeek = data.Index.LastFriday().Week();
+  if (out.empty()) {
+    WriteTrendExport(AOut, data.Quotes, list, params, lastWeek);
+    return 0;
+  }
+  std::ofstream f(out, std::ios::binary | std::ios::trunc);
+  if (!f) throw std::runtime_error("Cannot create file '" + out + "'");
+  WriteTrendExport(f, data.Quotes, list, params, lastWeek);
+  if (!f.flush()) throw std::runtime_error("Cannot write file '" + out + "'");
+  AOut << "trend stocks=" << list.Count() << " weeks=" << TrendExportWeeks(params, lastWeek).size()
+       << " last-week=" << lastWeek << "\n";
+  return 0;
+}
+
+}  // namespace
+
+TCommand TrendExportCommand() {
+  return {"trend-export", kUsage,
+          "the trend of every stock of watch list NAME at every holding period from week W "
+          "(tab-separated)",
+          TrendExport};
+}
+
+}  // namespace orv::cli
