@@ -373,6 +373,13 @@ void TMainForm::SetCollectOnStart(bool AOn) { GCollectOnStart = AOn; }
 void TMainForm::InitializeDB() {
   FTimerInterval = LogoMilliseconds;
   bool collected = false;
+  // Histories collected outside the window (the command line of older
+  // versions) left no collection record: a first collection would run over
+  // them as if the file were new, so they count as collected.
+  if (GCollectOnStart && !FDatabase->Initialized() && FDatabase->TableSize(TDBTables::dtCompanyHistory) > 0) {
+    FDatabase->Updates_Defaults();
+    FDatabase->SetUpdateState(usDone);
+  }
   if (GCollectOnStart && !FDatabase->Initialized()) {
     if (FDatabase->Provider() == prNone) TProviderSelect::Execute(*FDatabase, this);
     StopReaders();

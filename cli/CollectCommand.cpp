@@ -205,6 +205,13 @@ int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (update.Aborted())
     throw std::runtime_error("interrupted; the data from before the run stays readable");
 
+  // A collected database counts as collected: the window must not take it
+  // for a new one and start a first collection over its data.
+  if (!db.Initialized()) {
+    db.Updates_Defaults();
+    db.SetUpdateState(usDone);
+  }
+
   std::set<std::string> failed;
   for (const TFUpdateError& e : update.DbaseData().HttpErrorList) failed.insert(e.Symbol);
   const int histories = db.TableSize(dtCompanyHistory);

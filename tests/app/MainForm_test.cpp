@@ -597,3 +597,25 @@ TEST_F(MainFormTest, ACancelledUpgradeEndsTheProgram) {
   TSQLite3DatabaseExt db(FPath);
   EXPECT_EQ(TKovoTables::GetUserVersion(db), 0x0400);
 }
+
+// A file whose histories were collected outside the window carries no
+// collection record; starting on it must not run a first collection over it.
+TEST_F(MainFormTest, HistoriesWithoutACollectionRecordAreNotCollectedAgain) {
+  struct TCollectOnStart {
+    TCollectOnStart() { TMainForm::SetCollectOnStart(true); }
+    ~TCollectOnStart() { TMainForm::SetCollectOnStart(false); }
+  } collectOnStart;
+  long long histories = 0;
+  {
+    TPMDatabase db(FPath);
+    ASSERT_FALSE(db.Initialized());
+    histories = db.TableSize(TDBTables::dtCompanyHistory);
+    ASSERT_GT(histories, 0);
+  }
+  auto form = Start();
+  EXPECT_TRUE(form->Database().Initialized());
+  EXPECT_EQ(form->Database().Updates_State(), usDone);
+  EXPECT_EQ(form->Database().TableSize(TDBTables::dtCompanyHistory), histories);
+  FireTimer(*form);
+  EXPECT_EQ(form->DataTab()->Counter(wsSize)->text(), "3");
+}

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "store/KovoTables.h"
+#include "store/PMDatabase.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 #include "support/ShellRun.h"
@@ -149,6 +150,13 @@ TEST_F(CollectCommand, CsiFolderRunPrintsTheSummaryAndQuotesListsTheWeeks) {
   EXPECT_EQ(std::stoll(m[1]), Query("SELECT COUNT(*) FROM Quotes"));
   EXPECT_NE(r.Err.find("Collecting data [20/20 symbols]"), std::string::npos) << r.Err;
   EXPECT_NE(r.Err.find("Removing backups"), std::string::npos) << r.Err;
+  // Marked as collected, so the window does not start a first collection.
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM YahooUpdate"), 1);
+  {
+    orv::TPMDatabase db(FDb);
+    EXPECT_TRUE(db.Initialized());
+    EXPECT_EQ(db.Updates_State(), orv::usDone);
+  }
 
   r = Cli("quotes '" + FDb + "' AAPL");
   ASSERT_EQ(r.Code, 0) << r.Err;
