@@ -24,6 +24,7 @@
 #include "app/QtUiBridge.h"
 #include "engine/Quotes.h"
 #include "engine/QuotesTestDb.h"
+#include "engine/TrendingStocks.h"
 #include "marketdata/CalendarFixture.h"
 #include "marketdata/SnP500.h"
 #include "store/KovoTables.h"
@@ -44,29 +45,9 @@ std::string WriteFixture(const fs::path& ADir) {
   const std::string path = (ADir / "fixture.db3").string();
   TKovoTables::Execute(path, false);
   TPMDatabase db(path);
-  std::vector<orvtest::TStockWeeks> stocks;
+  orvtest::WriteTrendingStocks(db, kFirst, kWeeks);
   TSymbolSortList all;
-  for (int s = 0; s < 8; ++s) {
-    orvtest::TStockWeeks st{"S" + std::to_string(s), kFirst, {}};
-    for (int i = 0; i < kWeeks; ++i) {
-      const double p = (10 + 2 * s) * (1 + 0.01 * (s - 3) * i) * (1 + 0.1 * std::sin(0.5 * i + s));
-      TShareWeekData w;
-      w.WeekStatus = 0;
-      w.ADTL = 50;
-      w.MAR = 1;
-      w.ShareValue[FTDoW] = {p * 0.99, p * 0.99, 1, 0};
-      w.ShareValue[LTDoW] = {p, p, 1, 0};
-      st.Weeks.push_back(w);
-    }
-    stocks.push_back(st);
-    all.Add(st.Symbol);
-  }
-  orvtest::WriteQuotes(db, stocks, kFirst + kWeeks);
-  std::vector<TTradeDate> days;
-  for (int w = kFirst; w < kFirst + kWeeks; ++w)
-    for (int d = 1; d <= 5; ++d)
-      days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
-  db.SP500Save(orvtest::CalendarOf(days));
+  for (int s = 0; s < 8; ++s) all.Add("S" + std::to_string(s));
   db.CompaniesAdd(all);
   db.WatchlistSave("All", all);
   return path;

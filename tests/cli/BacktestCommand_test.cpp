@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/QuotesTestDb.h"
+#include "engine/TrendingStocks.h"
 #include "marketdata/CalendarFixture.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
@@ -46,26 +47,7 @@ protected:
     ASSERT_EQ(TKovoTables::Execute(FDb, false), TKovoTableError::deInitialized);
     {
     TPMDatabase db(FDb);
-    std::vector<orvtest::TStockWeeks> stocks;
-    for (int s = 0; s < 8; ++s) {
-      orvtest::TStockWeeks st{"S" + std::to_string(s), kFirst, {}};
-      for (int i = 0; i < kWeeks; ++i) {
-        const double p = (10 + 2 * s) * (1 + 0.01 * (s - 3) * i) * (1 + 0.1 * std::sin(0.5 * i + s));
-        TShareWeekData w;
-        w.WeekStatus = 0;
-        w.ADTL = 50;
-        w.MAR = 1;
-        w.ShareValue[FTDoW] = {p * 0.99, p * 0.99, 1, 0};
-        w.ShareValue[LTDoW] = {p, p, 1, 0};
-        st.Weeks.push_back(w);
-      }
-      stocks.push_back(st);
-    }
-    orvtest::WriteQuotes(db, stocks, kFirst + kWeeks);
-    std::vector<TTradeDate> days;
-    for (int w = kFirst; w < kFirst + kWeeks; ++w)
-      for (int d = 1; d <= 5; ++d) days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
-    db.SP500Save(orvtest::CalendarOf(days));
+    orvtest::WriteTrendingStocks(db, kFirst, kWeeks);
     }
     const TRun r = Run("watchlist " + Quoted(FDb) + " import All " + Write("all.txt", "S0\nS1\nS2\nS3\nS4\nS5\nS6\nS7\n"));
     ASSERT_EQ(r.Code, 0) << r.Out << r.Err;

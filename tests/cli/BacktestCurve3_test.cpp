@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/QuotesTestDb.h"
+#include "engine/TrendingStocks.h"
 #include "marketdata/CalendarFixture.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
@@ -39,8 +40,6 @@ std::string LineOf(const std::string& AOut, const std::string& APrefix) {
 
 constexpr int kFirst = 100, kWeeks = 40;
 
-// Stock s's Friday price in week kFirst + i.
-double Price(int s, int i) { return (10 + 2 * s) * (1 + 0.01 * (s - 3) * i) * (1 + 0.1 * std::sin(0.5 * i + s)); }
 
 class BacktestCurve3Test : public ::testing::Test {
  protected:
@@ -52,27 +51,7 @@ class BacktestCurve3Test : public ::testing::Test {
     ASSERT_EQ(TKovoTables::Execute(FDb, false), TKovoTableError::deInitialized);
     {
       TPMDatabase db(FDb);
-      std::vector<orvtest::TStockWeeks> stocks;
-      for (int s = 0; s < 8; ++s) {
-        orvtest::TStockWeeks st{"S" + std::to_string(s), kFirst, {}};
-        for (int i = 0; i < kWeeks; ++i) {
-          const double p = Price(s, i);
-          TShareWeekData w;
-          w.WeekStatus = 0;
-          w.ADTL = 50;
-          w.MAR = 1;
-          w.ShareValue[FTDoW] = {p * 0.99, p * 0.99, 1, 0};
-          w.ShareValue[LTDoW] = {p, p, 1, 0};
-          st.Weeks.push_back(w);
-        }
-        stocks.push_back(st);
-      }
-      orvtest::WriteQuotes(db, stocks, kFirst + kWeeks);
-      std::vector<TTradeDate> days;
-      for (int w = kFirst; w < kFirst + kWeeks; ++w)
-        for (int d = 1; d <= 5; ++d)
-          days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
-      db.SP500Save(orvtest::CalendarOf(days));
+      orvtest::WriteTrendingStocks(db, kFirst, kWeeks);
     }
     const TRun r = Run("watchlist " + Quoted(FDb) + " import All " +
                        Write("all.txt", "S0\nS1\nS2\nS3\nS4\nS5\nS6\nS7\n"));
@@ -128,7 +107,7 @@ TEST_F(BacktestCurve3Test, SymbolCurveIsTheNormalisedPrice) {
   EXPECT_EQ(m[5], "37");
   EXPECT_EQ(m[6], " symbol=S2");
   char final[32];
-  std::snprintf(final, sizeof final, "%.4f", Price(2, kWeeks - 1) / Price(2, 3));
+  std::snprintf(final, sizeof final, "%.4f", orvtest::TrendingPrice(2, kWeeks - 1) / orvtest::TrendingPrice(2, 3));
   EXPECT_EQ(m[4], final);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/QuotesTestDb.h"
+#include "engine/TrendingStocks.h"
 #include "marketdata/CalendarFixture.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
@@ -31,26 +32,7 @@ protected:
   void SetUp() override {
     ASSERT_EQ(TKovoTables::Execute(FDb, false), TKovoTableError::deInitialized);
     TPMDatabase db(FDb);
-    std::vector<orvtest::TStockWeeks> stocks;
-    for (int s = 0; s < 6; ++s) {
-      orvtest::TStockWeeks st{"S" + std::to_string(s), kFirst, {}};
-      for (int i = 0; i < kWeeks; ++i) {
-        const double p = (10 + 2 * s) * (1 + 0.01 * (s - 3) * i) * (1 + 0.1 * std::sin(0.5 * i + s));
-        TShareWeekData w;
-        w.ADTL = 50;
-        w.MAR = 1;
-        w.ShareValue[FTDoW] = {p * 0.99, p * 0.99, 1, 0};
-        w.ShareValue[LTDoW] = {p, p, 1, 0};
-        st.Weeks.push_back(w);
-      }
-      stocks.push_back(st);
-    }
-    orvtest::WriteQuotes(db, stocks, kFirst + kWeeks);
-    std::vector<TTradeDate> days;
-    for (int w = kFirst; w < kFirst + kWeeks; ++w)
-      for (int d = 1; d <= 5; ++d)
-        days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
-    db.SP500Save(orvtest::CalendarOf(days));
+    orvtest::WriteTrendingStocks(db, kFirst, kWeeks, 6);
     TSymbolInfoList members;
     for (const char* s : {"S0", "S1", "S2"}) {
       TSymbolInfo i;
