@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "analysis/PortfolioLatest.h"  // CsvQuote
+#include "analysis/PortfolioLatest.h"
 #include "engine/MemoryLookup.h"
 #include "marketdata/SnP500.h"
 
@@ -102,7 +102,7 @@ std::string CsvLine(const std::vector<std::string>& AFields) {
   std::string line;
   for (std::size_t i = 0; i < AFields.size(); ++i) {
     if (i) line += ',';
-    line += CsvQuote(AFields[i]);
+    line += CsvField(AFields[i]);
   }
   return line;
 }

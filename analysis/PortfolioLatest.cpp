@@ -143,23 +143,14 @@ std::vector<std::string> TLatestPortfolio::GetPortfolio(TWeighting AWeighting) c
   if (FStocks.Count() == 0) return lines;
   lines.push_back("Symbol,Ratio,Number");
   for (int k = 0; k < FStocks.Count(); ++k)
-    lines.push_back(CsvQuote(Symbol(k)) + "," + Ratio(k, AWeighting) + "," + Number(k, AWeighting));
+    lines.push_back(CsvField(Symbol(k)) + "," + Ratio(k, AWeighting) + "," + Number(k, AWeighting));
   return lines;
 }
 
-std::string CsvQuote(const std::string& AText) {
-  if (AText.find_first_of(",\"\r\n") == std::string::npos) return AText;
-  std::string out = "\"";
-  for (char c : AText) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 std::string LatestPortfolioText(const std::string& AGameplan, TTradeDate ADate,
                                 TWeighting AWeighting, const std::vector<std::string>& APortfolio) {
-  std::string text = "Gameplan," + CsvQuote(AGameplan) + "\n";
+  std::string text = "Gameplan," + CsvField(AGameplan) + "\n";
   text += "Date," + std::string(ADate.IsValid() ? ADate.AsYahooDateString() : std::string()) + "\n";
   text += std::string("Weighting,") + WeightingText[std::min<int>(AWeighting, 2)] + "\n";
   text += "\n";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Csv.h"
 #include "core/TradeDate.h"
 #include "engine/Gameplan.h"
 #include "engine/Ranking.h"
@@ -115,9 +116,6 @@ std::string LatestPortfolioText(const std::string& AGameplan, TTradeDate ADate,
 // The proposed file name Gameplan + "_" + Datum + ".csv", made safe.
 std::string LatestPortfolioFileName(const std::string& AGameplan, const std::string& ADatum);
 
-// A CSV field: enclosed in double quotes, inner quotes doubled, when it holds
-// a comma, a double quote or a line break.
-std::string CsvQuote(const std::string& AText);
 
 // Writes AText to APath (replacing it); raises std::runtime_error naming the
 // path when the file cannot be created or written.

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "core/Csv.h"
 #include "core/DateTime.h"
 #include "store/BackupCopy.h"
 #include "store/KovoTables.h"
@@ -37,15 +38,6 @@ std::string DateTimeText(TDateTime AValue) {
   return text;
 }
 
-std::string CsvField(const std::string& AText) {
-  if (AText.find_first_of(",\"\r\n") == std::string::npos) return AText;
-  std::string out = "\"";
-  for (char c : AText) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 int Backup(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   std::vector<std::string> names;

@@ -19,15 +19,6 @@ std::unique_ptr<TPMDatabase> OpenDatabase(const std::string& APath) {
   return std::make_unique<TPMDatabase>(APath);
 }
 
-std::string CsvField(const std::string& AText) {
-  if (AText.find_first_of(",\"\r\n") == std::string::npos) return AText;
-  std::string out = "\"";
-  for (char c : AText) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
 
 std::string ReadTextFile(const std::string& APath) {
   std::error_code ec;

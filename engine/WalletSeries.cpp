@@ -260,7 +260,8 @@ TWalletSeries::~TWalletSeries() {
   bool running;
   {
     std::lock_guard<std::mutex> g(FLock);
-    running = FThreadCount[0] + FThreadCount[1] > 0 || FRiskRewardActive || FMarketTimingActive;
+    running = FThreadCount[0] + FThreadCount[1] > 0 || FRiskRewardActive || FMarketTimingActive ||
+              FAnalysesReporting > 0;
   }
   if (!running) return;
   WalletAbort().store(true);
@@ -312,7 +313,11 @@ void TWalletSeries::WaitUntil(const std::function<bool()>& APredicate) {
 }
 
 void TWalletSeries::WaitAll() {
-  WaitUntil([this] { return !ThreadsRunning() && !RiskRewardActive() && !MarketTimingActive(); });
+  WaitUntil([this] {
+    if (ThreadsRunning() || RiskRewardActive() || MarketTimingActive()) return false;
+    std::lock_guard<std::mutex> g(FLock);
+    return FAnalysesReporting == 0;
+  });
 }
 
 bool TWalletSeries::Calculate(TOnCalculateDone AOnDone, const TBacktestInput& AInput,
@@ -427,8 +432,13 @@ void TWalletSeries::OnRiskRewardThreadDone() {
     }
     FRiskRewardList.reset();
     FRiskRewardActive = false;
+    if (done) ++FAnalysesReporting;
   }
-  if (done) done(data);
+  if (done) {
+    done(data);
+    std::lock_guard<std::mutex> g(FLock);
+    --FAnalysesReporting;
+  }
   SyncQueue().Signal();
 }
 
@@ -478,8 +488,13 @@ void TWalletSeries::OnMarketTimingThreadDone() {
     // Idle before the report, so that its receiver may start the next one.
     FMarketTimingActive = false;
     FMarketTimingList = nullptr;
+    if (done && list) ++FAnalysesReporting;
   }
-  if (done && list) done(*list);
+  if (done && list) {
+    done(*list);
+    std::lock_guard<std::mutex> g(FLock);
+    --FAnalysesReporting;
+  }
   SyncQueue().Signal();
 }
 

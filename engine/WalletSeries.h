@@ -160,6 +160,9 @@ private:
   mutable std::mutex FLock;  // counters: workers may end on any thread
   int FThreadCount[2] = {0, 0};
   bool FCurveReporting = false;
+  // Worst-run and market-timing reports under way: idle already (their
+  // receiver may start the next one), but waiters wait for them to return.
+  int FAnalysesReporting = 0;
   TCurvelist FCurveList;
   TOnCalculateDone FOnCalculateDone;
   TOnRiskRewardDone FOnRiskRewardDone;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -296,3 +297,33 @@ TEST(RiskRewardList, WorstFirstBestLast) {
 }
 
 }  // namespace
+
+// The analyses are idle before they report (the receiver may start the next
+// one), yet a waiter must not return while a report is still running.
+TEST_F(WalletSeriesTest, WaitAllWaitsForASlowReport) {
+  Select(Plan(3, 4, ttLong, 48000, kWeek, kWeek + 40));
+  const TCurveParam curve = TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr);
+  const auto slowly = [](std::atomic<bool>& AFlag) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    AFlag = true;
+  };
+  {
+    TWalletSeries series;
+    std::atomic<bool> reported{false};
+    ASSERT_TRUE(series.CalculateRiskReward([&](const TWorstrunData&) { slowly(reported); }, FInput, tmDefault,
+                                           curve));
+    series.WaitAll();
+    EXPECT_TRUE(reported);
+  }
+  {
+    TWalletSeries series;
+    TMarketTimingList list;
+    list.Initialize(FInput.Plan);
+    std::atomic<bool> reported{false};
+    ASSERT_TRUE(series.CalculateMarketTiming([&](const TMarketTimingList&) { slowly(reported); }, list, FInput,
+                                             curve));
+    series.WaitAll();
+    EXPECT_TRUE(reported);
+  }
+  WaitNoThreads();
+}
