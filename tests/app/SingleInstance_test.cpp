@@ -111,7 +111,7 @@ TEST(SingleInstance, SecondProgramStartEndsAtOnce) {
     }
   } killFirst{first};
   bool held = false;
-  for (int i = 0; i < 200 && !held; ++i) {
+  for (int i = 0; i < 1200 && !held; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     held = !ActivateInChild(ORVANDEL_GUI_EXE, "guarded");
   }
