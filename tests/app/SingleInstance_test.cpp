@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "app/SingleInstance.h"
@@ -91,33 +94,90 @@ TEST(SingleInstance, ACrashedHolderDoesNotBlock) {
 }
 
 #ifdef ORVANDEL_GUI_EXE
-// The real program: a second start with the same argument ends at once and
-// silently while the first one waits in its wizard.
+namespace {
+
+// The real program, started with AArg; what it prints goes to ALog.
+pid_t StartProgram(const std::string& AArg, const std::string& ALog) {
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, 1, ALog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::string exe = ORVANDEL_GUI_EXE, arg = AArg;
+  char* argv[] = {exe.data(), arg.data(), nullptr};
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? pid : -1;
+}
+
+// How a started program ended, or what it is doing, with what it printed:
+// the message of a failed expectation.
+std::string Describe(pid_t APid, int AStatus, bool AEnded, const std::string& ALog) {
+  std::string s;
+  if (!AEnded) {
+    std::string stat = orvtest::ReadFileBytes("/proc/" + std::to_string(APid) + "/stat");
+    s = "still running, /proc stat: " + stat.substr(0, 120);
+  } else if (WIFEXITED(AStatus)) {
+    s = "ended with code " + std::to_string(WEXITSTATUS(AStatus));
+  } else if (WIFSIGNALED(AStatus)) {
+    s = "killed by signal " + std::to_string(WTERMSIG(AStatus));
+  }
+  std::error_code ec;
+  std::string log = std::filesystem::exists(ALog, ec) ? orvtest::ReadFileBytes(ALog) : "";
+  return s + "; it printed: [" + log.substr(0, 2000) + "]";
+}
+
+// Ends a started program whatever the outcome of the test.
+struct TKillAtEnd {
+  pid_t Pid;
+  bool Ended = false;
+  ~TKillAtEnd() {
+    if (Pid <= 0 || Ended) return;
+    ::kill(Pid, SIGKILL);
+    ::waitpid(Pid, nullptr, 0);
+  }
+};
+
+}  // namespace
+
+// A second start with the same argument (blanks and case aside) ends at once,
+// silently and with code 0, while another process holds the guard.
 TEST(SingleInstance, SecondProgramStartEndsAtOnce) {
   orvtest::TTempDir home;
   orvtest::TScopedEnv homeEnv("ORVANDEL_HOME", home.Path().string());
-  pid_t first = ::fork();
-  if (first == 0) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::execl(ORVANDEL_GUI_EXE, ORVANDEL_GUI_EXE, "guarded", static_cast<char*>(nullptr));
-    ::_exit(127);
+  orvtest::TScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+  ASSERT_TRUE(TSingleInstance::Activate(ORVANDEL_GUI_EXE, "guarded"));
+  const std::string log = home.File("second.log");
+  TKillAtEnd second{StartProgram(" Guarded", log)};
+  ASSERT_GT(second.Pid, 0);
+  int status = 0;
+  for (int i = 0; i < 400 && !second.Ended; ++i) {
+    second.Ended = ::waitpid(second.Pid, &status, WNOHANG) == second.Pid;
+    if (!second.Ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  // The first instance is ended whatever the outcome.
-  struct TKill {
-    pid_t Pid;
-    ~TKill() {
-      ::kill(Pid, SIGKILL);
-      ::waitpid(Pid, nullptr, 0);
-    }
-  } killFirst{first};
+  EXPECT_TRUE(second.Ended && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the second start should end at once with code 0: "
+      << Describe(second.Pid, status, second.Ended, log);
+}
+
+// The first start takes the guard and keeps it while it waits in its wizard.
+TEST(SingleInstance, FirstProgramStartHoldsTheGuard) {
+  orvtest::TTempDir home;
+  orvtest::TScopedEnv homeEnv("ORVANDEL_HOME", home.Path().string());
+  orvtest::TScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+  const std::string log = home.File("first.log");
+  TKillAtEnd first{StartProgram("guarded", log)};
+  ASSERT_GT(first.Pid, 0);
   bool held = false;
-  for (int i = 0; i < 1200 && !held; ++i) {
+  int status = 0;
+  // A loaded machine may take a while to start it.
+  for (int i = 0; i < 1200 && !held && !first.Ended; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    held = !ActivateInChild(ORVANDEL_GUI_EXE, "guarded");
+    held = !ActivateInChild(ORVANDEL_GUI_EXE, " GUARDED ");
+    first.Ended = ::waitpid(first.Pid, &status, WNOHANG) == first.Pid;
   }
-  ASSERT_TRUE(held) << "the first instance never took its guard";
-  std::string cmd = "QT_QPA_PLATFORM=offscreen timeout 20 " ORVANDEL_GUI_EXE " ' Guarded'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << "the second start should end at once with code 0";
-  EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0) << "the first instance should still run";
+  ASSERT_TRUE(held && !first.Ended) << "the first instance should hold its guard: "
+                                    << Describe(first.Pid, status, first.Ended, log);
+  EXPECT_TRUE(ActivateInChild(ORVANDEL_GUI_EXE, "other")) << "another argument is another guard";
 }
 #endif
