@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/SingleInstance.h"
@@ -96,7 +100,8 @@ TEST(SingleInstance, ACrashedHolderDoesNotBlock) {
 #ifdef ORVANDEL_GUI_EXE
 namespace {
 
-// The real program, started with AArg; what it prints goes to ALog.
+// The real program, started with AArg; what it prints goes to ALog. Answers
+// its process id, or the negative error number when it could not start.
 pid_t StartProgram(const std::string& AArg, const std::string& ALog) {
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
@@ -107,7 +112,7 @@ pid_t StartProgram(const std::string& AArg, const std::string& ALog) {
   pid_t pid = -1;
   const int error = ::posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
   ::posix_spawn_file_actions_destroy(&actions);
-  return error == 0 ? pid : -1;
+  return error == 0 ? pid : -error;
 }
 
 // How a started program ended, or what it is doing, with what it printed:
@@ -149,7 +154,7 @@ TEST(SingleInstance, SecondProgramStartEndsAtOnce) {
   ASSERT_TRUE(TSingleInstance::Activate(ORVANDEL_GUI_EXE, "guarded"));
   const std::string log = home.File("second.log");
   TKillAtEnd second{StartProgram(" Guarded", log)};
-  ASSERT_GT(second.Pid, 0);
+  ASSERT_GT(second.Pid, 0) << std::strerror(-second.Pid);
   int status = 0;
   for (int i = 0; i < 400 && !second.Ended; ++i) {
     second.Ended = ::waitpid(second.Pid, &status, WNOHANG) == second.Pid;
@@ -160,24 +165,56 @@ TEST(SingleInstance, SecondProgramStartEndsAtOnce) {
       << Describe(second.Pid, status, second.Ended, log);
 }
 
-// The first start takes the guard and keeps it while it waits in its wizard.
+namespace {
+
+// True when process APid holds a whole-file lock on APath. Read from the
+// kernel's lock table, so looking never takes the lock: a probe that took it,
+// even for a moment, could make the starting program believe it is the second.
+bool HoldsFileLock(pid_t APid, const std::string& APath) {
+  struct stat st;
+  if (::stat(APath.c_str(), &st) != 0) return false;
+  std::ifstream in("/proc/locks");
+  std::string line;
+  // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; waiters read "1: -> FLOCK ...".
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string id, kind, advisory, mode, device;
+    long pid = 0;
+    if (!(fields >> id >> kind >> advisory >> mode >> pid >> device) || kind != "FLOCK") continue;
+    const auto colon = device.find_last_of(':');
+    if (pid == APid && colon != std::string::npos &&
+        device.substr(colon + 1) == std::to_string(st.st_ino))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The first start takes the guard and keeps it while it waits in its wizard;
+// a second holder of the same name is refused, another name is not.
 TEST(SingleInstance, FirstProgramStartHoldsTheGuard) {
   orvtest::TTempDir home;
   orvtest::TScopedEnv homeEnv("ORVANDEL_HOME", home.Path().string());
   orvtest::TScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+  const std::string lockFile =
+      TSingleInstance::LockFilePath(TSingleInstance::SemaphorName(ORVANDEL_GUI_EXE, "guarded"));
   const std::string log = home.File("first.log");
   TKillAtEnd first{StartProgram("guarded", log)};
-  ASSERT_GT(first.Pid, 0);
+  ASSERT_GT(first.Pid, 0) << std::strerror(-first.Pid);
   bool held = false;
   int status = 0;
   // A loaded machine may take a while to start it.
   for (int i = 0; i < 1200 && !held && !first.Ended; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    held = !ActivateInChild(ORVANDEL_GUI_EXE, " GUARDED ");
+    held = HoldsFileLock(first.Pid, lockFile);
     first.Ended = ::waitpid(first.Pid, &status, WNOHANG) == first.Pid;
   }
   ASSERT_TRUE(held && !first.Ended) << "the first instance should hold its guard: "
                                     << Describe(first.Pid, status, first.Ended, log);
+  EXPECT_FALSE(ActivateInChild(ORVANDEL_GUI_EXE, " GUARDED ")) << "the same name is guarded";
   EXPECT_TRUE(ActivateInChild(ORVANDEL_GUI_EXE, "other")) << "another argument is another guard";
+  first.Ended = ::waitpid(first.Pid, &status, WNOHANG) == first.Pid;
+  EXPECT_FALSE(first.Ended) << Describe(first.Pid, status, first.Ended, log);
 }
 #endif
