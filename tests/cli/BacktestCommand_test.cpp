@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/TrendingBacktest.h"
 #include "engine/QuotesTestDb.h"
 #include "engine/TrendingStocks.h"
 #include "marketdata/CalendarFixture.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
-#include "support/TestEnv.h"
 #include "support/ShellRun.h"
+#include "support/TestEnv.h"
 
 using namespace orv;
 
@@ -25,61 +26,14 @@ namespace {
 
 using TRun = orvtest::TShellRun;
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+using orvtest::Lines;
+using orvtest::Quoted;
 
-std::vector<std::string> Lines(const std::string& AText) {
-  std::vector<std::string> out;
-  std::stringstream s(AText);
-  for (std::string line; std::getline(s, line);) out.push_back(line);
-  return out;
-}
-
-constexpr int kFirst = 100, kWeeks = 40;
-
-// Eight stocks with their own trends over weeks 100 .. 139.
-class BacktestCommandTest : public ::testing::Test {
-protected:
-  orvtest::TTempDir FDir;
-  std::string FDb = FDir.File("quotes.db3");
-  int FPlans = 0;
-
-  void SetUp() override {
-    ASSERT_EQ(TKovoTables::Execute(FDb, false), TKovoTableError::deInitialized);
-    {
-    TPMDatabase db(FDb);
-    orvtest::WriteTrendingStocks(db, kFirst, kWeeks);
-    }
-    const TRun r = Run("watchlist " + Quoted(FDb) + " import All " + Write("all.txt", "S0\nS1\nS2\nS3\nS4\nS5\nS6\nS7\n"));
-    ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
-  }
-  std::string Write(const std::string& AName, const std::string& AText) {
-    const std::string path = FDir.File(AName);
-    orvtest::WriteFileBytes(path, AText);
-    return Quoted(path);
-  }
-  TRun Run(const std::string& AArgs) {
-    return orvtest::RunCli(AArgs, FDir);
-  }
-  // Trend-following, 4 picks held 4 weeks on the watch list "All"; AExtra
-  // adds members to the plan object.
-  std::string Plan(const std::string& ARisks = R"("PFSize":4,"HoldingPeriodWeeks":4)",
-                   const std::string& AExtra = "") {
-    // Each plan its own file: a table of cases writes them all first.
-    return Write("plan" + std::to_string(++FPlans) + ".json", R"({"Name":"p","WatchlistName":"All",
-        "Rules":{"ADTL":{"IsSelected":false},"USP":{"IsSelected":false},"ASP":{"IsSelected":false},
-                 "MAR":{"IsSelected":false},"TREND":{"IsSelected":false},
-                 "SurvivalTurns":{"IsSelected":true,"Fallers":false,"Short":2}},
-        "Risks":{)" + ARisks + R"(},
-        "Backtest":{"InitialCapital":40000,"Start_Date":")" + TTradeDate::Date(kFirst + 3, 1).AsYahooDateString() +
-                                               R"(","End_Date":")" +
-                                               TTradeDate::Date(kFirst + kWeeks - 1, 5).AsYahooDateString() + "\"}" +
-                                               AExtra + "}");
-  }
-};
+class BacktestCommandTest : public orvtest::TTrendingBacktestTest {};
 
 TEST_F(BacktestCommandTest, PrintsOneLinePerCurveAndTheAnalyses) {
-  const TRun r = Run("backtest " + Quoted(FDb) + " --plan " + Plan() + " --out " + Quoted(FDir.Path().string()) +
-                     " --worst-run --market-timing");
+  const TRun r = Run("backtest " + Quoted(FDb) + " --plan " + Plan() + " --out " +
+                     Quoted(FDir.Path().string()) + " --worst-run --market-timing");
   ASSERT_EQ(r.Code, 0) << r.Err;
   const auto lines = Lines(r.Out);
   const std::regex curve(
@@ -93,24 +47,31 @@ TEST_F(BacktestCommandTest, PrintsOneLinePerCurveAndTheAnalyses) {
     ASSERT_TRUE(std::regex_match(lines[i], m, curve)) << lines[i];
     EXPECT_EQ(std::stoi(m[1]), expected[i]);
   }
-  EXPECT_NE(lines[0].find("name=\"Friday EquW comp.\" first=" + TTradeDate::Date(kFirst + 3, 5).AsYahooDateString()),
+  EXPECT_NE(lines[0].find("name=\"Friday EquW comp.\" first=" +
+                          TTradeDate::Date(kFirst + 3, 5).AsYahooDateString()),
             std::string::npos)
       << lines[0];
   // The curve statistics follow the curve lines; 18 holding periods are too few for them.
   EXPECT_EQ(lines[6], "vev valid=0 insufficient data") << lines[6];
-  EXPECT_TRUE(std::regex_match(lines[7], std::regex(R"(worstrun criterion=tcRiskReward default=103,-?\d+\.\d\d,-?\d+\.\d\d )"
-                                                    R"(worst=\d+,-?\d+\.\d\d,-?\d+\.\d\d best=\d+,-?\d+\.\d\d,-?\d+\.\d\d)")))
+  EXPECT_TRUE(std::regex_match(
+      lines[7],
+      std::regex(R"(worstrun criterion=tcRiskReward default=103,-?\d+\.\d\d,-?\d+\.\d\d )"
+                 R"(worst=\d+,-?\d+\.\d\d,-?\d+\.\d\d best=\d+,-?\d+\.\d\d,-?\d+\.\d\d)")))
       << lines[7];
   // The three runs as rows (their figures are checked with the timing options).
-  EXPECT_EQ(lines[8].rfind("worstrun-default week=103 date=" + TTradeDate::Date(kFirst + 3, 5).AsYahooDateString(), 0),
+  EXPECT_EQ(lines[8].rfind("worstrun-default week=103 date=" +
+                               TTradeDate::Date(kFirst + 3, 5).AsYahooDateString(),
+                           0),
             0u)
       << lines[8];
   EXPECT_EQ(lines[9].rfind("worstrun-worst week=", 0), 0u) << lines[9];
   EXPECT_EQ(lines[10].rfind("worstrun-best week=", 0), 0u) << lines[10];
   // (139 - 103) div 2 = 18 holding periods.
   for (int hp = 1; hp <= 18; ++hp)
-    EXPECT_TRUE(std::regex_match(lines[10 + hp], std::regex("timing hp=" + std::to_string(hp) +
-                                                           R"( start=103 risk=-?\d+\.\d\d reward=-?\d+\.\d\d mar=-?\d+\.\d\d)")))
+    EXPECT_TRUE(std::regex_match(
+        lines[10 + hp],
+        std::regex("timing hp=" + std::to_string(hp) +
+                   R"( start=103 risk=-?\d+\.\d\d reward=-?\d+\.\d\d mar=-?\d+\.\d\d)")))
         << lines[10 + hp];
   EXPECT_EQ(lines[29].rfind("timing-stat max-reward hp=", 0), 0u) << lines[29];
   EXPECT_EQ(lines[31].rfind("timing-stat max-mar hp=", 0), 0u) << lines[31];
@@ -121,13 +82,17 @@ TEST_F(BacktestCommandTest, PrintsOneLinePerCurveAndTheAnalyses) {
   const auto compound = Lines(orvtest::ReadFileBytes(FDir.File("curve0.csv")));
   ASSERT_EQ(compound.size(), 1u + (kWeeks - 3));
   EXPECT_EQ(compound[0], "idWeek,Date,Invest,Cash");
-  EXPECT_EQ(compound[1], "103," + TTradeDate::Date(kFirst + 3, 5).AsYahooDateString() + ",1.000000,");
+  EXPECT_EQ(compound[1],
+            "103," + TTradeDate::Date(kFirst + 3, 5).AsYahooDateString() + ",1.000000,");
   const auto constant = Lines(orvtest::ReadFileBytes(FDir.File("curve5.csv")));
-  EXPECT_EQ(constant[1].rfind("103," + TTradeDate::Date(kFirst + 4, 1).AsYahooDateString() + ",40000.00,", 0), 0u)
+  EXPECT_EQ(constant[1].rfind(
+                "103," + TTradeDate::Date(kFirst + 4, 1).AsYahooDateString() + ",40000.00,", 0),
+            0u)
       << constant[1];
   // The Monday curve's last week has no next Monday: valued on its Friday.
-  EXPECT_NE(constant.back().find("139," + TTradeDate::Date(kFirst + kWeeks - 1, 5).AsYahooDateString()),
-            std::string::npos)
+  EXPECT_NE(
+      constant.back().find("139," + TTradeDate::Date(kFirst + kWeeks - 1, 5).AsYahooDateString()),
+      std::string::npos)
       << constant.back();
 }
 
@@ -139,22 +104,30 @@ TEST_F(BacktestCommandTest, BadInputEndsInOneLineErrors) {
     std::string Err;
   } cases[] = {
       {"no plan", "backtest " + Quoted(FDb), 2, "usage"},
-      {"random curve", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 0,3", 2, "not a wallet curve"},
-      {"optimised curve", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 9", 1, "optimal weighting"},
-      {"ratios without weighting", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --ratios " + Quoted(FDir.File("r.csv")),
+      {"random curve", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 0,3", 2,
+       "not a wallet curve"},
+      {"optimised curve", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 9", 1,
+       "optimal weighting"},
+      {"ratios without weighting",
+       "backtest " + Quoted(FDb) + " --plan " + Plan() + " --ratios " + Quoted(FDir.File("r.csv")),
        1, "optimal weighting"},
-      {"no curve number", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 1x", 2, "not a curve number"},
-      {"capital too small", "backtest " + Quoted(FDb) + " --plan " + Plan(R"("PFSize":4,"HoldingPeriodWeeks":4)",
-                                                                          R"(,"Backtest":{"InitialCapital":100})"),
+      {"no curve number", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 1x", 2,
+       "not a curve number"},
+      {"capital too small",
+       "backtest " + Quoted(FDb) + " --plan " +
+           Plan(R"("PFSize":4,"HoldingPeriodWeeks":4)", R"(,"Backtest":{"InitialCapital":100})"),
        1, ""},
       {"no margin requirement",
        "backtest " + Quoted(FDb) + " --plan " +
-           Plan(R"("PFSize":4,"HoldingPeriodWeeks":4,"Trade":"ttShort")", R"(,"Broker":{"InitialMarginRequirement":0})"),
+           Plan(R"("PFSize":4,"HoldingPeriodWeeks":4,"Trade":"ttShort")",
+                R"(,"Broker":{"InitialMarginRequirement":0})"),
        1, "initial margin requirement"},
-      {"worst run of one week", "backtest " + Quoted(FDb) + " --plan " + Plan(R"("PFSize":4,"HoldingPeriodWeeks":1)") +
-                                    " --worst-run",
+      {"worst run of one week",
+       "backtest " + Quoted(FDb) + " --plan " + Plan(R"("PFSize":4,"HoldingPeriodWeeks":1)") +
+           " --worst-run",
        1, "more than one week"},
-      {"out not a folder", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --out " + Quoted(FDir.File("none")), 1,
+      {"out not a folder",
+       "backtest " + Quoted(FDb) + " --plan " + Plan() + " --out " + Quoted(FDir.File("none")), 1,
        "not a folder"},
   };
   for (const TCase& c : cases) {
@@ -170,18 +143,21 @@ TEST_F(BacktestCommandTest, BadInputEndsInOneLineErrors) {
 std::string WeightingRisks(int APFSize) {
   return R"("PFSize":)" + std::to_string(APFSize) +
          R"(,"HoldingPeriodWeeks":1,"Weighting":{"IsSelected":true,"Criterion":"tcReward","LearningPeriodHPs":1,)"
-         R"("StartDate":")" + TTradeDate::Date(kFirst + 2, 1).AsYahooDateString() + "\"}";
+         R"("StartDate":")" +
+         TTradeDate::Date(orvtest::TTrendingBacktestTest::kFirst + 2, 1).AsYahooDateString() +
+         "\"}";
 }
 
 TEST_F(BacktestCommandTest, OptimalWeightingRunsBeforeTheCurves) {
   const std::string ratios = FDir.File("ratios.csv");
-  TRun r = Run("backtest " + Quoted(FDb) + " --plan " + Plan(WeightingRisks(4)) + " --curves 5,9 --ratios " +
-               Quoted(ratios));
+  TRun r = Run("backtest " + Quoted(FDb) + " --plan " + Plan(WeightingRisks(4)) +
+               " --curves 5,9 --ratios " + Quoted(ratios));
   ASSERT_EQ(r.Code, 0) << r.Err;
   auto lines = Lines(r.Out);
   ASSERT_EQ(lines.size(), 4u) << r.Out;
   // Back test 103 .. 139 in one-week intervals.
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(weighting intervals=37 threads=\d+ seconds=\d+\.\d\d)")))
+  EXPECT_TRUE(std::regex_match(
+      lines[0], std::regex(R"(weighting intervals=37 threads=\d+ seconds=\d+\.\d\d)")))
       << lines[0];
   EXPECT_EQ(lines[1].rfind("curve=5 ", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2].rfind("curve=9 name=\"Monday OptW const.\"", 0), 0u) << lines[2];
@@ -201,7 +177,8 @@ TEST_F(BacktestCommandTest, OptimalWeightingRunsBeforeTheCurves) {
   r = Run("backtest " + Quoted(FDb) + " --plan " + Plan(WeightingRisks(12)));
   EXPECT_EQ(r.Code, 1);
   EXPECT_EQ(r.Out, "");
-  EXPECT_NE(r.Err.find("Optimal weighting: the minimum number of picks in the setup period is "), std::string::npos)
+  EXPECT_NE(r.Err.find("Optimal weighting: the minimum number of picks in the setup period is "),
+            std::string::npos)
       << r.Err;
   EXPECT_NE(r.Err.find("portfolio size must be equal to sizing [12]."), std::string::npos) << r.Err;
 }

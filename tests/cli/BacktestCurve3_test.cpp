@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/TrendingBacktest.h"
 #include "engine/QuotesTestDb.h"
 #include "engine/TrendingStocks.h"
 #include "marketdata/CalendarFixture.h"
@@ -23,14 +24,8 @@ namespace {
 
 using TRun = orvtest::TShellRun;
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
-std::vector<std::string> Lines(const std::string& AText) {
-  std::vector<std::string> out;
-  std::stringstream s(AText);
-  for (std::string line; std::getline(s, line);) out.push_back(line);
-  return out;
-}
+using orvtest::Lines;
+using orvtest::Quoted;
 
 std::string LineOf(const std::string& AOut, const std::string& APrefix) {
   for (const std::string& l : Lines(AOut))
@@ -38,40 +33,17 @@ std::string LineOf(const std::string& AOut, const std::string& APrefix) {
   return {};
 }
 
-constexpr int kFirst = 100, kWeeks = 40;
-
-
-class BacktestCurve3Test : public ::testing::Test {
+class BacktestCurve3Test : public orvtest::TTrendingBacktestTest {
  protected:
-  orvtest::TTempDir FDir;
-  std::string FDb = FDir.File("quotes.db3");
   std::string FPlan;
 
   void SetUp() override {
-    ASSERT_EQ(TKovoTables::Execute(FDb, false), TKovoTableError::deInitialized);
-    {
-      TPMDatabase db(FDb);
-      orvtest::WriteTrendingStocks(db, kFirst, kWeeks);
-    }
-    const TRun r = Run("watchlist " + Quoted(FDb) + " import All " +
-                       Write("all.txt", "S0\nS1\nS2\nS3\nS4\nS5\nS6\nS7\n"));
-    ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
-    FPlan = Write("plan.json", R"({"Name":"p","WatchlistName":"All",
-        "Rules":{"ADTL":{"IsSelected":false},"USP":{"IsSelected":false},"ASP":{"IsSelected":false},
-                 "MAR":{"IsSelected":false},"TREND":{"IsSelected":false},
-                 "SurvivalTurns":{"IsSelected":true,"Fallers":false,"Short":2}},
-        "Risks":{"PFSize":4,"HoldingPeriodWeeks":4},
-        "Backtest":{"InitialCapital":40000,"Start_Date":")" +
-                                     TTradeDate::Date(kFirst + 3, 1).AsYahooDateString() + R"(","End_Date":")" +
-                                     TTradeDate::Date(kFirst + kWeeks - 1, 5).AsYahooDateString() + "\"}}");
+    TTrendingBacktestTest::SetUp();
+    FPlan = Plan();
   }
-  std::string Write(const std::string& AName, const std::string& AText) {
-    const std::string path = FDir.File(AName);
-    orvtest::WriteFileBytes(path, AText);
-    return Quoted(path);
+  std::string Backtest(const std::string& AExtra) {
+    return "backtest " + Quoted(FDb) + " --plan " + FPlan + " --curves 0 " + AExtra;
   }
-  TRun Run(const std::string& AArgs) { return orvtest::RunCli(AArgs, FDir); }
-  std::string Backtest(const std::string& AExtra) { return "backtest " + Quoted(FDb) + " --plan " + FPlan + " --curves 0 " + AExtra; }
 };
 
 const std::regex kCurve3(
@@ -107,7 +79,8 @@ TEST_F(BacktestCurve3Test, SymbolCurveIsTheNormalisedPrice) {
   EXPECT_EQ(m[5], "37");
   EXPECT_EQ(m[6], " symbol=S2");
   char final[32];
-  std::snprintf(final, sizeof final, "%.4f", orvtest::TrendingPrice(2, kWeeks - 1) / orvtest::TrendingPrice(2, 3));
+  std::snprintf(final, sizeof final, "%.4f",
+                orvtest::TrendingPrice(2, kWeeks - 1) / orvtest::TrendingPrice(2, 3));
   EXPECT_EQ(m[4], final);
 }
 

@@ -24,14 +24,8 @@ namespace {
 
 using TRun = orvtest::TShellRun;
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
-std::vector<std::string> Lines(const std::string& AText) {
-  std::vector<std::string> out;
-  std::stringstream s(AText);
-  for (std::string line; std::getline(s, line);) out.push_back(line);
-  return out;
-}
+using orvtest::Lines;
+using orvtest::Quoted;
 
 std::vector<std::string> Split(const std::string& ALine, char ASep = ',') {
   std::vector<std::string> out;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/TrendingBacktest.h"
 #include "engine/QuotesTestDb.h"
 #include "engine/TrendingStocks.h"
 #include "marketdata/CalendarFixture.h"
@@ -25,16 +26,11 @@ namespace {
 
 using TRun = orvtest::TShellRun;
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+using orvtest::Lines;
+using orvtest::Quoted;
 
-std::vector<std::string> Lines(const std::string& AText) {
-  std::vector<std::string> out;
-  std::stringstream s(AText);
-  for (std::string line; std::getline(s, line);) out.push_back(line);
-  return out;
-}
-
-std::vector<std::string> Starting(const std::vector<std::string>& ALines, const std::string& APrefix) {
+std::vector<std::string> Starting(const std::vector<std::string>& ALines,
+                                  const std::string& APrefix) {
   std::vector<std::string> out;
   for (const auto& l : ALines)
     if (l.rfind(APrefix, 0) == 0) out.push_back(l);
@@ -60,52 +56,17 @@ std::string Fixed(double v) {
   return buf;
 }
 
-constexpr int kFirst = 100, kWeeks = 40;
-
-// Eight stocks with their own trends over weeks 100 .. 139.
-class BacktestTimingTest : public ::testing::Test {
-protected:
-  orvtest::TTempDir FDir;
-  std::string FDb = FDir.File("quotes.db3");
-  int FPlans = 0;
-
-  void SetUp() override {
-    ASSERT_EQ(TKovoTables::Execute(FDb, false), TKovoTableError::deInitialized);
-    {
-      TPMDatabase db(FDb);
-      orvtest::WriteTrendingStocks(db, kFirst, kWeeks);
-    }
-    const TRun r =
-        Run("watchlist " + Quoted(FDb) + " import All " + Write("all.txt", "S0\nS1\nS2\nS3\nS4\nS5\nS6\nS7\n"));
-    ASSERT_EQ(r.Code, 0) << r.Out << r.Err;
-  }
-  std::string Write(const std::string& AName, const std::string& AText) {
-    const std::string path = FDir.File(AName);
-    orvtest::WriteFileBytes(path, AText);
-    return Quoted(path);
-  }
-  TRun Run(const std::string& AArgs) { return orvtest::RunCli(AArgs, FDir); }
-  // Trend-following, 4 picks on the watch list "All" from week 103.
-  std::string Plan(const std::string& ARisks = R"("PFSize":4,"HoldingPeriodWeeks":4)") {
-    return Write("plan" + std::to_string(++FPlans) + ".json", R"({"Name":"p","WatchlistName":"All",
-        "Rules":{"ADTL":{"IsSelected":false},"USP":{"IsSelected":false},"ASP":{"IsSelected":false},
-                 "MAR":{"IsSelected":false},"TREND":{"IsSelected":false},
-                 "SurvivalTurns":{"IsSelected":true,"Fallers":false,"Short":2}},
-        "Risks":{)" + ARisks + R"(},
-        "Backtest":{"InitialCapital":40000,"Start_Date":")" +
-                                                                    TTradeDate::Date(kFirst + 3, 1).AsYahooDateString() +
-                                                                    R"(","End_Date":")" +
-                                                                    TTradeDate::Date(kFirst + kWeeks - 1, 5)
-                                                                        .AsYahooDateString() +
-                                                                    "\"}}");
-  }
+class BacktestTimingTest : public orvtest::TTrendingBacktestTest {
+ protected:
   std::string Backtest(const std::string& AOptions) {
     return "backtest " + Quoted(FDb) + " --plan " + Plan() + " " + AOptions;
   }
 };
 
 // MAR as the tables compute it: the reward when the drawdown is below 1 %.
-double MarOf(double AReward, double ARisk) { return ARisk >= -1 ? AReward : AReward / std::fabs(ARisk); }
+double MarOf(double AReward, double ARisk) {
+  return ARisk >= -1 ? AReward : AReward / std::fabs(ARisk);
+}
 
 // The printed MAR against the printed reward and risk, which are rounded to
 // cents: the MAR must lie within what the unrounded figures allow.
@@ -125,8 +86,8 @@ TEST_F(BacktestTimingTest, MarketTimingStatisticsAndFile) {
   for (const int curve : {5, 7}) {
     SCOPED_TRACE(curve);
     const std::string file = FDir.File("MarketTiming" + std::to_string(curve) + ".txt");
-    const TRun r = Run(Backtest("--curves 5 --market-timing --timing-curve " + std::to_string(curve) +
-                                " --timing-out " + Quoted(file)));
+    const TRun r = Run(Backtest("--curves 5 --market-timing --timing-curve " +
+                                std::to_string(curve) + " --timing-out " + Quoted(file)));
     ASSERT_EQ(r.Code, 0) << r.Err;
     const auto lines = Lines(r.Out);
     const auto items = Starting(lines, "timing hp=");
@@ -137,15 +98,17 @@ TEST_F(BacktestTimingTest, MarketTimingStatisticsAndFile) {
       int HP = 0;
       double Reward = 0, Risk = 0, Mar = 0;
     } best[3];
-    std::string expectedFile = std::string(curve == 5 ? "Monday EquW const." : "Monday PrW const.") +
-                               "\nhp\tReward\tRisk\tMAR\n";
+    std::string expectedFile =
+        std::string(curve == 5 ? "Monday EquW const." : "Monday PrW const.") +
+        "\nhp\tReward\tRisk\tMAR\n";
     for (std::size_t i = 0; i < items.size(); ++i) {
       auto f = Fields(items[i]);
       const int hp = std::stoi(f["hp"]);
       EXPECT_EQ(hp, static_cast<int>(i) + 1);
       const double reward = Num(f["reward"]), risk = Num(f["risk"]), mar = Num(f["mar"]);
       ExpectMar(f["mar"], f["reward"], f["risk"]);
-      expectedFile += std::to_string(hp) + "\t" + f["reward"] + "\t" + f["risk"] + "\t" + f["mar"] + "\n";
+      expectedFile +=
+          std::to_string(hp) + "\t" + f["reward"] + "\t" + f["risk"] + "\t" + f["mar"] + "\n";
       const TBest b{hp, reward, risk, mar};
       if (i == 0) {
         best[0] = best[1] = best[2] = b;
@@ -161,7 +124,8 @@ TEST_F(BacktestTimingTest, MarketTimingStatisticsAndFile) {
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(stats[static_cast<std::size_t>(k)],
                 std::string("timing-stat ") + names[k] + " hp=" + std::to_string(best[k].HP) +
-                    " reward=" + Fixed(best[k].Reward) + " risk=" + Fixed(best[k].Risk) + " mar=" + Fixed(best[k].Mar))
+                    " reward=" + Fixed(best[k].Reward) + " risk=" + Fixed(best[k].Risk) +
+                    " mar=" + Fixed(best[k].Mar))
           << r.Out;
     // The file holds the same figures (two decimals each) under the curve's name.
     EXPECT_EQ(orvtest::ReadFileBytes(file), expectedFile);
@@ -171,7 +135,8 @@ TEST_F(BacktestTimingTest, MarketTimingStatisticsAndFile) {
 TEST_F(BacktestTimingTest, WorstRunRowsWithDates) {
   for (const int curve : {5, 1}) {
     SCOPED_TRACE(curve);
-    const TRun r = Run(Backtest("--curves 5 --worst-run --worst-run-curve " + std::to_string(curve)));
+    const TRun r =
+        Run(Backtest("--curves 5 --worst-run --worst-run-curve " + std::to_string(curve)));
     ASSERT_EQ(r.Code, 0) << r.Err;
     const auto lines = Lines(r.Out);
     const auto summary = Starting(lines, "worstrun criterion=");
@@ -194,9 +159,12 @@ TEST_F(BacktestTimingTest, WorstRunRowsWithDates) {
       EXPECT_GE(w, kFirst + 3);
       EXPECT_LE(w, kFirst + 6);  // one holding period of start weeks
       // The last trading day of the run's week is its Friday.
-      const std::string date = TTradeDate::Date(static_cast<std::uint16_t>(w), 5).AsYahooDateString();
+      const std::string date =
+          TTradeDate::Date(static_cast<std::uint16_t>(w), 5).AsYahooDateString();
       const auto row = Fields(rows[static_cast<std::size_t>(k)]);
-      EXPECT_EQ(rows[static_cast<std::size_t>(k)].rfind(std::string("worstrun-") + keys[k] + " week=", 0), 0u);
+      EXPECT_EQ(
+          rows[static_cast<std::size_t>(k)].rfind(std::string("worstrun-") + keys[k] + " week=", 0),
+          0u);
       EXPECT_EQ(row.at("week"), week);
       EXPECT_EQ(row.at("date"), date);
       EXPECT_EQ(row.at("risk"), risk);
@@ -213,11 +181,12 @@ TEST_F(BacktestTimingTest, ReturnDistributionFromTheCurveValues) {
     SCOPED_TRACE(shown);
     const std::string csv = FDir.File("dist" + std::to_string(shown) + ".csv");
     const TRun r = Run(Backtest("--curves 5,7 --out " + Quoted(FDir.Path().string()) +
-                                " --return-distribution --distribution-curve " + std::to_string(shown) +
-                                " --distribution-csv " + Quoted(csv)));
+                                " --return-distribution --distribution-curve " +
+                                std::to_string(shown) + " --distribution-csv " + Quoted(csv)));
     ASSERT_EQ(r.Code, 0) << r.Err;
     std::vector<double> values;
-    for (const auto& line : Lines(orvtest::ReadFileBytes(FDir.File("curve" + std::to_string(shown - 1) + ".csv")))) {
+    for (const auto& line :
+         Lines(orvtest::ReadFileBytes(FDir.File("curve" + std::to_string(shown - 1) + ".csv")))) {
       if (line.rfind("idWeek", 0) == 0) continue;
       std::stringstream s(line);
       std::string week, date, invest;
@@ -235,18 +204,21 @@ TEST_F(BacktestTimingTest, ReturnDistributionFromTheCurveValues) {
       ++counts[static_cast<int>(std::nearbyint(pct))];
       ++count;
     }
-    const int lo = std::min(1000, counts.begin()->first), hi = std::max(-100, counts.rbegin()->first);
+    const int lo = std::min(1000, counts.begin()->first),
+              hi = std::max(-100, counts.rbegin()->first);
     const auto lines = Lines(r.Out);
     const auto head = Starting(lines, "returns ");
     ASSERT_EQ(head.size(), 1u);
-    EXPECT_EQ(head[0], "returns curve=" + std::to_string(shown) + " hp=4 count=" + std::to_string(count) +
-                           " min=" + std::to_string(lo) + " max=" + std::to_string(hi));
+    EXPECT_EQ(head[0], "returns curve=" + std::to_string(shown) +
+                           " hp=4 count=" + std::to_string(count) + " min=" + std::to_string(lo) +
+                           " max=" + std::to_string(hi));
     const auto bars = Starting(lines, "bar ");
     ASSERT_EQ(bars.size(), static_cast<std::size_t>(hi - lo + 1));
     std::string expectedCsv = "return_pct,count\n";
     for (int v = lo; v <= hi; ++v) {
       const int n = counts.count(v) ? counts[v] : 0;
-      EXPECT_EQ(bars[static_cast<std::size_t>(v - lo)], "bar return=" + std::to_string(v) + " n=" + std::to_string(n));
+      EXPECT_EQ(bars[static_cast<std::size_t>(v - lo)],
+                "bar return=" + std::to_string(v) + " n=" + std::to_string(n));
       expectedCsv += std::to_string(v) + "," + std::to_string(n) + "\n";
     }
     EXPECT_EQ(orvtest::ReadFileBytes(csv), expectedCsv);
@@ -254,11 +226,13 @@ TEST_F(BacktestTimingTest, ReturnDistributionFromTheCurveValues) {
 }
 
 TEST_F(BacktestTimingTest, HoldGivesNoBars) {
-  const TRun r = Run("backtest " + Quoted(FDb) + " --plan " + Plan(R"("PFSize":4,"HoldingInfinite":true)") +
-                     " --curves 5 --return-distribution");
+  const TRun r =
+      Run("backtest " + Quoted(FDb) + " --plan " + Plan(R"("PFSize":4,"HoldingInfinite":true)") +
+          " --curves 5 --return-distribution");
   ASSERT_EQ(r.Code, 0) << r.Err;
   const auto lines = Lines(r.Out);
-  EXPECT_EQ(Starting(lines, "returns "), std::vector<std::string>{"returns curve=6 hp=32767 count=0 min=0 max=0"});
+  EXPECT_EQ(Starting(lines, "returns "),
+            std::vector<std::string>{"returns curve=6 hp=32767 count=0 min=0 max=0"});
   EXPECT_TRUE(Starting(lines, "bar ").empty());
 }
 
@@ -269,19 +243,25 @@ TEST_F(BacktestTimingTest, BadOptionsEndInOneLineErrors) {
     int Code;
     std::string Err;
   } cases[] = {
-      {"timing curve not offered", "--market-timing --timing-curve 6", 2, "--timing-curve expects 5|7"},
+      {"timing curve not offered", "--market-timing --timing-curve 6", 2,
+       "--timing-curve expects 5|7"},
       {"timing curve without timing", "--timing-curve 7", 2, "need --market-timing"},
       {"timing file without timing", "--timing-out x.txt", 2, "need --market-timing"},
-      {"worst-run curve not a run curve", "--worst-run --worst-run-curve 3", 2, "expects 0|1|2|5|7|9"},
+      {"worst-run curve not a run curve", "--worst-run --worst-run-curve 3", 2,
+       "expects 0|1|2|5|7|9"},
       {"worst-run curve without worst run", "--worst-run-curve 5", 2, "needs --worst-run"},
-      {"worst-run curve 9 without weighting", "--worst-run --worst-run-curve 9", 1, "optimal weighting"},
-      {"distribution curve not offered", "--return-distribution --distribution-curve 5", 2, "expects 6|8|10"},
-      {"distribution curve without distribution", "--distribution-curve 6", 2, "need --return-distribution"},
-      {"distribution curve 10 without weighting", "--return-distribution --distribution-curve 10", 1,
+      {"worst-run curve 9 without weighting", "--worst-run --worst-run-curve 9", 1,
        "optimal weighting"},
-      {"distribution curve without its run", "--curves 5 --return-distribution --distribution-curve 8", 1,
-       "needs curve 7"},
-      {"timing file not writable", "--curves 5 --market-timing --timing-out " + Quoted(FDir.File("no/such.txt")), 1,
+      {"distribution curve not offered", "--return-distribution --distribution-curve 5", 2,
+       "expects 6|8|10"},
+      {"distribution curve without distribution", "--distribution-curve 6", 2,
+       "need --return-distribution"},
+      {"distribution curve 10 without weighting", "--return-distribution --distribution-curve 10",
+       1, "optimal weighting"},
+      {"distribution curve without its run",
+       "--curves 5 --return-distribution --distribution-curve 8", 1, "needs curve 7"},
+      {"timing file not writable",
+       "--curves 5 --market-timing --timing-out " + Quoted(FDir.File("no/such.txt")), 1,
        "cannot write"},
   };
   for (const TCase& c : cases) {

@@ -20,7 +20,7 @@ using namespace orv;
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+using orvtest::Quoted;
 
 constexpr int kWeeks = 40;
 

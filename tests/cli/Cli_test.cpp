@@ -20,7 +20,7 @@ TRun RunShell(const std::string& cmd) {
   return orvtest::RunShell(cmd);
 }
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+using orvtest::Quoted;
 
 TRun RunCli(const std::string& AArgs) {
   return RunShell(std::string(ORVANDEL_CLI) + " " + AArgs + " 2>&1");

@@ -23,7 +23,7 @@ TRun RunCli(const std::string& AArgs, const char* AStderr = "2>&1") {
   return orvtest::RunShell(cmd);
 }
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+using orvtest::Quoted;
 
 // A database with three stocks that have a history up to day 22000.
 class PlanCliTest : public ::testing::Test {

@@ -20,7 +20,7 @@ namespace {
 
 using TRun = orvtest::TShellRun;
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+using orvtest::Quoted;
 
 std::string Friday(int AWeek) {
   return TTradeDate::Date(static_cast<std::uint16_t>(AWeek), 5).AsYahooDateString();

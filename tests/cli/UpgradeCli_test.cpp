@@ -19,7 +19,7 @@ using namespace orv;
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+using orvtest::Quoted;
 
 constexpr int kFirst = 100, kWeeks = 40;
 

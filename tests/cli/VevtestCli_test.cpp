@@ -19,7 +19,7 @@ TRun RunCli(const std::string& AArgs, const char* AStderr) {
   return orvtest::RunShell(cmd);
 }
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+using orvtest::Quoted;
 
 constexpr const char* kReport =
     "name\tCurve\tBenchmark\nsharpe\t-0.18444\t-0.36888\nrisk. ind.\t6\t5\n"

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <sstream>
 
 namespace orvtest {
 
@@ -17,6 +18,13 @@ TShellRun RunShell(const std::string& ACommand) {
   const int status = ::pclose(p);
   r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+std::vector<std::string> Lines(const std::string& AText) {
+  std::vector<std::string> out;
+  std::stringstream s(AText);
+  for (std::string line; std::getline(s, line);) out.push_back(line);
+  return out;
 }
 
 TShellRun RunCli(const std::string& AArgs, const TTempDir& ADir) {

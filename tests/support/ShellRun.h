@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/TestEnv.h"
 
@@ -12,6 +13,12 @@ struct TShellRun {
   std::string Out;  // standard output
   std::string Err;  // standard error, where the call collects it
 };
+
+// AWord in single quotes, one shell word (the tests' paths hold no quote).
+inline std::string Quoted(const std::string& AWord) { return "'" + AWord + "'"; }
+
+// The lines of a command's output, without their line ends.
+std::vector<std::string> Lines(const std::string& AText);
 
 // Runs a shell command line and collects its standard output and exit code.
 TShellRun RunShell(const std::string& ACommand);
