@@ -168,6 +168,9 @@ std::string RiskRewardText(const TRiskReward& R) {
   return std::to_string(R.Week()) + "," + Fixed(R.Risk()) + "," + Fixed(R.Reward());
 }
 
+int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
+                std::chrono::steady_clock::time_point started, std::ostream& AOut);
+
 int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const auto started = std::chrono::steady_clock::now();
   std::vector<std::string> args = AArgs;
@@ -178,7 +181,17 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     if (!std::filesystem::is_directory(o.OutDir, ec))
       throw std::runtime_error("'" + o.OutDir + "' is not a folder");
   }
-  auto db = OpenDatabase(o.Database);
+  try {
+    return RunBacktest(o, curve3, started, AOut);
+  } catch (const EDatabaseError& e) {
+    RefuseIfCollectionHolds(o.Database, e);
+    throw;
+  }
+}
+
+int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
+                std::chrono::steady_clock::time_point started, std::ostream& AOut) {
+  auto db = OpenForBacktest(o.Database);
   const TPlanFile file = LoadCheckedPlan(*db, o.PlanFile);
   TFGameplans plan = file.Plan;
   const TFBroker broker = file.Broker ? *file.Broker : db->Broker();

@@ -4,9 +4,34 @@
 #include <stdexcept>
 
 #include "cli/CliDatabase.h"
+#include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 
 namespace orv::cli {
+
+namespace {
+
+void RequireFinishedCollection(TPMDatabase& ADb) {
+  if (ADb.CollectionUnfinished()) throw std::runtime_error(TPMDatabase::CollectionUnfinishedText);
+}
+
+}  // namespace
+
+std::unique_ptr<TPMDatabase> OpenForBacktest(const std::string& APath) {
+  std::uint16_t version = 0;
+  if (TKovoTables::Verify(APath, version) == TKovoTableError::deInUse &&
+      TPMDatabase::CollectionUnderway(APath))
+    throw std::runtime_error(TPMDatabase::CollectionUnfinishedText);
+  auto db = OpenDatabase(APath);
+  db->BusyTimeout(TPMDatabase::CollectionLockWaitMs);
+  RequireFinishedCollection(*db);
+  return db;
+}
+
+void RefuseIfCollectionHolds(const std::string& APath, const EDatabaseError& AError) {
+  if (TPMDatabase::IsLockConflict(AError) && TPMDatabase::CollectionUnderway(APath))
+    throw std::runtime_error(TPMDatabase::CollectionUnfinishedText);
+}
 
 TPlanFile LoadCheckedPlan(TPMDatabase& ADb, const std::string& APath) {
   TTradeDate start, end;
@@ -36,9 +61,19 @@ TPlanFile LoadCheckedPlan(TPMDatabase& ADb, const std::string& APath) {
 
 TPlanData::TPlanData(TPMDatabase& ADb) : Quotes(&ADb) {
   std::cerr << "Loading historical data\n";
-  if (!Quotes.Load()) throw std::runtime_error(Quotes.LoadError());
+  if (!Quotes.Load()) {
+    // A collection that started meanwhile explains a failed load better.
+    try {
+      RequireFinishedCollection(ADb);
+    } catch (const EDatabaseError& e) {
+      RefuseIfCollectionHolds(ADb.Filename(), e);
+    }
+    throw std::runtime_error(Quotes.LoadError());
+  }
   Index.Load(ADb);
   if (Index.Count() == 0) throw std::runtime_error("the database holds no index series");
+  // A collection that started during the load may have cut what was read.
+  RequireFinishedCollection(ADb);
 }
 
 }  // namespace orv::cli

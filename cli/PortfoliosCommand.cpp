@@ -40,11 +40,22 @@ void WriteWeeks(const TPortfolioHandler& AHandler, const TQuotesManager& AQuotes
   }
 }
 
+int RunPortfolios(const std::string& ADatabase, const std::string& APlanFile, std::ostream& AOut);
+
 int Portfolios(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (AArgs.size() != 3 || AArgs[1] != "--plan" || AArgs[0].empty())
     throw EUsage(std::string("usage: ") + kUsage);
-  auto db = OpenDatabase(AArgs[0]);
-  const TFGameplans plan = LoadCheckedPlan(*db, AArgs[2]).Plan;
+  try {
+    return RunPortfolios(AArgs[0], AArgs[2], AOut);
+  } catch (const EDatabaseError& e) {
+    RefuseIfCollectionHolds(AArgs[0], e);
+    throw;
+  }
+}
+
+int RunPortfolios(const std::string& ADatabase, const std::string& APlanFile, std::ostream& AOut) {
+  auto db = OpenForBacktest(ADatabase);
+  const TFGameplans plan = LoadCheckedPlan(*db, APlanFile).Plan;
   TPlanData data(*db);
   const TQuotesManager& quotes = data.Quotes;
   const TSnP500& index = data.Index;

@@ -36,6 +36,10 @@ int Whole(const std::string& AOption, const std::string& AText, int AMin) {
   return n;
 }
 
+int RunTrendExport(const std::string& ADatabase, const std::string& AWatchlist,
+                   bool AIncludeInactive, const TTrendExportParams& AParams,
+                   const std::string& AOutFile, std::ostream& AOut);
+
 int TrendExport(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (AArgs.empty() || AArgs[0].empty() || AArgs[0].rfind("--", 0) == 0) Usage("expects DB first");
   std::string watchlist, out;
@@ -63,22 +67,37 @@ int TrendExport(const std::vector<std::string>& AArgs, std::ostream& AOut) {
       Usage("unknown argument '" + a + "'");
   }
   if (watchlist.empty()) Usage("--watchlist NAME is required");
-  auto db = OpenDatabase(AArgs[0]);
-  const int id = db->WatchlistID(watchlist);
-  if (id == 0) throw std::runtime_error("no watch list named '" + watchlist + "'");
+  try {
+    return RunTrendExport(AArgs[0], watchlist, includeInactive, params, out, AOut);
+  } catch (const EDatabaseError& e) {
+    RefuseIfCollectionHolds(AArgs[0], e);
+    throw;
+  }
+}
+
+int RunTrendExport(const std::string& ADatabase, const std::string& AWatchlist,
+                   bool AIncludeInactive, const TTrendExportParams& AParams,
+                   const std::string& AOutFile, std::ostream& AOut) {
+  auto db = OpenForBacktest(ADatabase);
+  const int id = db->WatchlistID(AWatchlist);
+  if (id == 0) throw std::runtime_error("no watch list named '" + AWatchlist + "'");
   TPlanData data(*db);
   TMemoryLookupList list;
-  data.Quotes.GetWatchlist(list, id, includeInactive);
+  data.Quotes.GetWatchlist(list, id, AIncludeInactive);
+  // An export without a single stock would pass for a result.
+  if (list.Count() == 0)
+    throw std::runtime_error("watch list '" + AWatchlist + "' holds no " +
+                             (AIncludeInactive ? "" : "active ") + "stock with weekly quotes");
   const int lastWeek = data.Index.LastFriday().Week();
-  if (out.empty()) {
-    WriteTrendExport(AOut, data.Quotes, list, params, lastWeek);
+  if (AOutFile.empty()) {
+    WriteTrendExport(AOut, data.Quotes, list, AParams, lastWeek);
     return 0;
   }
-  std::ofstream f(out, std::ios::binary | std::ios::trunc);
-  if (!f) throw std::runtime_error("Cannot create file '" + out + "'");
-  WriteTrendExport(f, data.Quotes, list, params, lastWeek);
-  if (!f.flush()) throw std::runtime_error("Cannot write file '" + out + "'");
-  AOut << "trend stocks=" << list.Count() << " weeks=" << TrendExportWeeks(params, lastWeek).size()
+  std::ofstream f(AOutFile, std::ios::binary | std::ios::trunc);
+  if (!f) throw std::runtime_error("Cannot create file '" + AOutFile + "'");
+  WriteTrendExport(f, data.Quotes, list, AParams, lastWeek);
+  if (!f.flush()) throw std::runtime_error("Cannot write file '" + AOutFile + "'");
+  AOut << "trend stocks=" << list.Count() << " weeks=" << TrendExportWeeks(AParams, lastWeek).size()
        << " last-week=" << lastWeek << "\n";
   return 0;
 }

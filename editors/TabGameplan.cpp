@@ -830,6 +830,12 @@ bool TTABGameplan::Delete() {
 // ---------------------------------------------------------------- running
 
 bool TTABGameplan::PrepareRun(TErrorList& AErrors) {
+  // While a collection replaces the quotes the plan's checks would read its
+  // half-written tables and blame the plan.
+  if (FDb.CollectionUnfinished()) {
+    AErrors.push_back(TPMDatabase::CollectionUnfinishedText);
+    return false;
+  }
   if (!Verify(AErrors)) return false;
   if (Changed() && TTutorials::IsTutorial(FPlan.Name)) {
     AErrors.push_back("You cannot change a tutorial!");
@@ -848,7 +854,10 @@ bool TTABGameplan::PrepareRun(TErrorList& AErrors) {
   if (!FQuotes.Verify() && !TLoadQuotes::Execute(FQuotes, {}, this)) {
     if (!FQuotes.LoadError().empty()) AErrors.push_back(FQuotes.LoadError());
   }
-  if (FQuotes.DataAvailable() != qdNormal) AErrors.push_back("Error: Backup load!");
+  if (FQuotes.DataAvailable() == qdBackup || FDb.CollectionUnfinished())
+    AErrors.push_back(TPMDatabase::CollectionUnfinishedText);
+  else if (FQuotes.DataAvailable() != qdNormal)
+    AErrors.push_back("Error: Backup load!");
   return AErrors.empty();
 }
 
@@ -883,6 +892,11 @@ bool TTABGameplan::Run() {
         if (!error.empty()) errors.push_back(error);
       }
     }
+  } catch (const EDatabaseError& e) {
+    errors.push_back(TPMDatabase::IsLockConflict(e) &&
+                             TPMDatabase::CollectionUnderway(FDb.Filename())
+                         ? TPMDatabase::CollectionUnfinishedText
+                         : e.what());
   } catch (const std::exception& e) {
     errors.push_back(e.what());
   }

@@ -136,7 +136,14 @@ void TCustomQuoteUpdate::Execute(const std::string& ASymbol) {
 void TCustomQuoteUpdate::Finish() {
   FStatistics.ProcesstimeSec = static_cast<int>(std::lround(
       std::chrono::duration<double>(std::chrono::steady_clock::now() - FProcessStart).count()));
-  if (FDebug || FAborted) {
+  if (FDbaseData->StoreFailed())
+    SetFailed(FDebug ? "The database could not be written (" + FDbaseData->StoreError() + ")."
+                     : "The collection stopped: the database could not be written (" +
+                           FDbaseData->StoreError() +
+                           "). The data from before it stays readable; the next collection "
+                           "completes it.");
+  // A failed run never finalises: the backup of the previous data stays.
+  if (FDebug || FAborted || !FError.empty()) {
     OnFinalizeDone(nullptr);
     return;
   }
@@ -144,6 +151,8 @@ void TCustomQuoteUpdate::Finish() {
     FContext.Database.UpdateStatisticsSave(FStatistics);
   } catch (const std::exception& e) {
     SetFailed(e.what());
+    OnFinalizeDone(nullptr);
+    return;
   }
   FFinalizing = true;
   TActiveThread::StartNew<TFinalizeThread>(

@@ -64,7 +64,9 @@ public:
 
   bool Finished() const { return FFinished; }
   bool Aborted() const { return FAborted; }
-  // Why the run failed (a step raised an error); empty when it did not.
+  // Why the run failed (a step raised an error, or the database refused a
+  // write: no symbol more is started and nothing is finalised, so the backup
+  // stays); empty when it did not.
   const std::string& Error() const { return FError; }
   const TFUpdateStatistics& Statistics() const { return FStatistics; }
   const TDBaseData& DbaseData() const { return *FDbaseData; }

@@ -159,6 +159,8 @@ void TYahooQuoteUpdate::GiveUp(THttpClientData& AClientData) {
           [quotes](const TSymbol& ASymbol, TShareDataList& AWeeks, TCompanyHistory& AHistory) {
             return quotes->GetQuoteData(AWeeks, AHistory, ASymbol);
           });
+    } catch (const EDatabaseError& e) {
+      AClientData.ParseThread().Data().StoreFailed(AClientData.UpdateInfo().Symbol, e);
     } catch (const std::exception&) {
     }
   }
@@ -167,7 +169,15 @@ void TYahooQuoteUpdate::GiveUp(THttpClientData& AClientData) {
 
 void TYahooQuoteUpdate::NextRequest(THttpClientData& AClientData) {
   if (FClosing) return;
-  if (AClientData.FHTTPRetry <= 0) GiveUp(AClientData);
+  if (!FDbaseData->StoreFailed() && AClientData.FHTTPRetry <= 0) GiveUp(AClientData);
+  if (FDbaseData->StoreFailed()) {
+    // Once the database refused a write nothing more is fetched: each
+    // connection ends with its current document, the last one ends the run.
+    AClientData.SetActive(false);
+    FUpdateList.NextReset(FUpdateList.Count());
+    FTimerUpdateDone.Start(FClientList->ActiveClients() > 0 ? FWatchdogMs : kIdleEndMs);
+    return;
+  }
   if (!AClientData.Active()) {
     TSymbol symbol;
     if (!FUpdateList.NextSymbol(symbol)) {
@@ -240,6 +250,9 @@ void TYahooQuoteUpdate::OnWorkDone(TActiveThread* ASender) {
     case 1:
     case 2:
       info.Event = e;
+      break;
+    case TQuoteParseThread::StoreFailure:
+      // The database's failure, not the symbol's: NextRequest ends the run.
       break;
     case -2:
       info.Reason = "Contents less than 5 entries.";

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <string>
 
 #include "store/CompanyHistory.h"
 #include "store/Outliers.h"
@@ -33,6 +35,11 @@ struct TDBaseData {
   std::atomic<long long> BytesRead{0};
 
   void Clear() {
+    {
+      std::lock_guard<std::mutex> lock(FStoreLock);
+      FStoreError.clear();
+    }
+    FStoreFailed = false;
     CompanyHistoryList.Clear();
     HttpErrorList.Clear();
     OutlierList.Clear();
@@ -56,6 +63,25 @@ struct TDBaseData {
     OutlierList.Add(AOutlier);
     OutlierList.Unlock();
   }
+
+  // A write the database refused (disk full, I/O error, a lock held too long)
+  // is no fault of the symbol being stored: the run stops, keeps the backup
+  // of the previous data, and reports the first such failure.
+  void SetStoreError(const std::string& AText) {
+    std::lock_guard<std::mutex> lock(FStoreLock);
+    if (FStoreError.empty()) FStoreError = AText;
+    FStoreFailed = true;
+  }
+  bool StoreFailed() const { return FStoreFailed.load(); }
+  std::string StoreError() const {
+    std::lock_guard<std::mutex> lock(FStoreLock);
+    return FStoreError;
+  }
+
+private:
+  mutable std::mutex FStoreLock;
+  std::string FStoreError;
+  std::atomic<bool> FStoreFailed{false};
 };
 
 }  // namespace orv

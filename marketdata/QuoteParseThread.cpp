@@ -50,6 +50,10 @@ bool TQuoteParseWork::SaveFallback(const TSymbol& ASymbol, const TQuoteFallback&
   return true;
 }
 
+void TQuoteParseWork::StoreFailed(const TSymbol& ASymbol, const EDatabaseError& AError) {
+  FDbaseData.SetStoreError("storing " + ASymbol + " failed: " + AError.Reason());
+}
+
 bool TQuoteParseWork::Outlier(TFOutliers& AOutlier) const {
   if (!FCalculated || !FSymbolQuotes.Outlier().Changed()) return false;
   AOutlier = FSymbolQuotes.Outlier().Data();
@@ -68,8 +72,11 @@ void TYahooParseThread::Work() {
   try {
     FParseError = FParser.Initialize(FBody, FSymbol, FEvent);
     if (FParseError == 0 && !FWork.CalculateAndSave()) FParseError = -2;
+  } catch (const EDatabaseError& e) {
+    FWork.StoreFailed(FSymbol, e);
+    FParseError = StoreFailure;
   } catch (const std::exception&) {
-    // A failed store counts as unusable data; the symbol is retried or given up.
+    // Data the calculation cannot use; the symbol is retried or given up.
     FParseError = -3;
   }
 }
@@ -89,7 +96,8 @@ TCSIParseThread::TCSIParseThread(TSymbolSortList& AUpdateList, TDBaseData& ADbas
       FDebug(ADebug) {}
 
 void TCSIParseThread::Execute() {
-  for (TSymbol symbol; !Terminated() && FUpdateList.NextSymbol(symbol);) {
+  for (TSymbol symbol;
+       !Terminated() && !FDbaseData.StoreFailed() && FUpdateList.NextSymbol(symbol);) {
     SaveQuotes(symbol);
     ++FDbaseData.SymbolsDone;
   }
@@ -112,8 +120,11 @@ void TCSIParseThread::SaveQuotes(const TSymbol& ASymbol) {
       error.Reason = FParser.FileName(ASymbol).empty() ? "File not found." : "CSV: invalid data.";
     }
     error.ErrorCode = FParseError;
+  } catch (const EDatabaseError& e) {
+    FWork.StoreFailed(ASymbol, e);
+    return;
   } catch (const std::exception& e) {
-    // One symbol that cannot be stored does not end the thread's share of the run.
+    // One symbol whose data cannot be used does not end the thread's share of the run.
     error.ErrorCode = -3;
     error.Reason = e.what();
   }
@@ -126,6 +137,8 @@ void TCSIParseThread::SaveQuotes(const TSymbol& ASymbol) {
   try {
     TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
     FWork.SaveFallback(ASymbol, FFallback);
+  } catch (const EDatabaseError& e) {
+    FWork.StoreFailed(ASymbol, e);
   } catch (const std::exception&) {
   }
 }

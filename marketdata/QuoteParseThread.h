@@ -15,6 +15,7 @@
 #include "marketdata/HistoryEvent.h"
 #include "marketdata/SymbolQuotes.h"
 #include "marketdata/YahooHistoricalParser.h"
+#include "store/SQLite3Database.h"
 #include "store/Settings.h"
 #include "store/ShareWeekData.h"
 #include "store/SymbolLists.h"
@@ -38,6 +39,9 @@ public:
   // Stores the weeks the symbol had before the run (its new data could not be
   // read); false when there were none.
   bool SaveFallback(const TSymbol& ASymbol, const TQuoteFallback& AFallback);
+  // Records that the database refused a write of ASymbol's weeks: the run
+  // stops, and the symbol is not blamed for it.
+  void StoreFailed(const TSymbol& ASymbol, const EDatabaseError& AError);
   const TCompanyHistory& CompanyHistory() const { return FSymbolQuotes.CompanyHistory(); }
   const TShareDataList* ShareData() const { return FShareDataList.get(); }
   // True when the last calculation succeeded and its outlier record changed.
@@ -55,6 +59,9 @@ private:
 
 class TQuoteParseThread : public TWorkThread {
 public:
+  // The ParseError of a document whose weeks the database refused to store.
+  static constexpr int StoreFailure = -4;
+
   TQuoteParseThread(TDBaseData& ADbaseData, const TFSettings& ASettings, bool ADebug,
                     TNotifyEvent AOnWorkDone);
   int ParseError() const { return FParseError; }

@@ -116,6 +116,25 @@ public:
   void QuotesSave(const TSymbol& ASymbol, const TShareDataList* AQuotes, bool ADebug = false);
   bool QuotesBackupCreate();
   bool QuotesBackupDestroy();
+
+  // ---- a data collection under way
+  // What back tests, portfolio selections and exports answer meanwhile.
+  static constexpr const char* CollectionUnfinishedText =
+      "A data collection is running or was interrupted: finish it first (orvandel-cli update DB, "
+      "or Update in the window)";
+  // The weekly quotes are being replaced: a collection's backup of the quote
+  // tables exists, or a first collection has stored weeks but no company
+  // histories yet. Only the quotes manager reads such a file consistently.
+  bool CollectionUnfinished();
+  // Whether the file at AFileName shows a collection under way (a backup of
+  // the quote tables, or a stored stage other than usDone), waiting a while
+  // for another program's lock; false when it cannot tell.
+  static bool CollectionUnderway(const std::string& AFileName);
+  // The failure is another connection's lock on the file.
+  static bool IsLockConflict(const EDatabaseError& AError);
+  // How long a reader waits for a collection's write to end (a collection
+  // itself waits as long for its readers).
+  static constexpr int CollectionLockWaitMs = 10000;
   // First history start and last history end over all symbols (idWatchlist
   // -1) or a watch list's; answers whether the end is a valid date.
   bool QuotesHistoryPeriod(TTradeDate& ADateStart, TTradeDate& ADateEnd, int AidWatchlist = -1,

@@ -1,5 +1,8 @@
 // Weekly quotes, company histories, outliers and symbols per week.
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "store/PMDatabase.h"
@@ -74,6 +77,36 @@ bool TPMDatabase::QuotesBackupCreate() {
 bool TPMDatabase::QuotesBackupDestroy() {
   for (TDBTables t : {dtQuotes, dtCompanyHistory, dtSymbolsPerWeek}) BackupDestroy(t);
   return true;
+}
+
+bool TPMDatabase::CollectionUnfinished() {
+  for (TDBTables t : {dtQuotes, dtCompanyHistory, dtSymbolsPerWeek})
+    if (BackupAvailable(t)) return true;
+  // A first collection has nothing to back up; its histories are written last.
+  return TableExists(T(dtQuotes)) &&
+         GetTableValue(SqlText("SELECT EXISTS (SELECT 1 FROM %s);", {T(dtQuotes)})) != 0 &&
+         TableSize(dtCompanyHistory) == 0;
+}
+
+bool TPMDatabase::CollectionUnderway(const std::string& AFileName) {
+  std::error_code ec;
+  if (AFileName.empty() || !std::filesystem::is_regular_file(AFileName, ec)) return false;
+  try {
+    TSQLite3DatabaseExt db(AFileName);
+    // A collection holds the file only while it writes a symbol or a table.
+    db.BusyTimeout(CollectionLockWaitMs);
+    for (TDBTables t : {dtQuotes, dtCompanyHistory, dtSymbolsPerWeek})
+      if (db.TableExists(BackupName(t))) return true;
+    return db.TableExists(T(dtYahooUpdate)) &&
+           db.GetTableValue(SqlText("SELECT State FROM [%s];", {T(dtYahooUpdate)})) != usDone;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TPMDatabase::IsLockConflict(const EDatabaseError& AError) {
+  const int code = AError.Code() & 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 bool TPMDatabase::QuotesHistoryPeriod(TTradeDate& ADateStart, TTradeDate& ADateEnd,

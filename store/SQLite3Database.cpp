@@ -6,6 +6,8 @@
 
 namespace orv {
 
+std::string EDatabaseError::Reason() const { return FCode != 0 ? sqlite3_errstr(FCode) : what(); }
+
 // ---------------------------------------------------------------- statement
 
 TSQLite3Statement::TSQLite3Statement(TSQLite3DatabaseExt& AOwnerDatabase, std::string_view ASQL)

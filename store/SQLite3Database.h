@@ -22,6 +22,9 @@ public:
   explicit EDatabaseError(const std::string& AMessage, int ACode = 0)
       : std::runtime_error(AMessage), FCode(ACode) {}
   int Code() const { return FCode; }
+  // SQLite's short text for the code ("database or disk is full"); the whole
+  // message when there is no code.
+  std::string Reason() const;
 
 private:
   int FCode;

@@ -82,8 +82,11 @@ TYahooUpdateForm::TYahooUpdateForm(TPMDatabase& ADatabase, TQuotesManager* AQuot
   FCloseLabel->hide();
   connect(FFinish, &QPushButton::clicked, this, [this] {
     FTimer->stop();
-    FUpdateError = 0;
-    accept();
+    // After a failure the dialog closes with the failure's result.
+    if (FUpdateError != 0)
+      done(QDialog::Rejected);
+    else
+      accept();
   });
   connect(FTimer, &QTimer::timeout, this, [this] { OnTimer(); });
   FUpdate = std::make_unique<TYahooUpdate>(ADatabase, AQuotes, ASnP500, *this);
@@ -190,13 +193,16 @@ std::shared_ptr<IUiProgressBar> TYahooUpdateForm::FinalizeBar() {
 void TYahooUpdateForm::Ended(int AResult) {
   FEnded = true;
   FBusy->hide();
+  FFinish->setEnabled(true);
   if (AResult != 0) {
+    // A failure stays on screen, in red, until the user closes the dialog:
+    // it says what stopped the collection and that the previous data stays.
     FUpdateError = AResult;
-    if (!FUpdate->ErrorText().empty()) SetMessage(FUpdate->ErrorText());
-    QTimer::singleShot(0, this, [this] { done(QDialog::Rejected); });
+    FMessage->setWordWrap(true);
+    FMessage->setStyleSheet("color: red;");
+    SetMessage(FUpdate->ErrorText().empty() ? Reason(AResult) : FUpdate->ErrorText());
     return;
   }
-  FFinish->setEnabled(true);
   FCloseCount = CloseSeconds;
   FCloseLabel->show();
   FTimer->start();

@@ -1,7 +1,9 @@
 // orvandel-cli broker and trend-export on small databases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "engine/QuotesTestDb.h"
@@ -144,12 +146,21 @@ TEST(TrendExportCli, WritesTheFileOrStandardOutput) {
   EXPECT_NEAR(t8, 100.0 * 5 / 12, 1e-9);
   EXPECT_NE(text.find("\nBBB\t\t0\t0\t0\n"), std::string::npos) << text;
 
+  // A list whose only symbol has no quotes: nothing to export is a failure.
+  orvtest::WriteFileBytes(dir.File("e.txt"), "ZZZ\n");
+  ASSERT_EQ(
+      orvtest::RunCli("watchlist " + Quoted(db) + " import E " + Quoted(dir.File("e.txt")), dir)
+          .Code,
+      0);
   struct {
     std::string Args;
     int Code;
     const char* Err;
   } cases[] = {
       {"--watchlist Nope", 1, "no watch list named"},
+      {"--watchlist E", 1, "watch list 'E' holds no stock with weekly quotes"},
+      {"--watchlist E --out " + Quoted(dir.File("e_Trend.txt")), 1,
+       "watch list 'E' holds no stock with weekly quotes"},
       {"--start-week 1", 2, "--watchlist NAME is required"},
       {"--watchlist W --trend-weeks 4", 2, "--trend-weeks"},
       {"--watchlist W --hp 0", 2, "--hp"},
@@ -159,7 +170,10 @@ TEST(TrendExportCli, WritesTheFileOrStandardOutput) {
     r = orvtest::RunCli("trend-export " + Quoted(db) + " " + c.Args, dir);
     EXPECT_EQ(r.Code, c.Code) << c.Args << ": " << r.Err;
     EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.Args << ": " << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << c.Args << ": " << r.Err;
+    EXPECT_EQ(r.Out, "") << c.Args;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("e_Trend.txt")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // orvandel-cli collect, quotes and symbol over the CSI fixture folder and a
-// loopback Yahoo server; a collection killed or stopped midway.
+// loopback Yahoo server; a collection killed or stopped midway, and one on a
+// disk that fills up.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +21,8 @@
 
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
+#include "support/CsiHistory.h"
+#include "support/Dates.h"
 #include "support/LoopbackServer.h"
 #include "support/TestEnv.h"
 #include "support/ShellRun.h"
@@ -268,6 +271,55 @@ TEST_F(CollectCommand, CtrlCStopsTheWorkersAndKeepsThePreviousData) {
   EXPECT_NE(err.find("orvandel-cli: collect: interrupted"), std::string::npos) << err;
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Quotes_Backup"), quotes);
   EXPECT_EQ(IntegrityCheck(), "ok");
+}
+
+// Three small symbols and ZBIG, stored last, with 56 years of weeks. The
+// limit lets the file grow by far less than ZBIG's weeks take, and by far
+// more than the small symbols and the final tables take, so the run fails
+// at ZBIG and no earlier. Before, ZBIG lost every week it had, the backup was
+// dropped and the run reported success.
+TEST_F(CollectCommand, ADiskThatFillsStopsTheRunAndKeepsThePreviousData) {
+  for (const auto& e : fs::directory_iterator(FData)) {
+    const std::string name = e.path().filename().string();
+    if (name != "AAPL.csv" && name != "GE.csv" && name != "IBM.csv" &&
+        name.find('-') == std::string::npos)
+      fs::remove(e.path());
+  }
+  orvtest::WriteFileBytes(FData + "/ZBIG.csv",
+                          orvtest::LongCsiHistory(orvtest::D("19620102"), orvtest::D("20171110")));
+  const std::string collect = Collect() + " --threads 1";
+  TRun r = Cli(collect);
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const long long quotes = Query("SELECT COUNT(*) FROM Quotes");
+  const long long zbig = Query("SELECT COUNT(*) FROM Quotes WHERE Symbol='ZBIG'");
+  ASSERT_GT(zbig, 2800);
+
+  const long long room = 160 * 1024;
+  r = orvtest::RunCliWithFileLimit(collect, FDir,
+                                   static_cast<long long>(fs::file_size(FDb)) + room);
+  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+  EXPECT_EQ(r.Out, "");
+  const std::string error = orvtest::Lines(r.Err).empty() ? "" : orvtest::Lines(r.Err).back();
+  // A write past the limit fails with EFBIG, which SQLite reports as an I/O error.
+  EXPECT_TRUE(std::regex_match(
+      error, std::regex("orvandel-cli: collect: The collection stopped: the database could not be "
+                        "written \\(storing ZBIG failed: (disk I/O error|database or disk is "
+                        "full)\\)\\. The data from before it stays readable; the next "
+                        "collection completes it\\.")))
+      << r.Err;
+  // The previous data is whole in the backup, and readers take it from there.
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Quotes_Backup"), quotes);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM CompanyHistory_Backup"), 4);
+  EXPECT_EQ(IntegrityCheck(), "ok");
+  r = Cli("quotes '" + FDb + "' ZBIG");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(static_cast<long long>(orvtest::Lines(r.Out).size()), zbig + 1);
+
+  // With room on the disk the next run completes the collection.
+  r = Cli(collect);
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Quotes"), quotes);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%_Backup'"), 0);
 }
 
 TEST_F(CollectCommand, SymbolRunFillsTheDiagnosticTable) {

@@ -1,7 +1,7 @@
 // orvandel-cli update on stand-ins: a CSI installation in the configured
 // layout, a local vendor folder, the constituent pages on a loopback server
 // and an unreachable end-date service. Stopping and resuming, a kill in the
-// price stage, and the usage errors.
+// price stage, a disk that fills in the price stage, and the usage errors.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +20,8 @@
 #include "marketdata/EnDecrypt.h"
 #include "store/KovoTables.h"
 #include "support/CatalogueServer.h"
+#include "support/CsiHistory.h"
+#include "support/Dates.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedEnv.h"
 #include "support/ShellRun.h"
@@ -52,7 +54,12 @@ protected:
     for (const auto& e : fs::directory_iterator(orvtest::FixturePath("marketdata/csi_folder")))
       fs::copy_file(e.path(), fs::path(dirs.Data) / e.path().filename());
     orv::TMyIniFile::SetCSIDirectories(dirs);
-    // The vendor's catalogue: the fixture symbols and enough others.
+    FData = dirs.Data;
+    WriteVendor();
+  }
+
+  // The vendor's catalogue: the symbols of the data folder and enough others.
+  void WriteVendor() {
     const std::string vendor = FDir.File("vendor");
     fs::create_directories(vendor);
     const auto key = orv::TCipherSettings::Current().Key;
@@ -62,7 +69,7 @@ protected:
         orv::TEnDecrypt::Encrypt("S\t-1\nEnergy\t1\nI\t-2\nOil\t100\nT\t-3\nStock\t1\n", key));
     std::string companies;
     int n = 0;
-    for (const auto& e : fs::directory_iterator(dirs.Data)) {
+    for (const auto& e : fs::directory_iterator(FData)) {
       const std::string stem = e.path().stem().string();
       if (stem.find('-') != std::string::npos) continue;
       companies += stem + "\t1\t100\t1\t0\tName\n";
@@ -122,6 +129,7 @@ protected:
   orvtest::TScopedEnv FPagesEnv{"ORVANDEL_URL_WIKIPEDIA", CatalogueServer().Url("")};
   orvtest::TScopedEnv FCsiEnv{"ORVANDEL_URL_CSI", FRefused.Url("")};
   std::string FDb;
+  std::string FData;
 };
 
 TEST_F(UpdateCommand, StopsAtAStageAndTheNextCallResumesThereToTheEnd) {
@@ -173,6 +181,52 @@ TEST_F(UpdateCommand, AKillInThePriceStageKeepsThePreviousDataAndTheResumeComple
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Quotes"), quotes);
   EXPECT_EQ(Query("SELECT CAST(SUM(USPM) * 100 AS INTEGER) FROM Quotes"), sum);
   EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name='Quotes_Backup'"), 0);
+}
+
+// As the collect test does: ZBIG, stored last, needs far more room than the
+// limit leaves; the other symbols and the final tables need far less. Before,
+// the run ended "state=usDone" with ZBIG's history gone.
+TEST_F(UpdateCommand, ADiskThatFillsInThePriceStageStopsThereAndKeepsThePreviousData) {
+  for (const auto& e : fs::directory_iterator(FData)) {
+    const std::string name = e.path().filename().string();
+    if (name != "AAPL.csv" && name != "GE.csv" && name.find('-') == std::string::npos)
+      fs::remove(e.path());
+  }
+  orvtest::WriteFileBytes(FData + "/ZBIG.csv",
+                          orvtest::LongCsiHistory(orvtest::D("19620102"), orvtest::D("20171110")));
+  WriteVendor();
+  orvtest::TShellRun r = Cli("update '" + FDb + "'");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const long long quotes = Query("SELECT COUNT(*) FROM Quotes");
+  const long long histories = Query("SELECT COUNT(*) FROM CompanyHistory");
+  ASSERT_GT(Query("SELECT COUNT(*) FROM Quotes WHERE Symbol='ZBIG'"), 2800);
+
+  const long long room = 160 * 1024;
+  r = orvtest::RunCliWithFileLimit("update '" + FDb + "' --force", FDir,
+                                   static_cast<long long>(fs::file_size(FDb)) + room);
+  EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("orvandel-cli: update: a collection stage failed: The collection stopped: "
+                       "the database could not be written (storing ZBIG failed: "),
+            std::string::npos)
+      << r.Err;
+  EXPECT_EQ(r.Err.find("[x] Historical data"), std::string::npos) << r.Err;
+  EXPECT_EQ(Query("SELECT State FROM YahooUpdate"), 4);  // usHistorical
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Quotes_Backup"), quotes);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM CompanyHistory_Backup"), histories);
+  r = Cli("load '" + FDb + "'");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Out.find(" stocks=" + std::to_string(histories) +
+                       " records=" + std::to_string(quotes) + " "),
+            std::string::npos)
+      << r.Out;
+
+  r = Cli("update '" + FDb + "'");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Err.find("Resuming the collection at usHistorical"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Out.find("state=usDone "), std::string::npos) << r.Out;
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Quotes"), quotes);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%_Backup'"), 0);
 }
 
 TEST_F(UpdateCommand, UsageErrorsExitWithTwo) {

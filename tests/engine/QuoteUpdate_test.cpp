@@ -1,7 +1,8 @@
 // The historical collection end to end: a CSI folder of real symbols (with a
 // missing, a garbage and a short file among them), the fallback to the data
 // from before the run, the diagnostic run, stopping, and the Yahoo run
-// against a loopback server with failing symbols.
+// against a loopback server with failing symbols; a database that cannot
+// grow for a moment stops either run and keeps the previous data.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 #include "support/Dates.h"
+#include "support/FullDisk.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
@@ -117,6 +119,65 @@ protected:
   }
 
   int Count(const std::string& ASql) { return static_cast<int>(FDb->GetTableValue(ASql)); }
+
+  // A second run over a collected database whose file cannot grow from the
+  // moment the symbols are being collected; the disk has room again after
+  // the first refused write. Answers the finished run.
+  template <typename TUpdate>
+  std::unique_ptr<TUpdate> CollectOnAFullDisk(const std::string& AFolder) {
+    auto label = std::make_shared<TDiskFillsLabel>(FPath);
+    auto run = std::make_unique<TUpdate>(TQuoteUpdateContext{*FDb, FQuotes.get(), FCalendar},
+                                         TOnQuoteUpdateDone(), label);
+    run->SetCSIDirectory(AFolder);
+    run->Execute();
+    EXPECT_TRUE(FLoop.PumpUntil([&] { return run->Finished(); }, std::chrono::seconds(60)));
+    orvtest::TFullDisk::Lift();
+    EXPECT_TRUE(label->Filled);
+    EXPECT_EQ(orvtest::TFullDisk::Refused(), 1);
+    return run;
+  }
+
+  // What a failed run must leave: the previous data whole in the backup,
+  // read from there by the quotes manager, nothing finalised, no symbol
+  // blamed for the database's failure; a repeat completes the collection.
+  template <typename TUpdate>
+  void ExpectBackupKeptAndARepeatCompletes(TUpdate& ARun, int AQuotes, int AHistories,
+                                           const std::string& AFolder) {
+    EXPECT_NE(ARun.Error().find("database or disk is full"), std::string::npos) << ARun.Error();
+    EXPECT_FALSE(ARun.Aborted());
+    EXPECT_LT(ARun.DbaseData().SymbolsStored.load(), AHistories);
+    for (const TFUpdateError& e : ARun.DbaseData().HttpErrorList)
+      EXPECT_EQ(e.Reason.find("full"), std::string::npos) << e.Symbol << ": " << e.Reason;
+    ASSERT_TRUE(FDb->BackupAvailable(TDBTables::dtQuotes));
+    EXPECT_EQ(FDb->TableSize(TPMDatabase::BackupName(TDBTables::dtQuotes)), AQuotes);
+    EXPECT_EQ(FDb->TableSize(TPMDatabase::BackupName(TDBTables::dtCompanyHistory)), AHistories);
+    EXPECT_EQ(FDb->TableSize(TDBTables::dtCompanyHistory), 0);
+    EXPECT_EQ(FDb->TableSize(TDBTables::dtUpdateErrors), 0);
+    TQuotesManager reader(FDb.get());
+    ASSERT_TRUE(reader.Load()) << reader.LoadError();
+    EXPECT_EQ(reader.DataAvailable(), qdBackup);
+    EXPECT_EQ(reader.HistoryList()->Count(), AHistories);
+
+    std::unique_ptr<TUpdate> again;
+    Collect(AFolder, again);
+    EXPECT_EQ(FDb->TableSize(TDBTables::dtQuotes), AQuotes);
+    EXPECT_EQ(FDb->TableSize(TDBTables::dtCompanyHistory), AHistories);
+    EXPECT_FALSE(FDb->BackupAvailable(TDBTables::dtQuotes));
+  }
+
+  // Fills the disk when the run says it starts on the symbols: the quote
+  // tables are backed up by then, and nothing of the new data is written yet.
+  struct TDiskFillsLabel : IUiLabel {
+    explicit TDiskFillsLabel(std::string APath) : Path(std::move(APath)) {}
+    void SetText(const std::string& AText) override {
+      if (Filled || AText.rfind("Collecting data [", 0) != 0) return;
+      Filled = true;
+      orvtest::TFullDisk::Limit(fs::path(Path).filename().string(),
+                                static_cast<std::int64_t>(fs::file_size(Path)), 1);
+    }
+    std::string Path;
+    bool Filled = false;
+  };
 
   orvtest::TTestUiBridge FLoop;
   orvtest::TTempDir FDir;
@@ -295,6 +356,20 @@ TEST_F(CSIQuoteUpdate, StoppedRunLeavesTheBackupAndARepeatCompletes) {
   EXPECT_FALSE(FDb->BackupAvailable(TDBTables::dtQuotes));
 }
 
+TEST_F(CSIQuoteUpdate, ADiskFullForAMomentStopsTheRunAndKeepsThePreviousData) {
+  orvtest::TFullDiskGuard disk;
+  // Reopened: only connections opened after the install see the full disk.
+  FQuotes.reset();
+  FDb = std::make_unique<TPMDatabase>(FPath);
+  FQuotes = std::make_unique<TQuotesManager>(FDb.get());
+  std::unique_ptr<TCSIQuoteUpdate> run;
+  Collect(FFolder, run);
+  const int quotes = FDb->TableSize(TDBTables::dtQuotes);
+
+  run = CollectOnAFullDisk<TCSIQuoteUpdate>(FFolder);
+  ExpectBackupKeptAndARepeatCompletes(*run, quotes, 20, FFolder);
+}
+
 // ---------------------------------------------------------------- Yahoo
 
 class YahooQuoteUpdate : public TCollectFixture {
@@ -399,6 +474,23 @@ TEST_F(YahooQuoteUpdate, RefusedConnectionsUseUpTheRetriesAndKeepEarlierWeeks) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM UpdateErrors WHERE Symbol='AAPL' AND ErrorCode<>0"), 3);
   EXPECT_EQ(ReadWeeks(*FDb, "AAPL").size(), before.size());
   EXPECT_FALSE(FDb->BackupAvailable(TDBTables::dtQuotes));
+}
+
+TEST_F(YahooQuoteUpdate, ADiskFullForAMomentStopsTheRunAndKeepsThePreviousData) {
+  orvtest::TFullDiskGuard disk;
+  FQuotes.reset();
+  FDb = std::make_unique<TPMDatabase>(FPath);
+  FQuotes = std::make_unique<TQuotesManager>(FDb.get());
+  orvtest::TScopedEnv host("ORVANDEL_URL_YAHOO", FServer.Url(""));
+  AddSymbols({"AAPL", "MSFT", "IBM", "GE", "F", "C"});
+  FDb->Settings().HistoricalThreads = 1;
+  std::unique_ptr<TYahooQuoteUpdate> run;
+  Collect("", run);
+  const int quotes = FDb->TableSize(TDBTables::dtQuotes);
+  ASSERT_EQ(FDb->TableSize(TDBTables::dtCompanyHistory), 6);
+
+  run = CollectOnAFullDisk<TYahooQuoteUpdate>("");
+  ExpectBackupKeptAndARepeatCompletes(*run, quotes, 6, "");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The staged data collection on stand-ins: a local vendor folder, the
 // constituent pages and the CSI end-date service on loopback servers, and a
 // copy of the CSI fixture folder. Covers the first use, the options, resuming
-// with the stored options, the index failure, the damaged-catalogue guard and
-// the upgrade check before anything is written.
+// with the stored options, the index failure, the damaged-catalogue guard,
+// the upgrade check before anything is written and a disk that fills during
+// the prices.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 #include "support/CatalogueServer.h"
+#include "support/FullDisk.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
@@ -359,6 +361,64 @@ TEST_F(YahooUpdateTest, AStageIsActiveWhileItsWorkerRuns) {
   ASSERT_TRUE(FLoop.PumpUntil([&] { return view.Done; }, std::chrono::seconds(120)));
   EXPECT_FALSE(update->StageActive());
   EXPECT_FALSE(update->Running());
+}
+
+// The database file cannot grow from the moment the prices are being
+// collected; the disk has room again after the first refused write.
+class TDiskFillsView : public TRecordingView {
+public:
+  explicit TDiskFillsView(std::string APath) : FPath(std::move(APath)) {}
+  void SetMessage(const std::string& AText) override {
+    TRecordingView::SetMessage(AText);
+    if (Filled || AText.rfind("Collecting data [", 0) != 0) return;
+    Filled = true;
+    orvtest::TFullDisk::Limit(fs::path(FPath).filename().string(),
+                              static_cast<std::int64_t>(fs::file_size(FPath)), 1);
+  }
+  bool Filled = false;
+
+private:
+  std::string FPath;
+};
+
+TEST_F(YahooUpdateTest, ADiskFullDuringThePricesEndsTheRunAtItsStageWithThePreviousData) {
+  orvtest::TFullDiskGuard disk;
+  FQuotes.reset();
+  FDb = std::make_unique<TPMDatabase>(FPath);
+  FQuotes = std::make_unique<TQuotesManager>(FDb.get());
+  {
+    TRecordingView view;
+    auto update = Make(view);
+    Run(*update, view, true, true);
+    ASSERT_EQ(view.Result, 0) << update->ErrorText();
+  }
+  const int quotes = Rows("Quotes");
+  ASSERT_EQ(Rows("CompanyHistory"), 21);
+  {
+    TDiskFillsView view(FPath);
+    auto update = Make(view);
+    Run(*update, view, false, false, true);
+    orvtest::TFullDisk::Lift();
+    ASSERT_TRUE(view.Filled);
+    EXPECT_EQ(orvtest::TFullDisk::Refused(), 1);
+    EXPECT_EQ(view.Result, TYahooUpdate::ueStage);
+    EXPECT_NE(update->ErrorText().find("database or disk is full"), std::string::npos)
+        << update->ErrorText();
+    // Not ticked, not finalised; the stored stage resumes the prices.
+    EXPECT_FALSE(view.Ticked[usHistorical]);
+    EXPECT_EQ(FDb->Updates_State(), usHistorical);
+    EXPECT_EQ(Rows("Quotes_Backup"), quotes);
+    EXPECT_EQ(Rows("CompanyHistory_Backup"), 21);
+  }
+  TRecordingView view;
+  auto update = Make(view);
+  Run(*update, view, false, false);
+  ASSERT_EQ(view.Result, 0) << update->ErrorText();
+  EXPECT_EQ(update->StartState(), usHistorical);
+  EXPECT_EQ(Rows("Quotes"), quotes);
+  EXPECT_EQ(Rows("CompanyHistory"), 21);
+  EXPECT_FALSE(FDb->BackupAvailable(TDBTables::dtQuotes));
+  EXPECT_EQ(FDb->Updates_State(), usDone);
 }
 
 TEST(YahooUpdateReason, TextsOfTheResultCodes) {

@@ -27,4 +27,10 @@ TShellRun RunShell(const std::string& ACommand);
 // file in ADir and comes back in Err.
 TShellRun RunCli(const std::string& AArgs, const TTempDir& ADir);
 
+// RunCli on a disk that is full beyond AMaxFileBytes: no file the command
+// writes may grow past that size (RLIMIT_FSIZE), and such a write fails with
+// EFBIG instead of ending the program (SIGXFSZ ignored).
+TShellRun RunCliWithFileLimit(const std::string& AArgs, const TTempDir& ADir,
+                              long long AMaxFileBytes);
+
 }  // namespace orvtest

@@ -1,7 +1,7 @@
 // The collection dialogs: the provider choice over a CSI installation stand-in
 // (valid, without symbol files, changed and discarded), the update dialog's
-// refusal to close mid-stage and its countdown, and the company editor's
-// question before leaving a changed entry.
+// refusal to close mid-stage, its countdown and its failure shown in red, and
+// the company editor's question before leaving a changed entry.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,6 +25,7 @@
 #include "marketdata/ui/YahooUpdateForm.h"
 #include "store/PMDatabase.h"
 #include "store/PMDatabaseFixture.h"
+#include "support/FullDisk.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
@@ -190,6 +191,62 @@ TEST_F(YahooUpdateFormTest, ClosingMidStageIsRefusedAndTheEndCountsDown) {
   QTest::mouseClick(form.FinishButton(), Qt::LeftButton);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+// The database file cannot grow once the prices are being collected.
+class TDiskFillsForm : public TYahooUpdateForm {
+public:
+  TDiskFillsForm(TPMDatabase& ADb, TQuotesManager* AQuotes, TSnP500& ASnP500, std::string APath)
+      : TYahooUpdateForm(ADb, AQuotes, ASnP500), FPath(std::move(APath)) {}
+  void SetMessage(const std::string& AText) override {
+    TYahooUpdateForm::SetMessage(AText);
+    if (FFilled || AText.rfind("Collecting data [", 0) != 0) return;
+    FFilled = true;
+    orvtest::TFullDisk::Limit(fs::path(FPath).filename().string(),
+                              static_cast<std::int64_t>(fs::file_size(FPath)));
+  }
+
+private:
+  std::string FPath;
+  bool FFilled = false;
+};
+
+TEST_F(YahooUpdateFormTest, AFailedCollectionStaysOpenWithItsReasonInRed) {
+  orvtest::TFullDiskGuard disk;
+  Reopen();
+  Db().Updates_Defaults();
+  Db().SetUpdateState(usDone);
+  TSymbolSortList symbols;
+  for (const char* s : {"AAPL", "GE", "IBM"}) symbols.Add(s);
+  Db().CompaniesAdd(symbols);
+  const fs::path data = FDir.Path() / "csi";
+  fs::create_directories(data);
+  for (const auto& e : fs::directory_iterator(orvtest::FixturePath("marketdata/csi_folder")))
+    fs::copy_file(e.path(), data / e.path().filename());
+
+  TQuotesManager quotes(&Db());
+  TSnP500 snp;
+  TDiskFillsForm form(Db(), &quotes, snp, FPath);
+  form.Update().SetCSIDirectory(data.string());
+  form.Prepare(false, false, false);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Update().Running(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Update().Running(); }, 60000));
+  orvtest::TFullDisk::Lift();
+  EXPECT_EQ(form.UpdateError(), TYahooUpdate::ueStage);
+  // The reason stays on screen, in red, until the user closes the dialog.
+  QApplication::processEvents();
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.MessageLine()->text().contains("database or disk is full"))
+      << form.MessageLine()->text().toStdString();
+  EXPECT_TRUE(form.MessageLine()->styleSheet().contains("color: red"));
+  EXPECT_FALSE(form.StageBox(usHistorical)->isChecked());
+  EXPECT_FALSE(form.CloseLabel()->isVisible());
+  ASSERT_TRUE(form.FinishButton()->isEnabled());
+  QTest::mouseClick(form.FinishButton(), Qt::LeftButton);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.result(), QDialog::Rejected);
+  EXPECT_EQ(form.UpdateError(), TYahooUpdate::ueStage);
 }
 
 class DlgEditCompanyTest : public orvtest::PMDatabaseTest {
