@@ -582,4 +582,24 @@ TEST_F(TabGameplanRunTest, ARunLoadsTheQuotesAutoSavesAndEndsOnThePerformanceTab
   EXPECT_EQ(FMessages[0], "Gameplan error:\nNo portfolios\n\nBacktest will abort");
 }
 
+// A collection that backed up the quote tables and was stopped: the plan's
+// checks would read the emptied tables, so the run is refused first.
+TEST_F(TabGameplanRunTest, ARunDuringAnUnfinishedCollectionIsRefusedBeforeAnyCheck) {
+  StorePlan("Runner");
+  FTab->Init();
+  SelectPlan("Runner");
+  FTab->FCRisks.PFSize->setValue(2);
+  ASSERT_TRUE(Db().QuotesBackupCreate());
+  EXPECT_FALSE(FTab->Run());
+  ASSERT_EQ(FMessages.size(), 1u);
+  EXPECT_EQ(FMessages[0],
+            "Gameplan error:\n"
+            "A data collection is running or was interrupted: finish it first (orvandel-cli "
+            "update DB, or Update in the window)\n"
+            "\n"
+            "Backtest will abort");
+  EXPECT_TRUE(FRuns.empty());
+  EXPECT_EQ(Db().GameplanID("Runner (m)"), 0);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -182,6 +183,40 @@ TEST_F(PMDatabaseTest, QuotesBackupKeepsTheDataWhenOneTableIsEmpty) {
     EXPECT_FALSE(Db().BackupAvailable(t));
   EXPECT_EQ(Db().TableSize(TDBTables::dtQuotes), 3);
   EXPECT_EQ(Db().TableSize(TDBTables::dtCompanyHistory), 1);
+}
+
+// Back tests ask whether a collection is replacing the quotes (from the
+// tables alone) and, after a lock conflict, whether a collection is under
+// way at all (its stored stage too).
+TEST_F(PMDatabaseTest, ACollectionUnderWayIsSeenFromTheTablesAndTheStoredStage) {
+  const auto state = [&] {
+    return std::make_pair(Db().CollectionUnfinished(), TPMDatabase::CollectionUnderway(FPath));
+  };
+  using TState = std::pair<bool, bool>;
+  EXPECT_EQ(state(), TState(false, false));  // never collected
+  TShareDataList weeks;
+  FillWeeks(weeks, 0, 3);
+  Db().QuotesSave("A", &weeks);
+  EXPECT_EQ(state(), TState(true, false));  // a first collection before its histories
+  TCompanyHistoryList list;
+  list.Add(History("A", 0, 20));
+  Db().SaveHistoryList(list);
+  Db().ExecSQL("INSERT INTO SymbolsPerWeek VALUES (0, 1)");
+  EXPECT_EQ(state(), TState(false, false));
+  ASSERT_TRUE(Db().QuotesBackupCreate());
+  EXPECT_EQ(state(), TState(true, true));  // backed up, replaced meanwhile
+  Db().QuotesBackupDestroy();
+  Db().Updates_Defaults();
+  Db().SetUpdateState(usSP500);
+  EXPECT_EQ(state(), TState(false, true));  // stopped before the prices: they are whole
+  Db().SetUpdateState(usDone);
+  EXPECT_EQ(state(), TState(false, false));
+  EXPECT_FALSE(TPMDatabase::CollectionUnderway(FDir.File("missing.db3")));
+  EXPECT_FALSE(std::filesystem::exists(FDir.File("missing.db3")));
+
+  for (const auto& [code, conflict] :
+       std::vector<std::pair<int, bool>>{{5, true}, {6, true}, {261, true}, {13, false}, {0, false}})
+    EXPECT_EQ(TPMDatabase::IsLockConflict(EDatabaseError("x", code)), conflict) << code;
 }
 
 TEST_F(PMDatabaseTest, HistoryListRoundTrip) {

@@ -85,9 +85,6 @@ int CheckReservedLock(sqlite3_file* AFile, int* AOut) {
   return R(AFile)->pMethods->xCheckReservedLock(R(AFile), AOut);
 }
 int FileControl(sqlite3_file* AFile, int AOp, void* AArg) {
-  // A file-size hint grows the file ahead of the writes.
-  if (AOp == SQLITE_FCNTL_SIZE_HINT && Refuse(AFile, *static_cast<sqlite3_int64*>(AArg)))
-    return SQLITE_FULL;
   return R(AFile)->pMethods->xFileControl(R(AFile), AOp, AArg);
 }
 int SectorSize(sqlite3_file* AFile) { return R(AFile)->pMethods->xSectorSize(R(AFile)); }
@@ -131,7 +128,7 @@ const sqlite3_io_methods GMethods = {3,
                                      Fetch,
                                      Unfetch};
 
-int Open(sqlite3_vfs*, sqlite3_filename AName, sqlite3_file* AFile, int AFlags, int* AOutFlags) {
+int Open(sqlite3_vfs*, const char* AName, sqlite3_file* AFile, int AFlags, int* AOutFlags) {
   TFile* file = F(AFile);
   std::memset(file, 0, sizeof(TFile));
   const int rc = GReal->xOpen(GReal, AName, file->Real(), AFlags, AOutFlags);
