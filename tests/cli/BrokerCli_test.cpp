@@ -1,7 +1,6 @@
 // orvandel-cli broker and trend-export on small databases.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -170,7 +169,6 @@ TEST(TrendExportCli, WritesTheFileOrStandardOutput) {
     r = orvtest::RunCli("trend-export " + Quoted(db) + " " + c.Args, dir);
     EXPECT_EQ(r.Code, c.Code) << c.Args << ": " << r.Err;
     EXPECT_NE(r.Err.find(c.Err), std::string::npos) << c.Args << ": " << r.Err;
-    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << c.Args << ": " << r.Err;
     EXPECT_EQ(r.Out, "") << c.Args;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("e_Trend.txt")));

@@ -184,8 +184,10 @@ TEST_F(UpdateCommand, AKillInThePriceStageKeepsThePreviousDataAndTheResumeComple
 }
 
 // As the collect test does: ZBIG, stored last, needs far more room than the
-// limit leaves; the other symbols and the final tables need far less. Before,
-// the run ended "state=usDone" with ZBIG's history gone.
+// limit leaves; the other symbols need far less. The catalogue stages run
+// before, without the limit, and the tables a collection empties first are
+// emptied and the file compacted, so the room the prices find is the
+// limit's. Before, the run ended "state=usDone" with ZBIG's history gone.
 TEST_F(UpdateCommand, ADiskThatFillsInThePriceStageStopsThereAndKeepsThePreviousData) {
   for (const auto& e : fs::directory_iterator(FData)) {
     const std::string name = e.path().filename().string();
@@ -201,8 +203,13 @@ TEST_F(UpdateCommand, ADiskThatFillsInThePriceStageStopsThereAndKeepsThePrevious
   const long long histories = Query("SELECT COUNT(*) FROM CompanyHistory");
   ASSERT_GT(Query("SELECT COUNT(*) FROM Quotes WHERE Symbol='ZBIG'"), 2800);
 
-  const long long room = 160 * 1024;
-  r = orvtest::RunCliWithFileLimit("update '" + FDb + "' --force", FDir,
+  r = Cli("update '" + FDb + "' --force --stop-after usHistorical");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  for (const char* sql : {"DELETE FROM UpdateErrors;", "DELETE FROM Volatility;", "VACUUM;"})
+    Query(sql);
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM UpdateErrors"), 0);
+  const long long room = 96 * 1024;
+  r = orvtest::RunCliWithFileLimit("update '" + FDb + "'", FDir,
                                    static_cast<long long>(fs::file_size(FDb)) + room);
   EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
   EXPECT_EQ(r.Out, "");
