@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/OutputFiles.h"
 #include "marketdata/SnP500.h"
 
 namespace orv {
@@ -157,6 +158,7 @@ void TCustomMarketTiming::OnWalletSeriesDone(std::uint64_t ATag) {
 }
 
 bool TCustomMarketTiming::SaveAs(const std::string& APath) const {
+  if (!OutputFileRefusal(APath).empty()) return false;
   std::ofstream f(APath, std::ios::binary | std::ios::trunc);
   if (!f) return false;
   f << ActiveCurveName() << "\n" << "hp\tReward\tRisk\tMAR\n";
@@ -269,6 +271,7 @@ bool TCustomReturnDistribution::BarSeries() { return Compute(FValues, FHoldingPe
 
 bool TCustomReturnDistribution::SaveAs(const std::string& APath) const {
   if (FBars.Empty()) return true;
+  if (!OutputFileRefusal(APath).empty()) return false;
   std::ofstream f(APath, std::ios::binary | std::ios::trunc);
   if (!f) return false;
   for (std::size_t i = 0; i < FBars.Counts.size(); ++i)

@@ -10,6 +10,7 @@
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
 #include "cli/PlanRun.h"
+#include "core/OutputFiles.h"
 #include "store/PMDatabase.h"
 
 namespace orv::cli {
@@ -63,6 +64,7 @@ int TrendExport(const std::vector<std::string>& AArgs, std::ostream& AOut) {
       Usage("unknown argument '" + a + "'");
   }
   if (watchlist.empty()) Usage("--watchlist NAME is required");
+  RefuseDatabaseOutputs(AArgs[0], {out});
   auto db = OpenDatabase(AArgs[0]);
   const int id = db->WatchlistID(watchlist);
   if (id == 0) throw std::runtime_error("no watch list named '" + watchlist + "'");
@@ -74,6 +76,7 @@ int TrendExport(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     WriteTrendExport(AOut, data.Quotes, list, params, lastWeek);
     return 0;
   }
+  CheckOutputFile(out);
   std::ofstream f(out, std::ios::binary | std::ios::trunc);
   if (!f) throw std::runtime_error("Cannot create file '" + out + "'");
   WriteTrendExport(f, data.Quotes, list, params, lastWeek);
