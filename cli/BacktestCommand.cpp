@@ -145,7 +145,8 @@ void WriteCurveLine(std::ostream& AOut, TCurve ACurve, const TWalletStatistics& 
 }
 
 std::filesystem::path CurveCsvPath(const std::string& ADir, TCurve ACurve) {
-  return std::filesystem::path(ADir) / ("curve" + std::to_string(static_cast<int>(ACurve)) + ".csv");
+  return std::filesystem::path(ADir) /
+         ("curve" + std::to_string(static_cast<int>(ACurve)) + ".csv");
 }
 
 void WriteCurveCsv(const std::string& ADir, TCurve ACurve, const std::vector<TWalletPoint>& APoints) {
@@ -183,11 +184,12 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     if (!std::filesystem::is_directory(o.OutDir, ec))
       throw std::runtime_error("'" + o.OutDir + "' is not a folder");
   }
-  std::vector<std::string> outputs = {o.RatiosFile,          o.Portfolio.LatestOut,
-                                      o.Portfolio.HistoryFile, o.Portfolio.CompareCsv,
-                                      o.Timing.TimingOut,      o.Timing.DistributionCsv};
+  std::vector<std::string> outputs = {
+      o.RatiosFile,           o.Portfolio.LatestOut, o.Portfolio.HistoryFile,
+      o.Portfolio.CompareCsv, o.Timing.TimingOut,    o.Timing.DistributionCsv};
   if (!o.OutDir.empty())
-    for (int c = 0; c < CurveCount; ++c) outputs.push_back(CurveCsvPath(o.OutDir, static_cast<TCurve>(c)).string());
+    for (int c = 0; c < CurveCount; ++c)
+      outputs.push_back(CurveCsvPath(o.OutDir, static_cast<TCurve>(c)).string());
   RefuseDatabaseOutputs(o.Database, outputs);
   auto db = OpenDatabase(o.Database);
   const TPlanFile file = LoadCheckedPlan(*db, o.PlanFile);

@@ -35,7 +35,8 @@ void ComputeWeighting(TOWRatios& ARatios, const TBacktestInput& AInput, const st
   AOut << "weighting intervals=" << intervals << " threads=" << threads << " seconds=" << buf << "\n";
   if (ARatiosFile.empty()) return;
   CheckOutputFile(ARatiosFile);
-  if (!ARatios.SaveToFile(ARatiosFile)) throw std::runtime_error("cannot write '" + ARatiosFile + "'");
+  if (!ARatios.SaveToFile(ARatiosFile))
+    throw std::runtime_error("cannot write '" + ARatiosFile + "'");
 }
 
 }  // namespace orv::cli

@@ -27,11 +27,11 @@ int Import(TPMDatabase& ADb, const std::string& AName, const std::string& AFile,
   std::vector<std::string> dropped;
   if (!TWatchlistImport::LoadFile(AFile, ADb.Provider(), symbols, error, &dropped))
     throw std::runtime_error(error);
-  if (!dropped.empty()) std::cerr << TWatchlistImport::DroppedText(dropped) << "\n";
   if (symbols.Count() == 0)
     throw std::runtime_error("'" + AFile +
                              "' holds no symbol (lines of 1 to 10 characters); "
                              "nothing stored");
+  if (!dropped.empty()) std::cerr << TWatchlistImport::DroppedText(dropped) << "\n";
   const bool existed = ADb.WatchlistID(AName) > 0;
   const int id = ADb.WatchlistSave(AName, symbols);
   AOut << "id=" << id << " name=" << AName << " symbols=" << symbols.Count()

@@ -84,14 +84,16 @@ std::string TWatchlistImport::DroppedText(const std::vector<std::string>& ADropp
   if (ADropped.empty()) return {};
   constexpr std::size_t kShownLines = 10;
   constexpr std::size_t kShownChars = 40;
-  std::string text = std::to_string(ADropped.size()) +
-                     (ADropped.size() == 1 ? " line is not a symbol: " : " lines are not symbols: ");
+  std::string text =
+      std::to_string(ADropped.size()) +
+      (ADropped.size() == 1 ? " line is not a symbol: " : " lines are not symbols: ");
   for (std::size_t i = 0; i < ADropped.size() && i < kShownLines; ++i) {
     std::string line = ADropped[i];
     if (line.size() > kShownChars) {
       line.resize(kShownChars);
       // Not in the middle of a UTF-8 sequence.
-      while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+      while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+        line.pop_back();
       if (!line.empty() && static_cast<unsigned char>(line.back()) >= 0xC0) line.pop_back();
       line += "...";
     }

@@ -144,20 +144,21 @@ bool RenameNew(const std::string& AFrom, const std::string& ATo, std::string& AE
 bool DescribeCopy(sqlite3* ADb, const TRestoreInfo& AInfo, std::string& AError) {
   const std::string table = TableName(TDBTables::dtRestore);
   std::vector<std::string> rows;
-  bool ok = Rows(ADb,
-                 ("SELECT name FROM sqlite_master WHERE type='table' AND name='" + table + "';").c_str(),
-                 rows);
+  bool ok = Rows(
+      ADb, ("SELECT name FROM sqlite_master WHERE type='table' AND name='" + table + "';").c_str(),
+      rows);
   if (ok && rows.empty())
     ok = sqlite3_exec(ADb, GetTableSQL(TDBTables::dtRestore).c_str(), nullptr, nullptr, nullptr) ==
          SQLITE_OK;
   ok = ok && sqlite3_exec(ADb, ("DELETE FROM [" + table + "];").c_str(), nullptr, nullptr,
                           nullptr) == SQLITE_OK;
   sqlite3_stmt* st = nullptr;
-  ok = ok && sqlite3_prepare_v2(ADb,
-                                ("INSERT INTO [" + table +
-                                 "] (Date,DBVersion,Provider,SWVersion,Comment) VALUES (?,?,?,?,?);")
-                                    .c_str(),
-                                -1, &st, nullptr) == SQLITE_OK;
+  ok =
+      ok && sqlite3_prepare_v2(ADb,
+                               ("INSERT INTO [" + table +
+                                "] (Date,DBVersion,Provider,SWVersion,Comment) VALUES (?,?,?,?,?);")
+                                   .c_str(),
+                               -1, &st, nullptr) == SQLITE_OK;
   if (ok) {
     sqlite3_bind_double(st, 1, AInfo.Datum);
     sqlite3_bind_int(st, 2, AInfo.DBVersion);

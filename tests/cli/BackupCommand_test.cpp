@@ -50,7 +50,8 @@ TEST_F(BackupCli, BackupListRestore) {
   Exec("INSERT INTO Gameplans (idGameplan, Name) VALUES (1, 'Momentum')");
   TRun b = Cli("backup " + Q(FDb) + " --comment 'first, \"quoted\"'", FDir);
   ASSERT_EQ(b.Code, 0) << b.Err;
-  EXPECT_EQ(b.Out.rfind("id=1 path=" + FDir.File("data/ORVbackup/Orvandel.db3.001") + " date=", 0), 0u)
+  EXPECT_EQ(b.Out.rfind("id=1 path=" + FDir.File("data/ORVbackup/Orvandel.db3.001") + " date=", 0),
+            0u)
       << b.Out;
   EXPECT_TRUE(b.Out.ends_with(" comment=first, \"quoted\"\n")) << b.Out;
   EXPECT_NE(b.Err.find("backing up"), std::string::npos);
@@ -143,7 +144,8 @@ TEST_F(BackupCli, TwoDatabasesOfOneBaseNameNeverShareABackup) {
   orv::TSQLite3DatabaseExt(other).ExecSQL(
       "INSERT INTO Gameplans (idGameplan, Name) VALUES (1, 'Only in the other')");
   ASSERT_EQ(Cli("backup " + Q(FDb) + " --comment mine", FDir).Code, 0);
-  for (int i = 0; i < 11; ++i) ASSERT_EQ(Cli("backup " + Q(other) + " --comment theirs", FDir).Code, 0);
+  for (int i = 0; i < 11; ++i)
+    ASSERT_EQ(Cli("backup " + Q(other) + " --comment theirs", FDir).Code, 0);
 
   TRun mine = Cli("backups " + Q(FDb), FDir);
   EXPECT_EQ(orvtest::Lines(mine.Out).size(), 2u) << mine.Out;

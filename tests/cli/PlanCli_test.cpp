@@ -69,7 +69,7 @@ class PlanCliTest : public ::testing::Test {
 TEST_F(PlanCliTest, WatchlistImportKeepsShortLinesOnceInTheProvidersSpelling) {
   const std::string file =
       Write("tech.txt", "AAPL\nAAPL\n\nABCDEFGHIJKLMNO\nBRK-B\nBRK.B\nMSFT\r\n");
-  TRun r = Cli("watchlist import Tech " + file);
+  TRun r = Cli("watchlist import Tech " + file, "2>/dev/null");
   EXPECT_EQ(r.Code, 0) << r.Out;
   EXPECT_EQ(r.Out, "id=1 name=Tech symbols=3 stored=new\n");
   EXPECT_EQ(Symbols("Tech"), (std::vector<std::string>{"AAPL", "BRK.B", "MSFT"}));
@@ -172,8 +172,8 @@ TEST_F(PlanCliTest, BadInputEndsInOneLineErrorsAndStoresNothing) {
       {"plan import " + Write("noname.json", R"({"WatchlistName":"Tech"})"), 1, "needs a name"},
       {"plan import " + Quoted(FDir.File("missing.json")), 1, "cannot read"},
       // Only names the window could have stored, and no key said twice.
-      {"plan import " +
-           Write("long.json", R"({"Name":")" + std::string(32768, 'x') + R"(","WatchlistName":"Tech"})"),
+      {"plan import " + Write("long.json", R"({"Name":")" + std::string(32768, 'x') +
+                                               R"(","WatchlistName":"Tech"})"),
        1, "Name: longer than 32767 characters"},
       {"plan import " + Write("nul.json", R"({"Name":"A\u0000B","WatchlistName":"Tech"})"), 1,
        "Name: holds a control character"},
@@ -181,9 +181,11 @@ TEST_F(PlanCliTest, BadInputEndsInOneLineErrorsAndStoresNothing) {
        "Name: holds a control character"},
       {"plan import " + Write("blank.json", R"({"Name":"   ","WatchlistName":"Tech"})"), 1,
        "Name: a game plan needs a name"},
-      {"plan import " + Write("tutorial.json", R"({"Name":"T: Best15ETF","WatchlistName":"Tech"})"), 1,
-       "you cannot save a tutorial"},
-      {"plan import " + Write("twice.json", R"({"Name":"A","WatchlistName":"Tech","Risks":{"PFSize":2,"PFSize":3}})"),
+      {"plan import " + Write("tutorial.json", R"({"Name":"T: Best15ETF","WatchlistName":"Tech"})"),
+       1, "you cannot save a tutorial"},
+      {"plan import " +
+           Write("twice.json",
+                 R"({"Name":"A","WatchlistName":"Tech","Risks":{"PFSize":2,"PFSize":3}})"),
        1, "duplicate key 'Risks.PFSize'"},
       {"watchlist import '  ' " + Write("blank.txt", "AAPL\n"), 2, "a watch list needs a name"},
       {"plan export Nope", 1, "no game plan named 'Nope'"},

@@ -1,11 +1,12 @@
 #include "engine/Gameplan.h"
-#include "engine/GameplanStore.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "engine/GameplanStore.h"
 
 using namespace orv;
 

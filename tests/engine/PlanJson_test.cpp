@@ -224,8 +224,7 @@ TEST(PlanJson, BadFilesNameTheKeyAtFault) {
       // A key given twice says two things: refused by its path.
       {R"({"Name":"a","Name":"b"})", "duplicate key 'Name'"},
       {R"({"Risks":{"PFSize":5,"Trade":"ttLong","PFSize":500}})", "duplicate key 'Risks.PFSize'"},
-      {R"({"Rules":{"MAR":{"Min":1},"ADTL":{"Min":1,"Min":2}}})",
-       "duplicate key 'Rules.ADTL.Min'"},
+      {R"({"Rules":{"MAR":{"Min":1},"ADTL":{"Min":1,"Min":2}}})", "duplicate key 'Rules.ADTL.Min'"},
       {R"({"Risks":{"PFSize":5},"Risks":{"PFSize":6}})", "duplicate key 'Risks'"},
   };
   for (const auto& c : cases) {

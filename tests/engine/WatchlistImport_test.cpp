@@ -82,7 +82,8 @@ TEST(WatchlistImport, DroppedLinesAreReportedInFileOrder) {
       {{"a\x1b[2Jb"}, "1 line is not a symbol: a?[2Jb"},
       // Long lines are cut, never inside a character.
       {{std::string(50, 'x')}, "1 line is not a symbol: " + std::string(40, 'x') + "..."},
-      {{std::string(39, 'x') + "\xC3\xA9"}, "1 line is not a symbol: " + std::string(39, 'x') + "..."},
+      {{std::string(39, 'x') + "\xC3\xA9"},
+       "1 line is not a symbol: " + std::string(39, 'x') + "..."},
       {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"},
        "12 lines are not symbols: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more"},
   };
