@@ -131,15 +131,18 @@ void TCustomMarketTiming::Start(TCurve ACurve) {
   FPending = false;
   const std::uint64_t tag = ++FTag;
   const TCurveParam param = TCurveParam::CreateRec(ACurve, nullptr, nullptr);
+  // Set before the workers start: without a window they report on their own
+  // thread, possibly before the call below returns.
+  FRunning = true;
+  FRunningCurve = ACurve;
   if (!FWalletSeries.CalculateMarketTiming([this, tag](const TMarketTimingList&) { OnWalletSeriesDone(tag); },
                                            FMarketTiming, *FInput, param)) {
     // Another calculation of this series still runs: ours waits for it.
+    FRunning = false;
     FPending = true;
     FPendingCurve = ACurve;
     return;
   }
-  FRunning = true;
-  FRunningCurve = ACurve;
 }
 
 void TCustomMarketTiming::OnWalletSeriesDone(std::uint64_t ATag) {
@@ -232,8 +235,12 @@ bool TWorstRunAnalysis::Request(const TCurveParam& ACurve, TWalletCalculationMod
     FData = AData;
     if (AOnDone) AOnDone(AData);
   };
-  if (!FWalletSeries.CalculateRiskReward(done, *FInput, AMode, ACurve)) return false;
+  // Before the workers start, which may report before the call returns.
   FRunning = true;
+  if (!FWalletSeries.CalculateRiskReward(done, *FInput, AMode, ACurve)) {
+    FRunning = false;
+    return false;
+  }
   return true;
 }
 
