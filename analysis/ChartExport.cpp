@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/OutputFiles.h"
 #include "core/TradeDate.h"
 
 namespace orv {
@@ -39,6 +40,8 @@ std::string SafeSeriesFileName(const std::string& ATitle, std::set<std::string>&
 }
 
 bool PrepareExportFolder(const std::string& AFolder) {
+  // Emptying the folder of a database would delete it.
+  if (!OutputFolderRefusal(AFolder).empty()) return false;
   std::error_code ec;
   const fs::file_status st = fs::symlink_status(AFolder, ec);
   if (fs::is_symlink(st)) return false;  // never empty what a link points to
@@ -64,6 +67,7 @@ std::string FormatSeriesNumber(double AValue) {
 
 bool WriteSeriesFile(const std::string& APath, const TPointSeries& ASeries, bool ADateAxis) {
   if (ASeries.Count() == 0) return true;
+  if (!OutputFileRefusal(APath).empty()) return false;
   std::ofstream f(APath, std::ios::trunc);
   if (!f) return false;
   for (const TSeriesPoint& p : ASeries.Points()) {

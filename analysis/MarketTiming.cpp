@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/OutputFiles.h"
 #include "marketdata/SnP500.h"
 
 namespace orv {
@@ -130,15 +131,18 @@ void TCustomMarketTiming::Start(TCurve ACurve) {
   FPending = false;
   const std::uint64_t tag = ++FTag;
   const TCurveParam param = TCurveParam::CreateRec(ACurve, nullptr, nullptr);
+  // Set before the workers start: without a window they report on their own
+  // thread, possibly before the call below returns.
+  FRunning = true;
+  FRunningCurve = ACurve;
   if (!FWalletSeries.CalculateMarketTiming([this, tag](const TMarketTimingList&) { OnWalletSeriesDone(tag); },
                                            FMarketTiming, *FInput, param)) {
     // Another calculation of this series still runs: ours waits for it.
+    FRunning = false;
     FPending = true;
     FPendingCurve = ACurve;
     return;
   }
-  FRunning = true;
-  FRunningCurve = ACurve;
 }
 
 void TCustomMarketTiming::OnWalletSeriesDone(std::uint64_t ATag) {
@@ -157,6 +161,7 @@ void TCustomMarketTiming::OnWalletSeriesDone(std::uint64_t ATag) {
 }
 
 bool TCustomMarketTiming::SaveAs(const std::string& APath) const {
+  if (!OutputFileRefusal(APath).empty()) return false;
   std::ofstream f(APath, std::ios::binary | std::ios::trunc);
   if (!f) return false;
   f << ActiveCurveName() << "\n" << "hp\tReward\tRisk\tMAR\n";
@@ -230,8 +235,12 @@ bool TWorstRunAnalysis::Request(const TCurveParam& ACurve, TWalletCalculationMod
     FData = AData;
     if (AOnDone) AOnDone(AData);
   };
-  if (!FWalletSeries.CalculateRiskReward(done, *FInput, AMode, ACurve)) return false;
+  // Before the workers start, which may report before the call returns.
   FRunning = true;
+  if (!FWalletSeries.CalculateRiskReward(done, *FInput, AMode, ACurve)) {
+    FRunning = false;
+    return false;
+  }
   return true;
 }
 
@@ -269,6 +278,7 @@ bool TCustomReturnDistribution::BarSeries() { return Compute(FValues, FHoldingPe
 
 bool TCustomReturnDistribution::SaveAs(const std::string& APath) const {
   if (FBars.Empty()) return true;
+  if (!OutputFileRefusal(APath).empty()) return false;
   std::ofstream f(APath, std::ios::binary | std::ios::trunc);
   if (!f) return false;
   for (std::size_t i = 0; i < FBars.Counts.size(); ++i)

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/FileNames.h"
+#include "core/OutputFiles.h"
 #include "engine/MemoryLookup.h"
 #include "engine/PortfolioHandler.h"
 #include "engine/Quotes.h"
@@ -163,6 +164,7 @@ std::string LatestPortfolioFileName(const std::string& AGameplan, const std::str
 }
 
 void WriteTextFile(const std::string& APath, const std::string& AText) {
+  CheckOutputFile(APath);
   std::ofstream f(APath, std::ios::binary | std::ios::trunc);
   if (!f) throw std::runtime_error("Cannot create file '" + APath + "'");
   f << AText;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/OutputFiles.h"
 #include "engine/QMTrend.h"
 #include "engine/Quotes.h"
 
@@ -59,6 +60,8 @@ TExportThread::TExportThread(TNotifyEvent AOnTerminate, std::function<void(int)>
       FLastWeek(ALastWeek) {}
 
 void TExportThread::Execute() {
+  FError = OutputFileRefusal(FPath);
+  if (!FError.empty()) return;
   std::ofstream f(FPath, std::ios::binary | std::ios::trunc);
   if (!f) {
     FError = "Cannot create file '" + FPath + "'";

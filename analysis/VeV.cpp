@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/OutputFiles.h"
+
 namespace orv {
 
 namespace {
@@ -66,6 +68,7 @@ std::pair<double, double> ParseLine(std::string_view ALine, int ALineNo, const s
 }
 
 void WriteFile(const std::filesystem::path& APath, const std::string& AText) {
+  CheckOutputFile(APath.string());
   std::ofstream out(APath, std::ios::binary | std::ios::trunc);
   out << AText;
   out.close();

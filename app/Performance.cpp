@@ -31,6 +31,7 @@
 #include "analysis/BenchmarkComparison.h"
 #include "analysis/ChartExport.h"
 #include "app/MainRules.h"
+#include "core/OutputFiles.h"
 #include "core/UiBridge.h"
 #include "engine/Quotes.h"
 #include "engine/ui/FormWeighting.h"
@@ -770,8 +771,10 @@ std::string TPerformance::ExportCharts(const std::string& ADebugFolder) {
   const fs::path root(ADebugFolder);
   const std::string folders[3] = {(root / "ChartCompound").string(), (root / "ChartConstant").string(),
                                   (root / "ChartMiscellaneous").string()};
-  for (const std::string& f : folders)
+  for (const std::string& f : folders) {
+    if (const std::string refusal = OutputFolderRefusal(f); !refusal.empty()) return refusal;
     if (!PrepareExportFolder(f)) return "Cannot write into " + f;
+  }
   std::set<std::string> used[3];
   for (int i = 0; i < CurveSeries().Count(); ++i) {
     const TCurveSeries& s = CurveSeries()[i];
@@ -801,6 +804,7 @@ std::string TPerformance::ExportWeightingRatios(const std::string& ADebugFolder,
   AOk = false;
   if (!FOWRatios || FOWRatios->Count() == 0) return "No weighting ratios available";
   const std::string path = (std::filesystem::path(ADebugFolder) / "OWRatios4_4_4.CSV").string();
+  if (const std::string refusal = OutputFileRefusal(path); !refusal.empty()) return refusal;
   AOk = FOWRatios->SaveToFile(path);
   return AOk ? path : "Cannot write " + path;
 }

@@ -20,6 +20,7 @@
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
 #include "cli/PlanRun.h"
+#include "core/OutputFiles.h"
 #include "engine/PlanJson.h"
 #include "engine/PortfolioHandler.h"
 #include "engine/Quotes.h"
@@ -143,9 +144,14 @@ void WriteCurveLine(std::ostream& AOut, TCurve ACurve, const TWalletStatistics& 
        << " bailout=" << (c.BailOut ? 1 : 0) << "\n";
 }
 
+std::filesystem::path CurveCsvPath(const std::string& ADir, TCurve ACurve) {
+  return std::filesystem::path(ADir) /
+         ("curve" + std::to_string(static_cast<int>(ACurve)) + ".csv");
+}
+
 void WriteCurveCsv(const std::string& ADir, TCurve ACurve, const std::vector<TWalletPoint>& APoints) {
-  const std::filesystem::path path =
-      std::filesystem::path(ADir) / ("curve" + std::to_string(static_cast<int>(ACurve)) + ".csv");
+  const std::filesystem::path path = CurveCsvPath(ADir, ACurve);
+  CheckOutputFile(path.string());
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (!f) throw std::runtime_error("cannot write '" + path.string() + "'");
   const bool compound = static_cast<int>(ACurve) < 5;
@@ -181,6 +187,13 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     if (!std::filesystem::is_directory(o.OutDir, ec))
       throw std::runtime_error("'" + o.OutDir + "' is not a folder");
   }
+  std::vector<std::string> outputs = {
+      o.RatiosFile,           o.Portfolio.LatestOut, o.Portfolio.HistoryFile,
+      o.Portfolio.CompareCsv, o.Timing.TimingOut,    o.Timing.DistributionCsv};
+  if (!o.OutDir.empty())
+    for (int c = 0; c < CurveCount; ++c)
+      outputs.push_back(CurveCsvPath(o.OutDir, static_cast<TCurve>(c)).string());
+  RefuseDatabaseOutputs(o.Database, outputs);
   try {
     return RunBacktest(o, curve3, started, AOut);
   } catch (const EDatabaseError& e) {

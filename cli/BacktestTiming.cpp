@@ -9,6 +9,7 @@
 
 #include "analysis/MarketTiming.h"
 #include "cli/Commands.h"
+#include "core/OutputFiles.h"
 #include "marketdata/SnP500.h"
 
 namespace orv::cli {
@@ -129,8 +130,10 @@ void RunMarketTiming(std::ostream& AOut, TWalletSeries& ASeries, const TBacktest
   } else {
     std::cerr << "Fewer than two holding periods fit into the back test: no best holding periods\n";
   }
-  if (!O.TimingOut.empty() && !timing.SaveAs(O.TimingOut))
-    throw std::runtime_error("cannot write '" + O.TimingOut + "'");
+  if (!O.TimingOut.empty()) {
+    CheckOutputFile(O.TimingOut);
+    if (!timing.SaveAs(O.TimingOut)) throw std::runtime_error("cannot write '" + O.TimingOut + "'");
+  }
 }
 
 void WriteReturnDistribution(std::ostream& AOut, const TTimingOptions& O, const std::vector<TCurve>& ACurves,
@@ -149,6 +152,7 @@ void WriteReturnDistribution(std::ostream& AOut, const TTimingOptions& O, const 
   for (std::size_t i = 0; i < h.Counts.size(); ++i)
     AOut << "bar return=" << h.First + static_cast<int>(i) << " n=" << h.Counts[i] << "\n";
   if (O.DistributionCsv.empty()) return;
+  CheckOutputFile(O.DistributionCsv);
   std::ofstream f(O.DistributionCsv, std::ios::binary | std::ios::trunc);
   if (!f) throw std::runtime_error("cannot write '" + O.DistributionCsv + "'");
   f << "return_pct,count\n";

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "cli/Commands.h"
+#include "core/OutputFiles.h"
 #include "engine/Portfolio.h"
 #include "engine/WeightingFactors.h"
 
@@ -32,7 +33,9 @@ void ComputeWeighting(TOWRatios& ARatios, const TBacktestInput& AInput, const st
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", seconds);
   AOut << "weighting intervals=" << intervals << " threads=" << threads << " seconds=" << buf << "\n";
-  if (!ARatiosFile.empty() && !ARatios.SaveToFile(ARatiosFile))
+  if (ARatiosFile.empty()) return;
+  CheckOutputFile(ARatiosFile);
+  if (!ARatios.SaveToFile(ARatiosFile))
     throw std::runtime_error("cannot write '" + ARatiosFile + "'");
 }
 

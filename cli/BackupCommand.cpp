@@ -60,9 +60,15 @@ int Backup(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   made.Path = BackupFilePath(path, made.Id);
   made.Info.Comment = comment;
   std::cerr << "backing up " << path << " to " << made.Path << "\n";
-  db.RestoreSave(made.Info);
+  db.RestoreStamp(made.Info);
   std::string error;
-  if (!MakeBackupFile(db, made.Path, error)) Fail(error);
+  if (!MakeBackupFile(db, made.Path, made.Info, error)) Fail(error);
+  try {
+    db.RestoreWrite(made.Info);
+  } catch (const std::exception& e) {
+    // The backup stands and describes itself; the database keeps its old row.
+    std::cerr << "orvandel-cli: backup: " << OneLine(e.what()) << "\n";
+  }
   list.Load(false);
   if (!list.Maximize(error)) std::cerr << "orvandel-cli: backup: " << OneLine(error) << "\n";
   AOut << "id=" << made.Id << " path=" << made.Path << " date=" << DateTimeText(made.Info.Datum)

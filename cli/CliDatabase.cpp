@@ -2,13 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
+#include "core/OutputFiles.h"
+#include "marketdata/HttpTransfer.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 
 namespace orv::cli {
+
+static_assert(kMaxInputFileBytes == kDefaultMaxBodySize, "a page read from a file is a download");
 
 std::unique_ptr<TPMDatabase> OpenDatabase(const std::string& APath) {
   std::uint16_t version = 0;
@@ -19,17 +22,30 @@ std::unique_ptr<TPMDatabase> OpenDatabase(const std::string& APath) {
   return std::make_unique<TPMDatabase>(APath);
 }
 
+void RefuseDatabaseOutputs(const std::string& ADatabase, const std::vector<std::string>& AOutputs) {
+  for (const std::string& path : AOutputs)
+    if (!path.empty()) CheckOutputFile(path, ADatabase);
+}
 
-std::string ReadTextFile(const std::string& APath) {
+std::string ReadTextFile(const std::string& APath, long long AMaxBytes) {
   std::error_code ec;
   if (std::filesystem::is_directory(APath, ec))
     throw std::runtime_error("'" + APath + "' is a folder");
   std::ifstream in(APath, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read '" + APath + "'");
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read in pieces up to one byte past the limit: a device or a pipe that
+  // never ends (/dev/zero) stops there.
+  std::string text;
+  char buffer[65536];
+  while (in && static_cast<long long>(text.size()) <= AMaxBytes) {
+    in.read(buffer, sizeof buffer);
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) throw std::runtime_error("cannot read '" + APath + "'");
-  return text.str();
+  if (static_cast<long long>(text.size()) > AMaxBytes)
+    throw std::runtime_error("'" + APath + "' is larger than the limit of " +
+                             std::to_string(AMaxBytes) + " bytes");
+  return text;
 }
 
 }  // namespace orv::cli

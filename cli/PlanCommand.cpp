@@ -80,6 +80,9 @@ int Import(TPMDatabase& ADb, const std::string& AFile, std::ostream& AOut) {
   TFGameplans& plan = file.Plan;
   if (!file.Named || plan.Name.empty())
     throw std::runtime_error("'" + AFile + "': Name: a game plan file needs a name");
+  // Only names the window could have stored.
+  if (const std::string refused = GameplanNameError(plan.Name); !refused.empty())
+    throw std::runtime_error("'" + AFile + "': " + refused);
   ResolveWatchlist(ADb, plan);
   if (file.Broker) std::cerr << "Broker: not stored with the game plan\n";
 

@@ -10,6 +10,7 @@
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
 #include "cli/PlanRun.h"
+#include "core/OutputFiles.h"
 #include "store/PMDatabase.h"
 
 namespace orv::cli {
@@ -67,6 +68,7 @@ int TrendExport(const std::vector<std::string>& AArgs, std::ostream& AOut) {
       Usage("unknown argument '" + a + "'");
   }
   if (watchlist.empty()) Usage("--watchlist NAME is required");
+  RefuseDatabaseOutputs(AArgs[0], {out});
   try {
     return RunTrendExport(AArgs[0], watchlist, includeInactive, params, out, AOut);
   } catch (const EDatabaseError& e) {
@@ -93,6 +95,7 @@ int RunTrendExport(const std::string& ADatabase, const std::string& AWatchlist,
     WriteTrendExport(AOut, data.Quotes, list, AParams, lastWeek);
     return 0;
   }
+  CheckOutputFile(AOutFile);
   std::ofstream f(AOutFile, std::ios::binary | std::ios::trunc);
   if (!f) throw std::runtime_error("Cannot create file '" + AOutFile + "'");
   WriteTrendExport(f, data.Quotes, list, AParams, lastWeek);

@@ -1,5 +1,6 @@
 // watchlist DB import NAME FILE | list: watch lists from text files of one
 // symbol per line.
+#include <iostream>
 #include <stdexcept>
 
 #include "cli/CliDatabase.h"
@@ -16,18 +17,21 @@ constexpr const char* kUsage = "watchlist DB import NAME FILE | watchlist DB lis
 
 int Import(TPMDatabase& ADb, const std::string& AName, const std::string& AFile,
            std::ostream& AOut) {
-  if (AName.empty()) throw EUsage("a watch list needs a name");
-  if (AName == GeneralWatchlistName)
+  // A blank name is no name: the window refuses it too.
+  if (TWatchlistImport::Trimmed(AName).empty()) throw EUsage("a watch list needs a name");
+  if (TWatchlistImport::Trimmed(AName) == GeneralWatchlistName)
     throw std::runtime_error("'" + AName + "' is the built-in list of every stock");
   ReadTextFile(AFile);  // a clear error for a missing file or a folder
   TSymbolSortList symbols;
   std::string error;
-  if (!TWatchlistImport::LoadFile(AFile, ADb.Provider(), symbols, error))
+  std::vector<std::string> dropped;
+  if (!TWatchlistImport::LoadFile(AFile, ADb.Provider(), symbols, error, &dropped))
     throw std::runtime_error(error);
   if (symbols.Count() == 0)
     throw std::runtime_error("'" + AFile +
                              "' holds no symbol (lines of 1 to 10 characters); "
                              "nothing stored");
+  if (!dropped.empty()) std::cerr << TWatchlistImport::DroppedText(dropped) << "\n";
   const bool existed = ADb.WatchlistID(AName) > 0;
   const int id = ADb.WatchlistSave(AName, symbols);
   AOut << "id=" << id << " name=" << AName << " symbols=" << symbols.Count()

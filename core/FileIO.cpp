@@ -106,6 +106,18 @@ void TFileIO::DeleteFiles(const std::string& ADir) {
   for (const auto& n : names) DeleteFile(ignored, n);
 }
 
+std::string FollowLinks(const std::string& APath) {
+  fs::path p(APath);
+  std::error_code ec;
+  // A bound on the hops: a loop of links ends at one of them.
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  return p.string();
+}
+
 void ClearDirectory(const std::string& ADir) {
   std::error_code ec;
   if (!fs::is_directory(ADir, ec)) return;

@@ -21,6 +21,10 @@ public:
   static void DeleteFiles(const std::string& ADir);
 };
 
+// The path a link leads to, followed link by link (also to a target that does
+// not exist yet); APath itself when it is no link.
+std::string FollowLinks(const std::string& APath);
+
 // Deletes the ordinary, non-hidden files directly in ADir; errors are ignored.
 void ClearDirectory(const std::string& ADir);
 

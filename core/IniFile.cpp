@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/OutputFiles.h"
 #include "core/SameText.h"
 
 namespace fs = std::filesystem;
@@ -154,6 +155,7 @@ bool TIniFile::Save() const {
   std::string text;
   for (const auto& line : FLines) text += line + "\n";
   const std::string target = FinalTarget(FFileName);
+  if (!OutputFileRefusal(target).empty()) return false;
   // The replacement keeps the mode (and, where allowed, the owner) of the file it replaces.
   struct stat old {};
   const bool existed = ::stat(target.c_str(), &old) == 0;

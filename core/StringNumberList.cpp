@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/ListError.h"
+#include "core/OutputFiles.h"
 #include "core/SameText.h"
 
 namespace orv {
@@ -147,6 +148,7 @@ bool TStringNumberList::Load(const std::string& Filename) {
 
 void TStringNumberList::SaveAs(const std::string& Filename) const {
   if (FItems.empty()) return;
+  CheckOutputFile(Filename);
   std::ofstream out(Filename, std::ios::binary | std::ios::trunc);
   out << AsText();
   out.close();

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/GameplanStore.h"
+
 namespace orv {
 
 bool TSaveAsDlg::Execute(std::string& AName, const QString& ATitle, QWidget* AParent) {
@@ -26,6 +28,8 @@ TSaveAsDlg::TSaveAsDlg(const std::string& AName, const QString& ATitle, QWidget*
   row->addWidget(new QLabel("Save as:"));
   FName = new QLineEdit(QString::fromStdString(AName));
   FName->setObjectName("SaveAsName");
+  // The same limit the command line's plan import keeps.
+  FName->setMaxLength(MaxGameplanNameLength);
   FName->setMinimumWidth(260);
   row->addWidget(FName, 1);
   layout->addLayout(row);

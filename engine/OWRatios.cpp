@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/OutputFiles.h"
+
 namespace orv {
 
 int TOWRatios::GetInterval(int AWeek) const {
@@ -29,6 +31,7 @@ std::string FormatWeight(double AValue) {
 
 bool TOWRatios::SaveToFile(const std::string& APath) const {
   if (Count() == 0) return true;
+  if (!OutputFileRefusal(APath).empty()) return false;
   std::ofstream out(APath, std::ios::binary | std::ios::trunc);
   if (!out) return false;
   out << APath << "\n";

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <span>
+#include <vector>
 
 namespace orv {
 
@@ -276,8 +277,36 @@ std::string PlanToJson(const TFGameplans& p, const TFBroker* ABroker) {
 
 TPlanFile PlanFromJson(const std::string& AText, TTradeDate AHistoryEnd) {
   TJson j;
+  // The parser keeps one of two equal keys in an object; a file that says a
+  // thing twice is refused instead, naming the key.
+  std::vector<std::set<std::string>> seen;  // the keys of every open object
+  std::vector<std::string> paths;           // the key path of every open object
+  std::string lastKey;
+  const auto join = [](const std::string& APath, const std::string& AKey) {
+    return APath.empty() ? AKey : APath + "." + AKey;
+  };
+  const TJson::parser_callback_t checkKeys = [&](int, TJson::parse_event_t AEvent, TJson& AParsed) {
+    switch (AEvent) {
+      case TJson::parse_event_t::object_start:
+        paths.push_back(paths.empty() ? std::string() : join(paths.back(), lastKey));
+        seen.emplace_back();
+        break;
+      case TJson::parse_event_t::object_end:
+        seen.pop_back();
+        paths.pop_back();
+        break;
+      case TJson::parse_event_t::key:
+        lastKey = AParsed.get<std::string>();
+        if (!seen.empty() && !seen.back().insert(lastKey).second)
+          throw EPlanFile("duplicate key '" + join(paths.back(), lastKey) + "'");
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
   try {
-    j = TJson::parse(AText);
+    j = TJson::parse(AText, checkKeys);
   } catch (const TJson::parse_error& e) {
     throw EPlanFile(std::string("not a valid JSON file: ") + e.what());
   }

@@ -31,8 +31,8 @@ struct TPlanFile {
 std::string PlanToJson(const TFGameplans& APlan, const TFBroker* ABroker = nullptr);
 
 // Missing keys take the defaults of a new plan (the back test ends at
-// AHistoryEnd); an unknown key, a wrong type or an out-of-range value raises
-// EPlanFile. Watchlist.id stays 0: the caller resolves WatchlistName.
+// AHistoryEnd); an unknown or repeated key, a wrong type or an out-of-range
+// value raises EPlanFile. Watchlist.id stays 0: the caller resolves WatchlistName.
 TPlanFile PlanFromJson(const std::string& AText, TTradeDate AHistoryEnd);
 
 // The identifiers of the enumerations as plan files spell them.

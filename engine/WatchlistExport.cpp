@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "core/OutputFiles.h"
 #include "store/PMDatabase.h"
 
 namespace orv {
@@ -35,6 +36,8 @@ int TWatchlistExport::Write(TPMDatabase& ADb, const std::string& APath, int AId,
   TSymbolSortList symbols;
   ADb.WatchlistLoad(symbols, AId, AInclInactive);
   symbols.Sort(ASC);
+  AError = OutputFileRefusal(APath);
+  if (!AError.empty()) return -1;
   std::ofstream out(APath, std::ios::binary | std::ios::trunc);
   if (!out) {
     AError = "Export error: cannot write \"" + APath + "\"";

@@ -37,15 +37,22 @@ std::string TWatchlistImport::Trimmed(const std::string& AText) {
 }
 
 int TWatchlistImport::Parse(const std::string& AText, TProvider AProvider,
-                            TSymbolSortList& ASymbols) {
+                            TSymbolSortList& ASymbols, std::vector<std::string>* ADropped) {
   ASymbols.Clear();
+  if (ADropped) ADropped->clear();
   std::istringstream in(AText);
   std::string line;
   while (std::getline(in, line)) {
     line = Trimmed(line);
-    if (!IsSymbolText(line)) continue;
-    TSymbol s = line;
-    if (TSymbols::Verify(s, AProvider)) ASymbols.Add(s);
+    if (line.empty()) continue;
+    if (IsSymbolText(line)) {
+      TSymbol s = line;
+      if (TSymbols::Verify(s, AProvider)) {
+        ASymbols.Add(s);
+        continue;
+      }
+    }
+    if (ADropped) ADropped->push_back(line);
   }
   // Duplicates go after the spelling: two spellings of one share class meet only then.
   ASymbols.Sort(ASC);
@@ -54,7 +61,8 @@ int TWatchlistImport::Parse(const std::string& AText, TProvider AProvider,
 }
 
 bool TWatchlistImport::LoadFile(const std::string& APath, TProvider AProvider,
-                                TSymbolSortList& ASymbols, std::string& AError) {
+                                TSymbolSortList& ASymbols, std::string& AError,
+                                std::vector<std::string>* ADropped) {
   ASymbols.Clear();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(APath, ec)) {
@@ -68,8 +76,34 @@ bool TWatchlistImport::LoadFile(const std::string& APath, TProvider AProvider,
     return false;
   }
   if (in.peek() != std::ifstream::traits_type::eof()) text << in.rdbuf();
-  Parse(text.str(), AProvider, ASymbols);
+  Parse(text.str(), AProvider, ASymbols, ADropped);
   return true;
+}
+
+std::string TWatchlistImport::DroppedText(const std::vector<std::string>& ADropped) {
+  if (ADropped.empty()) return {};
+  constexpr std::size_t kShownLines = 10;
+  constexpr std::size_t kShownChars = 40;
+  std::string text =
+      std::to_string(ADropped.size()) +
+      (ADropped.size() == 1 ? " line is not a symbol: " : " lines are not symbols: ");
+  for (std::size_t i = 0; i < ADropped.size() && i < kShownLines; ++i) {
+    std::string line = ADropped[i];
+    if (line.size() > kShownChars) {
+      line.resize(kShownChars);
+      // Not in the middle of a UTF-8 sequence.
+      while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80)
+        line.pop_back();
+      if (!line.empty() && static_cast<unsigned char>(line.back()) >= 0xC0) line.pop_back();
+      line += "...";
+    }
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    text += (i == 0 ? "" : ", ") + line;
+  }
+  if (ADropped.size() > kShownLines)
+    text += " and " + std::to_string(ADropped.size() - kShownLines) + " more";
+  return text;
 }
 
 std::string TWatchlistImport::NameError(const std::string& AName) {

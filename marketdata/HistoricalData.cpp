@@ -4,6 +4,7 @@
 #include <fstream>
 #include <limits>
 
+#include "core/OutputFiles.h"
 #include "marketdata/CsvText.h"
 #include "marketdata/SymbolFile.h"
 
@@ -241,6 +242,7 @@ bool THistoricalData::SaveAsTXT(std::string& APath) {
   if (!IsSafeFileSymbol(FSymbol)) return false;
   PendingInit();
   APath += FSymbol + "_" + ProviderShortName(FProvider) + ".txt";
+  if (!OutputFileRefusal(APath).empty()) return false;
   std::ofstream out(APath, std::ios::binary | std::ios::trunc);
   if (!out) return false;
   out << FSymbol << "\tTradeDate\tDTL\tAdjClose\tSAdjClose\tUSP\n";

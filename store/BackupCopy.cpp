@@ -8,8 +8,12 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <thread>
+#include <vector>
 
+#include "core/FileIO.h"
+#include "store/DBTables.h"
 #include "store/PMDatabase.h"
 #include "store/SQLite3Database.h"
 
@@ -136,48 +140,77 @@ bool RenameNew(const std::string& AFrom, const std::string& ATo, std::string& AE
   return true;
 }
 
+// Makes AInfo the one Restore row of the copy ADb.
+bool DescribeCopy(sqlite3* ADb, const TRestoreInfo& AInfo, std::string& AError) {
+  const std::string table = TableName(TDBTables::dtRestore);
+  std::vector<std::string> rows;
+  bool ok = Rows(
+      ADb, ("SELECT name FROM sqlite_master WHERE type='table' AND name='" + table + "';").c_str(),
+      rows);
+  if (ok && rows.empty())
+    ok = sqlite3_exec(ADb, GetTableSQL(TDBTables::dtRestore).c_str(), nullptr, nullptr, nullptr) ==
+         SQLITE_OK;
+  ok = ok && sqlite3_exec(ADb, ("DELETE FROM [" + table + "];").c_str(), nullptr, nullptr,
+                          nullptr) == SQLITE_OK;
+  sqlite3_stmt* st = nullptr;
+  ok =
+      ok && sqlite3_prepare_v2(ADb,
+                               ("INSERT INTO [" + table +
+                                "] (Date,DBVersion,Provider,SWVersion,Comment) VALUES (?,?,?,?,?);")
+                                   .c_str(),
+                               -1, &st, nullptr) == SQLITE_OK;
+  if (ok) {
+    sqlite3_bind_double(st, 1, AInfo.Datum);
+    sqlite3_bind_int(st, 2, AInfo.DBVersion);
+    sqlite3_bind_int(st, 3, AInfo.Provider);
+    sqlite3_bind_text(st, 4, AInfo.SWVersion.data(), static_cast<int>(AInfo.SWVersion.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 5, AInfo.Comment.data(), static_cast<int>(AInfo.Comment.size()),
+                      SQLITE_TRANSIENT);
+    ok = sqlite3_step(st) == SQLITE_DONE;
+  }
+  if (!ok) AError = std::string("Cannot describe the copy: ") + sqlite3_errmsg(ADb);
+  sqlite3_finalize(st);
+  return ok;
+}
+
 std::uint16_t FileVersion(sqlite3* ADb) {
   std::vector<std::string> rows;
   if (!Rows(ADb, "PRAGMA user_version;", rows) || rows.empty()) return 0;
   return static_cast<std::uint16_t>(std::stoul(rows[0]));
 }
 
-// Files "<APath>.<pid><ASuffix>" of programs that no longer run.
-void RemoveStale(const std::string& APath, const std::string& ASuffix) {
-  const fs::path p(APath);
-  const std::string prefix = p.filename().string() + ".";
-  std::error_code ec;
-  for (fs::directory_iterator it(p.parent_path().empty() ? "." : p.parent_path(), ec), end;
-       !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with(prefix) || !name.ends_with(ASuffix)) continue;
-    const std::string pid =
-        name.substr(prefix.size(), name.size() - prefix.size() - ASuffix.size());
-    if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
-      continue;
-    if (::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno == EPERM) continue;
-    RemoveWithJournal(it->path().string());
-  }
+bool Digits(std::string_view AText) {
+  return !AText.empty() && AText.size() <= 9 &&
+         AText.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-}  // namespace
-
-bool DatabaseInUse(const std::string& APath, std::string& AError) {
-  // Another program's connection would go on writing the replaced file. The
-  // lock also lets SQLite play back a journal the old file was left with.
-  TConnection check;
-  if (!check.Open(APath, SQLITE_OPEN_READWRITE)) return false;
-  int rc = sqlite3_exec(check.Handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
-  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-    AError = "The database " + APath + " is in use by another program.";
-    return true;
+// The pid in the name of a file a restore or a create leaves beside the
+// database file AFile while it runs ("<AFile>.<pid>.kept",
+// "<AFile>.<pid>.restore", "<AFile>.new<pid>-<n>", each also with
+// "-journal"); 0 for any other name.
+long LeftoverPid(std::string_view AName, std::string_view AFile) {
+  if (!AName.starts_with(AFile) || AName.size() <= AFile.size() + 1 || AName[AFile.size()] != '.')
+    return 0;
+  std::string_view rest = AName.substr(AFile.size() + 1);
+  if (rest.ends_with("-journal")) rest.remove_suffix(std::string_view("-journal").size());
+  std::string_view pid;
+  if (rest.starts_with("new")) {
+    rest.remove_prefix(3);
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || !Digits(rest.substr(dash + 1))) return 0;
+    pid = rest.substr(0, dash);
+  } else {
+    for (std::string_view suffix : {".kept", ".restore"})
+      if (rest.ends_with(suffix)) pid = rest.substr(0, rest.size() - suffix.size());
   }
-  if (rc == SQLITE_OK) sqlite3_exec(check.Handle, "COMMIT", nullptr, nullptr, nullptr);
-  return false;
+  return Digits(pid) ? std::stol(std::string(pid)) : 0;
 }
 
-bool MakeBackupFile(TSQLite3DatabaseExt& ASource, const std::string& ATarget, std::string& AError,
-                    const TCopyProgress& AProgress) {
+bool ProcessRuns(long APid) { return ::kill(static_cast<pid_t>(APid), 0) == 0 || errno != ESRCH; }
+
+bool MakeBackup(TSQLite3DatabaseExt& ASource, const std::string& ATarget, const TRestoreInfo* AInfo,
+                std::string& AError, const TCopyProgress& AProgress) {
   AError.clear();
   // Pages of an open transaction are not yet the file's contents.
   if (ASource.InTransaction() || !sqlite3_get_autocommit(ASource.Handle())) {
@@ -198,6 +231,7 @@ bool MakeBackupFile(TSQLite3DatabaseExt& ASource, const std::string& ATarget, st
     if (!copy.Open(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
       AError = "Cannot create " + partial + ": " + copy.Message();
     } else if (OnlineCopy(ASource.Handle(), copy, AError, AProgress) &&
+               (!AInfo || DescribeCopy(copy.Handle, *AInfo, AError)) &&
                CheckCopy(copy.Handle, AError)) {
       if (copy.Close() != SQLITE_OK)
         AError = "Cannot close " + partial;
@@ -215,10 +249,58 @@ bool MakeBackupFile(TSQLite3DatabaseExt& ASource, const std::string& ATarget, st
   return ok;
 }
 
+}  // namespace
+
+bool DatabaseInUse(const std::string& APath, std::string& AError) {
+  // Another program's connection would go on writing the replaced file. The
+  // lock also lets SQLite play back a journal the old file was left with.
+  TConnection check;
+  if (!check.Open(APath, SQLITE_OPEN_READWRITE)) return false;
+  int rc = sqlite3_exec(check.Handle, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+    AError = "The database " + APath + " is in use by another program.";
+    return true;
+  }
+  if (rc == SQLITE_OK) sqlite3_exec(check.Handle, "COMMIT", nullptr, nullptr, nullptr);
+  return false;
+}
+
+bool MakeBackupFile(TSQLite3DatabaseExt& ASource, const std::string& ATarget, std::string& AError,
+                    const TCopyProgress& AProgress) {
+  return MakeBackup(ASource, ATarget, nullptr, AError, AProgress);
+}
+
+bool MakeBackupFile(TSQLite3DatabaseExt& ASource, const std::string& ATarget,
+                    const TRestoreInfo& AInfo, std::string& AError,
+                    const TCopyProgress& AProgress) {
+  return MakeBackup(ASource, ATarget, &AInfo, AError, AProgress);
+}
+
+void RemoveLeftovers(const std::string& APath) {
+  if (APath.empty()) return;
+  std::vector<fs::path> files = {fs::path(APath)};
+  const fs::path real = FollowLinks(APath);
+  if (real != files[0]) files.push_back(real);
+  for (const fs::path& file : files) {
+    const std::string name = file.filename().string();
+    std::vector<fs::path> dead;
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+      const long pid = LeftoverPid(it->path().filename().string(), name);
+      // A pid that still runs (even another user's) may still need its file.
+      if (pid > 0 && !ProcessRuns(pid)) dead.push_back(it->path());
+    }
+    for (const fs::path& p : dead) fs::remove(p, ec);
+  }
+}
+
 // ---------------------------------------------------------------- restore
 
 TRestoreJob::TRestoreJob(std::string ADatabasePath, TRestore ABackup)
-    : FDatabasePath(std::move(ADatabasePath)), FBackup(std::move(ABackup)) {}
+    : FDatabasePath(std::move(ADatabasePath)),
+      FFilePath(FollowLinks(FDatabasePath)),
+      FBackup(std::move(ABackup)) {}
 
 TRestoreJob::~TRestoreJob() {
   if (!FCopy.empty()) RemoveWithJournal(FCopy);
@@ -237,8 +319,13 @@ bool TRestoreJob::Prepare(std::string& AError, const TCopyProgress& AProgress) {
     AError = "Backup file " + FBackup.Path + " not found.";
     return false;
   }
-  RemoveStale(FDatabasePath, ".restore");
-  FCopy = FDatabasePath + "." + std::to_string(::getpid()) + ".restore";
+  if (!IsBackupOf(FBackup.Path, FDatabasePath)) {
+    AError = "Backup " + FBackup.Path + " is not a backup of " + FDatabasePath +
+             " (it belongs to another database file).";
+    return false;
+  }
+  RemoveLeftovers(FDatabasePath);
+  FCopy = FFilePath + "." + std::to_string(::getpid()) + ".restore";
   RemoveWithJournal(FCopy);
   bool ok = false;
   {
@@ -274,26 +361,26 @@ bool TRestoreJob::Swap(std::string& AError) {
     return false;
   }
   std::error_code ec;
-  const bool exists = fs::exists(fs::symlink_status(FDatabasePath, ec));
-  if (exists && DatabaseInUse(FDatabasePath, AError)) return false;
+  const bool exists = fs::exists(fs::symlink_status(FFilePath, ec));
+  if (exists && DatabaseInUse(FFilePath, AError)) return false;
   // Journal files left beside the name would be played back into the new file.
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(FDatabasePath + suffix, ec);
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(FFilePath + suffix, ec);
   if (exists) {
-    FKept = FDatabasePath + "." + std::to_string(::getpid()) + ".kept";
+    FKept = FFilePath + "." + std::to_string(::getpid()) + ".kept";
     fs::remove(FKept, ec);
-    if (::link(FDatabasePath.c_str(), FKept.c_str()) != 0) {
-      fs::copy_file(FDatabasePath, FKept, fs::copy_options::overwrite_existing, ec);
+    if (::link(FFilePath.c_str(), FKept.c_str()) != 0) {
+      fs::copy_file(FFilePath, FKept, fs::copy_options::overwrite_existing, ec);
       if (ec) {
-        AError = "Cannot keep " + FDatabasePath + ": " + ec.message();
+        AError = "Cannot keep " + FFilePath + ": " + ec.message();
         fs::remove(FKept, ec);
         FKept.clear();
         return false;
       }
     }
   }
-  fs::rename(FCopy, FDatabasePath, ec);
+  fs::rename(FCopy, FFilePath, ec);
   if (ec) {
-    AError = "Cannot replace " + FDatabasePath + ": " + ec.message();
+    AError = "Cannot replace " + FFilePath + ": " + ec.message();
     if (!FKept.empty()) fs::remove(FKept, ec);
     FKept.clear();
     return false;
@@ -314,14 +401,14 @@ bool TRestoreJob::Revert(std::string& AError) {
   AError.clear();
   if (!FSwapped) return true;
   std::error_code ec;
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(FDatabasePath + suffix, ec);
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) fs::remove(FFilePath + suffix, ec);
   if (FKept.empty()) {
     // There was no database before: the failed one goes.
-    fs::remove(FDatabasePath, ec);
+    fs::remove(FFilePath, ec);
   } else {
-    fs::rename(FKept, FDatabasePath, ec);
+    fs::rename(FKept, FFilePath, ec);
     if (ec) {
-      AError = "Cannot put back " + FDatabasePath + " (kept as " + FKept + "): " + ec.message();
+      AError = "Cannot put back " + FFilePath + " (kept as " + FKept + "): " + ec.message();
       return false;
     }
   }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/FileIO.h"
+#include "store/BackupCopy.h"
 #include "store/SQLite3Database.h"
 
 namespace fs = std::filesystem;
@@ -131,12 +133,12 @@ TKovoTableError TKovoTables::CreateDatabase(const std::string& ALocation) {
   // A path that names a folder ("db/") would only leave folders behind.
   if (ALocation.empty() || ALocation.back() == '/' || fs::is_directory(ALocation, ec))
     return TKovoTableError::deCreate;
-  // A link keeps pointing where the user put it: the file at its end is replaced.
-  std::string APath = ALocation;
-  if (fs::is_symlink(fs::symlink_status(ALocation, ec))) {
-    fs::path target = fs::canonical(ALocation, ec);
-    if (!ec) APath = target.string();
-  }
+  // A link keeps pointing where the user put it: the file at its end is
+  // replaced, or made when the link leads nowhere yet.
+  const std::string APath = FollowLinks(ALocation);
+  if (APath.empty() || APath.back() == '/' || fs::is_directory(APath, ec))
+    return TKovoTableError::deCreate;
+  RemoveLeftovers(ALocation);
   // The file being replaced stays locked until the new one stands in its
   // place, so no other program starts writing to it meanwhile.
   std::unique_ptr<TSQLite3DatabaseExt> old;

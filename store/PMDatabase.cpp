@@ -7,6 +7,7 @@
 
 #include "core/DateTime.h"
 #include "core/MyIniFile.h"
+#include "store/BackupCopy.h"
 #include "store/KovoTables.h"
 #include "store/SqlText.h"
 
@@ -28,6 +29,8 @@ std::string ExistingDatabasePath(const std::string& AFileName) {
 
 TPMDatabase::TPMDatabase(const std::string& AFileName)
     : TSQLite3DatabaseExt(ExistingDatabasePath(AFileName)) {
+  // Copies a killed restore or create left beside the file go.
+  RemoveLeftovers(FileName());
   AfterRestore();
 }
 

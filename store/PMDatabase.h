@@ -83,6 +83,10 @@ public:
   // Stamps AInfo (now, provider, the file's version, program version) and
   // makes it the Restore row; AInfo's comment is kept.
   void RestoreSave(TRestoreInfo& AInfo);
+  // RestoreSave in two steps: stamping (the backup copy is described with it
+  // first) and making AInfo the Restore row unchanged (once the copy stands).
+  void RestoreStamp(TRestoreInfo& AInfo);
+  void RestoreWrite(const TRestoreInfo& AInfo);
   // False when there is no Restore row.
   bool RestoreLoad(TRestoreInfo& AInfo);
   // Compacts the file once it has grown beyond three times its size after the

@@ -14,12 +14,20 @@ constexpr const char* ProgramVersion = "4.4.4";
 }
 
 void TPMDatabase::RestoreSave(TRestoreInfo& AInfo) {
+  RestoreStamp(AInfo);
+  RestoreWrite(AInfo);
+}
+
+void TPMDatabase::RestoreStamp(TRestoreInfo& AInfo) {
   AInfo.Datum = NowLocal();
   AInfo.Provider = static_cast<int>(FProvider);
   // The file's own version, not the program's: a copy of a file that was never
   // upgraded must not claim a layout it does not have.
   AInfo.DBVersion = GetUserVersion();
   AInfo.SWVersion = ProgramVersion;
+}
+
+void TPMDatabase::RestoreWrite(const TRestoreInfo& AInfo) {
   TTransaction tr(*this);
   ExecSQL(SqlText("DELETE FROM %s;", {T(dtRestore)}));
   ExecSQL(

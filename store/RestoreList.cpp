@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/FileIO.h"
+#include "core/OutputFiles.h"
 #include "core/Provider.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +22,12 @@ namespace {
 bool AllDigits(std::string_view AText) {
   return !AText.empty() && AText.size() <= 9 &&
          std::all_of(AText.begin(), AText.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string IdText(int AId) {
+  char id[16];
+  std::snprintf(id, sizeof id, "%.3d", AId);
+  return id;
 }
 
 // "<target>.<pid>.partial": the pid tells a live writer from a dead one.
@@ -60,19 +67,40 @@ const char* BackupProviderText(int AProvider) {
 }
 
 std::string BackupDirectoryOf(const std::string& ADatabasePath) {
-  fs::path folder = fs::path(ADatabasePath).parent_path();
-  return (folder / "ORVbackup").string();
+  return BackupFolderOf(ADatabasePath);
 }
 
 std::string BackupBaseName(const std::string& ADatabasePath) {
-  return fs::path(ADatabasePath).stem().string();
+  return fs::path(ADatabasePath).filename().string();
+}
+
+std::string LegacyBackupBaseName(const std::string& ADatabasePath) {
+  const fs::path path(ADatabasePath);
+  if (path.extension() != ".db3" || path.stem().empty()) return {};
+  std::error_code ec;
+  fs::path sibling = path;
+  sibling.replace_extension();
+  if (fs::exists(fs::symlink_status(sibling, ec))) return {};
+  return path.stem().string();
 }
 
 std::string BackupFilePath(const std::string& ADatabasePath, int AId) {
-  char id[16];
-  std::snprintf(id, sizeof id, "%.3d", AId);
-  return (fs::path(BackupDirectoryOf(ADatabasePath)) / (BackupBaseName(ADatabasePath) + "." + id))
+  return (fs::path(BackupDirectoryOf(ADatabasePath)) /
+          (BackupBaseName(ADatabasePath) + "." + IdText(AId)))
       .string();
+}
+
+bool IsBackupOf(const std::string& ABackupPath, const std::string& ADatabasePath) {
+  const fs::path backup(ABackupPath);
+  const std::string name = backup.filename().string();
+  const std::string legacy = LegacyBackupBaseName(ADatabasePath);
+  if (BackupFileId(name, BackupBaseName(ADatabasePath)) < 0 &&
+      (legacy.empty() || BackupFileId(name, legacy) < 0))
+    return false;
+  std::error_code ec;
+  const bool same = fs::equivalent(backup.parent_path().empty() ? "." : backup.parent_path(),
+                                   BackupDirectoryOf(ADatabasePath), ec);
+  return same && !ec;
 }
 
 int BackupFileId(const std::string& AFileName, const std::string& ABaseName) {
@@ -121,26 +149,35 @@ void TRestoreList::Load(bool AVerifyVersion) {
   FItems.clear();
   const std::string dir = Directory();
   const std::string base = BackupBaseName(FDatabasePath);
+  const std::string legacy = LegacyBackupBaseName(FDatabasePath);
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return;
+  std::vector<TRestore> older;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code e2;
     if (!it->is_regular_file(e2)) continue;
     const std::string name = it->path().filename().string();
-    if (StalePartial(name, base)) {
+    if (StalePartial(name, base) || (!legacy.empty() && StalePartial(name, legacy))) {
       fs::remove(it->path(), e2);
       fs::remove(it->path().string() + "-journal", e2);
       continue;
     }
-    const int id = BackupFileId(name, base);
+    int id = BackupFileId(name, base);
+    const bool current = id >= 0;
+    if (!current && !legacy.empty()) id = BackupFileId(name, legacy);
     if (id < 0) continue;
     TRestore r;
     if (!ReadBackupInfo(it->path().string(), r.Info)) continue;
     if (AVerifyVersion && r.Info.DBVersion != TKovoTables::Version()) continue;
     r.Id = id;
     r.Path = it->path().string();
-    FItems.push_back(std::move(r));
+    (current ? FItems : older).push_back(std::move(r));
   }
+  // One id names one backup: an older file whose id a current one holds is
+  // not listed (its id could not select it).
+  for (TRestore& r : older)
+    if (std::none_of(FItems.begin(), FItems.end(), [&](const TRestore& c) { return c.Id == r.Id; }))
+      FItems.push_back(std::move(r));
   Sort();
 }
 
@@ -173,6 +210,10 @@ int TRestoreList::FreeID() const {
     // version, unreadable) must not be overwritten.
     std::error_code ec;
     if (fs::exists(fs::symlink_status(BackupFilePath(FDatabasePath, id), ec))) continue;
+    const std::string legacy = LegacyBackupBaseName(FDatabasePath);
+    if (!legacy.empty() &&
+        fs::exists(fs::symlink_status(fs::path(Directory()) / (legacy + "." + IdText(id)), ec)))
+      continue;
     return id;
   }
 }

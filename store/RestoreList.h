@@ -1,6 +1,7 @@
 // The backups of a database file: copies in the folder "ORVbackup" beside it,
-// each named after the database's base name and a numeric id, each describing
-// itself through its Restore row.
+// each named after the database's file name and a numeric id, each describing
+// itself through its Restore row. Two databases in one folder (my.db3 and
+// my.sqlite) share the folder but never a backup.
 #pragma once
 
 #include <string>
@@ -18,10 +19,20 @@ struct TRestore {
 
 // The backup folder of the database file at ADatabasePath.
 std::string BackupDirectoryOf(const std::string& ADatabasePath);
-// The database file's name without its extension ("Orvandel" for Orvandel.db3).
+// The name the database's backups are named after: its file name
+// ("Orvandel.db3").
 std::string BackupBaseName(const std::string& ADatabasePath);
-// The backup file of id AId: base name, ".", the id with at least three digits.
+// The name older versions named backups after, the file name without its
+// extension ("Orvandel" for Orvandel.db3). Such backups are still read, but
+// only for a database of the default extension ".db3", and not while a file
+// of that name (a database without extension) stands beside it, whose
+// backups would carry the same names; empty otherwise.
+std::string LegacyBackupBaseName(const std::string& ADatabasePath);
+// The backup file of id AId: file name, ".", the id with at least three digits.
 std::string BackupFilePath(const std::string& ADatabasePath, int AId);
+// Whether the file at ABackupPath is named as a backup of the database at
+// ADatabasePath and lies in its backup folder.
+bool IsBackupOf(const std::string& ABackupPath, const std::string& ADatabasePath);
 // The id of a file name that is ABaseName, "." and digits only; -1 otherwise.
 int BackupFileId(const std::string& AFileName, const std::string& ABaseName);
 // The name a backup of id AId is written under until it is complete and checked.
@@ -52,7 +63,8 @@ class TRestoreList {
   void Sort();
   // Deletes the backup file and, on success, the entry; AError says why not.
   bool Delete(int AIndex, std::string& AError);
-  // The smallest positive id neither listed nor taken by a file of that name.
+  // The smallest positive id neither listed nor taken by a file of that name
+  // (under the current or the older naming).
   int FreeID() const;
   // Deletes the oldest backups (files included) beyond MaxCount; false (with
   // AError) when a file could not be deleted.

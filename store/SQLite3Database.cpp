@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/OutputFiles.h"
+
 namespace orv {
 
 std::string EDatabaseError::Reason() const { return FCode != 0 ? sqlite3_errstr(FCode) : what(); }
@@ -167,6 +169,8 @@ TSQLite3DatabaseExt::TSQLite3DatabaseExt(const std::string& AFileName) : FFileNa
   // A new file gets the UTF-16 text encoding the program's databases have
   // always had; on an existing file the pragma changes nothing.
   sqlite3_exec(FDB, "PRAGMA encoding = 'UTF-16le';", nullptr, nullptr, nullptr);
+  // While it is open, no output file may be written over it.
+  RegisterOpenDatabase(FFileName);
 }
 
 TSQLite3DatabaseExt::~TSQLite3DatabaseExt() {
@@ -174,6 +178,7 @@ TSQLite3DatabaseExt::~TSQLite3DatabaseExt() {
   // Statements are owned by their callers and finalised before this point;
   // close_v2 still lets the file go once the last of them is gone.
   sqlite3_close_v2(FDB);
+  UnregisterOpenDatabase(FFileName);
 }
 
 void TSQLite3DatabaseExt::BusyTimeout(int AMs) { sqlite3_busy_timeout(FDB, AMs); }

@@ -242,8 +242,9 @@ void TBackup::MakeBackup() {
   if (!AskComment(comment)) comment.clear();
   FBackupRestoreData.Info.Comment = comment.toStdString();
   try {
-    // The copy carries its own description.
-    db->RestoreSave(FBackupRestoreData.Info);
+    // The copy carries its own description; the database takes it only once
+    // the copy stands.
+    db->RestoreStamp(FBackupRestoreData.Info);
   } catch (const std::exception& e) {
     ShowError(Q(e.what()));
     LabelBackup->setText("Backup error");
@@ -251,13 +252,14 @@ void TBackup::MakeBackup() {
   }
   SetWaiting(true);
   const std::string target = FBackupRestoreData.Path;
+  const TRestoreInfo info = FBackupRestoreData.Info;
   TCopyProgress progress = CopyProgress;
   TCopyDeleteThread::Create(
       [this](TActiveThread* ASender) {
         OnBackupDone(static_cast<TCopyDeleteThread*>(ASender)->Error());
       },
-      [db, target, progress](std::string& AError) {
-        return MakeBackupFile(*db, target, AError, progress);
+      [db, target, info, progress](std::string& AError) {
+        return MakeBackupFile(*db, target, info, AError, progress);
       });
 }
 
@@ -266,6 +268,12 @@ void TBackup::OnBackupDone(const std::string& AError) {
     ShowError(Q(AError));
     LabelBackup->setText("Backup error");
   } else {
+    TPMDatabase* db = FBinding.Database ? FBinding.Database->get() : nullptr;
+    try {
+      if (db) db->RestoreWrite(FBackupRestoreData.Info);
+    } catch (const std::exception&) {
+      // The backup stands and describes itself; the database keeps its old row.
+    }
     FRestorelist.Load(false);
     std::string error;
     if (!FRestorelist.Maximize(error)) ShowError(Q(error));

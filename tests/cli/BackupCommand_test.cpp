@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -19,6 +20,14 @@ TRun Cli(const std::string& AArgs, const orvtest::TTempDir& ADir) {
 }
 
 std::string Q(const std::string& s) { return "'" + s + "'"; }
+
+// A process id that no longer runs.
+long DeadPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
 
 class BackupCli : public ::testing::Test {
  protected:
@@ -41,7 +50,8 @@ TEST_F(BackupCli, BackupListRestore) {
   Exec("INSERT INTO Gameplans (idGameplan, Name) VALUES (1, 'Momentum')");
   TRun b = Cli("backup " + Q(FDb) + " --comment 'first, \"quoted\"'", FDir);
   ASSERT_EQ(b.Code, 0) << b.Err;
-  EXPECT_EQ(b.Out.rfind("id=1 path=" + FDir.File("data/ORVbackup/Orvandel.001") + " date=", 0), 0u)
+  EXPECT_EQ(b.Out.rfind("id=1 path=" + FDir.File("data/ORVbackup/Orvandel.db3.001") + " date=", 0),
+            0u)
       << b.Out;
   EXPECT_TRUE(b.Out.ends_with(" comment=first, \"quoted\"\n")) << b.Out;
   EXPECT_NE(b.Err.find("backing up"), std::string::npos);
@@ -126,4 +136,107 @@ TEST_F(BackupCli, Failures) {
     EXPECT_TRUE(r.Out.empty()) << r.Out;
     EXPECT_NE(r.Err.find(c.Expect), std::string::npos) << r.Err;
   }
+}
+
+TEST_F(BackupCli, TwoDatabasesOfOneBaseNameNeverShareABackup) {
+  const std::string other = FDir.File("data/Orvandel.sqlite");
+  ASSERT_EQ(orv::TKovoTables::Execute(other, false), orv::TKovoTableError::deInitialized);
+  orv::TSQLite3DatabaseExt(other).ExecSQL(
+      "INSERT INTO Gameplans (idGameplan, Name) VALUES (1, 'Only in the other')");
+  ASSERT_EQ(Cli("backup " + Q(FDb) + " --comment mine", FDir).Code, 0);
+  for (int i = 0; i < 11; ++i)
+    ASSERT_EQ(Cli("backup " + Q(other) + " --comment theirs", FDir).Code, 0);
+
+  TRun mine = Cli("backups " + Q(FDb), FDir);
+  EXPECT_EQ(orvtest::Lines(mine.Out).size(), 2u) << mine.Out;
+  EXPECT_TRUE(mine.Out.ends_with(",mine\n")) << mine.Out;
+  TRun theirs = Cli("backups " + Q(other), FDir);
+  EXPECT_EQ(orvtest::Lines(theirs.Out).size(), 11u) << theirs.Out;  // header and ten
+  EXPECT_EQ(theirs.Out.find("mine"), std::string::npos) << theirs.Out;
+
+  // Id 2 is one of the other file's: never restored into this one.
+  TRun r = Cli("restore " + Q(FDb) + " 2", FDir);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("no backup with id 2"), std::string::npos) << r.Err;
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM Gameplans"), 0);
+  r = Cli("restore " + Q(FDb) + " 1", FDir);
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(r.Out.ends_with(" comment=mine\n")) << r.Out;
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM Gameplans"), 0);
+}
+
+TEST_F(BackupCli, BackupsOfTheOlderNamingAreStillRestored) {
+  ASSERT_EQ(Cli("backup " + Q(FDb) + " --comment old", FDir).Code, 0);
+  // As an older version named it: without the extension.
+  std::filesystem::rename(FDir.File("data/ORVbackup/Orvandel.db3.001"),
+                          FDir.File("data/ORVbackup/Orvandel.001"));
+  Exec("INSERT INTO Gameplans (idGameplan, Name) VALUES (1, 'After')");
+  TRun l = Cli("backups " + Q(FDb), FDir);
+  EXPECT_TRUE(l.Out.ends_with(",old\n")) << l.Out;
+  TRun b = Cli("backup " + Q(FDb), FDir);
+  EXPECT_EQ(b.Out.rfind("id=2 ", 0), 0u) << b.Out;
+  TRun r = Cli("restore " + Q(FDb) + " 1", FDir);
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM Gameplans"), 0);
+}
+
+TEST_F(BackupCli, RestoreThroughALinkRestoresTheFileAndKeepsTheLink) {
+  const std::string real = FDir.File("elsewhere/real.db3");
+  std::filesystem::create_directories(FDir.File("elsewhere"));
+  std::filesystem::rename(FDb, real);
+  std::filesystem::create_symlink(real, FDb);
+  ASSERT_EQ(Cli("backup " + Q(FDb) + " --comment linked", FDir).Code, 0);
+  Exec("INSERT INTO Gameplans (idGameplan, Name) VALUES (1, 'After the backup')");
+  TRun r = Cli("restore " + Q(FDb) + " 1", FDir);
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(r.Out.starts_with("restored=1 ")) << r.Out;
+  EXPECT_TRUE(std::filesystem::is_symlink(FDb));
+  EXPECT_EQ(std::filesystem::read_symlink(FDb), real);
+  orv::TSQLite3DatabaseExt db(real);
+  EXPECT_EQ(db.GetTableValue("SELECT COUNT(*) FROM Gameplans"), 0);
+}
+
+TEST_F(BackupCli, CreateReplaceThroughALinkKeepsTheLink) {
+  const std::string real = FDir.File("elsewhere/real.db3");
+  std::filesystem::create_directories(FDir.File("elsewhere"));
+  std::filesystem::rename(FDb, real);
+  std::filesystem::create_symlink(real, FDb);
+  Exec("INSERT INTO Gameplans (idGameplan, Name) VALUES (1, 'Old')");
+  ASSERT_EQ(Cli("create --replace " + Q(FDb), FDir).Code, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(FDb));
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM Gameplans"), 0);
+  // A link to a file not there yet: the file is made where the link leads.
+  std::filesystem::remove(real);
+  ASSERT_EQ(Cli("create --replace " + Q(FDb), FDir).Code, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(FDb));
+  EXPECT_TRUE(std::filesystem::is_regular_file(real));
+}
+
+TEST_F(BackupCli, LeftoversOfKilledRunsGoWhenTheDatabaseIsNextOpened) {
+  const std::string dead = std::to_string(DeadPid());
+  const std::string live = std::to_string(::getpid());
+  const std::string kept = FDb + "." + dead + ".kept";
+  const std::string fresh = FDb + ".new" + dead + "-1";
+  const std::string running = FDb + "." + live + ".kept";
+  for (const std::string& f : {kept, fresh, running}) orvtest::WriteFileBytes(f, "left");
+  TRun r = Cli("integrity " + Q(FDb), FDir);
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_TRUE(std::filesystem::exists(running));
+}
+
+TEST_F(BackupCli, BackupOnAFullDiskLeavesNoRowOfABackupThatDoesNotExist) {
+  Exec("CREATE TABLE Filler (b BLOB)");
+  for (int i = 0; i < 8; ++i) Exec("INSERT INTO Filler VALUES (randomblob(262144))");
+  // Files may not grow beyond 1 MB (512 kB in dash's blocks): the database
+  // stays as it is, the copy cannot be written.
+  TRun r = orvtest::RunShell("ulimit -f 1024; trap '' XFSZ; " + std::string(ORVANDEL_CLI) +
+                             " backup " + Q(FDb) + " --comment full 2>&1");
+  EXPECT_EQ(r.Code, 1) << r.Out;
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM Restore"), 0);
+  EXPECT_EQ(Cli("backups " + Q(FDb), FDir).Out, "id,date,dbversion,provider,program,comment\n");
+  // With room again, the backup and its row are there.
+  ASSERT_EQ(Cli("backup " + Q(FDb) + " --comment room", FDir).Code, 0);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM Restore WHERE Comment='room'"), 1);
 }

@@ -147,3 +147,18 @@ TEST(Cli, SpecialSQLiteNamesAreOrdinaryFiles) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir.Path() / "x.db3"));
 }
+
+TEST(Cli, APageReadFromAFileIsLimitedLikeADownload) {
+  orvtest::TTempDir dir;
+  const std::string db = dir.File("c.db3");
+  ASSERT_EQ(RunCli("create " + Quoted(db)).Code, 0);
+  // 64 MB and one byte, sparse: nothing is written to the disk.
+  const std::string big = dir.File("big.html");
+  orvtest::WriteFileBytes(big, "");
+  std::filesystem::resize_file(big, 64LL * 1024 * 1024 + 1);
+  TRun r =
+      RunCli("constituents " + Quoted(db) + " --sp500 " + Quoted(big) + " --djia " + Quoted(big));
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Out.find("is larger than the limit of 67108864 bytes"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.find("sp500="), std::string::npos) << r.Out;
+}

@@ -69,7 +69,7 @@ class PlanCliTest : public ::testing::Test {
 TEST_F(PlanCliTest, WatchlistImportKeepsShortLinesOnceInTheProvidersSpelling) {
   const std::string file =
       Write("tech.txt", "AAPL\nAAPL\n\nABCDEFGHIJKLMNO\nBRK-B\nBRK.B\nMSFT\r\n");
-  TRun r = Cli("watchlist import Tech " + file);
+  TRun r = Cli("watchlist import Tech " + file, "2>/dev/null");
   EXPECT_EQ(r.Code, 0) << r.Out;
   EXPECT_EQ(r.Out, "id=1 name=Tech symbols=3 stored=new\n");
   EXPECT_EQ(Symbols("Tech"), (std::vector<std::string>{"AAPL", "BRK.B", "MSFT"}));
@@ -85,6 +85,19 @@ TEST_F(PlanCliTest, WatchlistImportTrimsLinesAndDropsThoseThatCannotBeSymbols) {
   TRun r = Cli("watchlist import Tidy " + Write("tidy.txt", "  IBM \t\r\nA B\n<html>\nIBM\n"));
   EXPECT_EQ(r.Code, 0) << r.Out;
   EXPECT_EQ(Symbols("Tidy"), (std::vector<std::string>{"IBM"}));
+}
+
+TEST_F(PlanCliTest, WatchlistImportReportsTheLinesItDrops) {
+  TRun r = Cli("watchlist import Mixed " + Write("mixed.txt", "AAPL\nA\"B\n\nIBM;DROP\nMSFT\n"),
+               "2>/dev/null");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "id=1 name=Mixed symbols=2 stored=new\n");
+  r = Cli("watchlist import Mixed " + Write("mixed.txt", "AAPL\nA\"B\n\nIBM;DROP\nMSFT\n"),
+          "2>&1 >/dev/null");
+  EXPECT_EQ(r.Out, "2 lines are not symbols: A\"B, IBM;DROP\n");
+  // Nothing dropped: nothing said.
+  r = Cli("watchlist import Clean " + Write("clean.txt", "AAPL\n\n  \nMSFT\n"), "2>&1 >/dev/null");
+  EXPECT_EQ(r.Out, "");
 }
 
 TEST_F(PlanCliTest, WatchlistImportUnderYahooUsesItsSpelling) {
@@ -158,6 +171,23 @@ TEST_F(PlanCliTest, BadInputEndsInOneLineErrorsAndStoresNothing) {
        "unknown key 'Risks.PFsize'"},
       {"plan import " + Write("noname.json", R"({"WatchlistName":"Tech"})"), 1, "needs a name"},
       {"plan import " + Quoted(FDir.File("missing.json")), 1, "cannot read"},
+      // Only names the window could have stored, and no key said twice.
+      {"plan import " + Write("long.json", R"({"Name":")" + std::string(32768, 'x') +
+                                               R"(","WatchlistName":"Tech"})"),
+       1, "Name: longer than 32767 characters"},
+      {"plan import " + Write("nul.json", R"({"Name":"A\u0000B","WatchlistName":"Tech"})"), 1,
+       "Name: holds a control character"},
+      {"plan import " + Write("tab.json", R"({"Name":"A\tB","WatchlistName":"Tech"})"), 1,
+       "Name: holds a control character"},
+      {"plan import " + Write("blank.json", R"({"Name":"   ","WatchlistName":"Tech"})"), 1,
+       "Name: a game plan needs a name"},
+      {"plan import " + Write("tutorial.json", R"({"Name":"T: Best15ETF","WatchlistName":"Tech"})"),
+       1, "you cannot save a tutorial"},
+      {"plan import " +
+           Write("twice.json",
+                 R"({"Name":"A","WatchlistName":"Tech","Risks":{"PFSize":2,"PFSize":3}})"),
+       1, "duplicate key 'Risks.PFSize'"},
+      {"watchlist import '  ' " + Write("blank.txt", "AAPL\n"), 2, "a watch list needs a name"},
       {"plan export Nope", 1, "no game plan named 'Nope'"},
       {"plan frobnicate", 2, "usage: plan DB list"},
       {"plan export", 2, "usage:"},

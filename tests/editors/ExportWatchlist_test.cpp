@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
+#include <filesystem>
 
 #include "WatchlistDbFixture.h"
 
@@ -54,6 +55,17 @@ TEST_F(ExportWatchlistTest, AListNameWithSeparatorsStaysInTheFolder) {
   EXPECT_EQ(dlg.FilePath(), FDir.File("Watchlist__up.txt"));
   ASSERT_TRUE(dlg.SaveClick());
   EXPECT_EQ(orvtest::ReadFileBytes(dlg.FilePath()), "AAPL\n");
+}
+
+TEST_F(ExportWatchlistTest, TheBackupFolderOfTheOpenDatabaseIsRefused) {
+  std::filesystem::create_directories(FDir.File("ORVbackup"));
+  TExportWatchlist dlg(Db(), "Tech");
+  dlg.SetFolder(FDir.File("ORVbackup"));
+  EXPECT_FALSE(dlg.SaveClick());
+  EXPECT_EQ(dlg.ErrorText().toStdString(),
+            "Refusing to write over the database: " + FDir.File("ORVbackup/Watchlist_Tech.txt"));
+  EXPECT_FALSE(std::filesystem::exists(FDir.File("ORVbackup/Watchlist_Tech.txt")));
+  EXPECT_EQ(dlg.result(), 0);
 }
 
 TEST_F(ExportWatchlistTest, AFailedWriteIsShownAndTheDialogStays) {

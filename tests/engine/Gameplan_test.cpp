@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/GameplanStore.h"
+
 using namespace orv;
 
 namespace {
@@ -373,4 +375,37 @@ TEST(Gameplan, WatchlistFiltersComparedInTheirLowBitsOnly) {
   b.GWLSelected = a.GWLSelected = true;
   b.id = 77;  // not compared for the general watch list
   EXPECT_TRUE(IsSame(a, b, 12, 4, 6));
+}
+
+TEST(Gameplan, NamesTheWindowWouldRefuseAreRefused) {
+  struct {
+    std::string Name;
+    const char* Error;  // "" when the name may be stored
+  } cases[] = {
+      {"Momentum", ""},
+      {"Ærø € 株", ""},
+      {std::string(MaxGameplanNameLength, 'x'), ""},
+      {std::string(MaxGameplanNameLength + 1, 'x'), "longer than 32767"},
+      // Counted as the line edit counts: a character beyond the basic plane is two.
+      {std::string(MaxGameplanNameLength - 1, 'x') + "\xF0\x9F\x98\x80", "longer than 32767"},
+      {std::string(MaxGameplanNameLength - 1, 'x') + "\xC3\xA9", ""},
+      {std::string("a\0b", 3), "control character"},
+      {"tab\there", "control character"},
+      {"line\nbreak", "control character"},
+      {"del\x7f", "control character"},
+      {"c1\xC2\x85", "control character"},
+      {"", "needs a name"},
+      {"   ", "needs a name"},
+      {"T: Best15ETF", "tutorial"},
+      {"My T: copy", "tutorial"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name.substr(0, 40));
+    const std::string error = GameplanNameError(c.Name);
+    if (*c.Error == 0)
+      EXPECT_EQ(error, "");
+    else
+      EXPECT_NE(error.find(c.Error), std::string::npos) << error;
+    EXPECT_LT(error.size(), 200u);  // never echoes a long name
+  }
 }

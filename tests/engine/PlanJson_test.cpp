@@ -221,6 +221,11 @@ TEST(PlanJson, BadFilesNameTheKeyAtFault) {
       {R"({"Backtest":{"End_Date":"21410524"}})",
        "Backtest.End_Date: date '21410524' is out of range"},
       {R"({"Broker":{"TransactionCosts":-1}})", "Broker.TransactionCosts: is out of range"},
+      // A key given twice says two things: refused by its path.
+      {R"({"Name":"a","Name":"b"})", "duplicate key 'Name'"},
+      {R"({"Risks":{"PFSize":5,"Trade":"ttLong","PFSize":500}})", "duplicate key 'Risks.PFSize'"},
+      {R"({"Rules":{"MAR":{"Min":1},"ADTL":{"Min":1,"Min":2}}})", "duplicate key 'Rules.ADTL.Min'"},
+      {R"({"Risks":{"PFSize":5},"Risks":{"PFSize":6}})", "duplicate key 'Risks'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -238,4 +243,14 @@ TEST(PlanJson, DatesAtTheEndsOfTheDayRange) {
       PlanFromJson(R"({"Backtest":{"Start_Date":"19611218","End_Date":"21410523"}})", kHistoryEnd);
   EXPECT_EQ(f.Plan.Backtest.Start_Date.Days, 0);
   EXPECT_EQ(f.Plan.Backtest.End_Date.Days, 65535);
+}
+
+TEST(PlanJson, EqualKeysInDifferentObjectsAreNoDuplicates) {
+  const TPlanFile f = PlanFromJson(
+      R"({"Name":"x","Rules":{"ADTL":{"Min":1,"IsSelected":true},"USP":{"Min":2,"IsSelected":true}},)"
+      R"("Broker":{"Name":"b"}})",
+      kHistoryEnd);
+  EXPECT_EQ(f.Plan.Name, "x");
+  EXPECT_EQ(f.Plan.Rules.USP.FMin, 2);
+  EXPECT_EQ(f.Broker->Name, "b");
 }

@@ -66,6 +66,30 @@ TEST(WatchlistImport, NamesThatWouldStoreNothingAreRefused) {
   EXPECT_EQ(TWatchlistImport::NameError("Tech"), "");
 }
 
+TEST(WatchlistImport, DroppedLinesAreReportedInFileOrder) {
+  TSymbolSortList symbols;
+  std::vector<std::string> dropped;
+  TWatchlistImport::Parse("AAPL\n A\"B \n\n   \nIBM;DROP\r\nXOM\n", prCSI, symbols, &dropped);
+  EXPECT_EQ(Joined(symbols), "AAPL,XOM");
+  EXPECT_EQ(dropped, (std::vector<std::string>{"A\"B", "IBM;DROP"}));
+  EXPECT_EQ(TWatchlistImport::DroppedText(dropped), "2 lines are not symbols: A\"B, IBM;DROP");
+  struct {
+    std::vector<std::string> Dropped;
+    std::string Text;
+  } cases[] = {
+      {{}, ""},
+      {{"<html>"}, "1 line is not a symbol: <html>"},
+      {{"a\x1b[2Jb"}, "1 line is not a symbol: a?[2Jb"},
+      // Long lines are cut, never inside a character.
+      {{std::string(50, 'x')}, "1 line is not a symbol: " + std::string(40, 'x') + "..."},
+      {{std::string(39, 'x') + "\xC3\xA9"},
+       "1 line is not a symbol: " + std::string(39, 'x') + "..."},
+      {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"},
+       "12 lines are not symbols: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TWatchlistImport::DroppedText(c.Dropped), c.Text);
+}
+
 TEST(WatchlistImport, AFileThatCannotBeReadIsAnError) {
   orvtest::TTempDir dir;
   TSymbolSortList symbols;

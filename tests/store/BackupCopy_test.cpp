@@ -56,7 +56,7 @@ TEST_F(BackupCopyTest, BackupIsListedWithItsCommentAndLeavesNothingElse) {
   EXPECT_EQ(list[0].Info.Comment, "before the update");
   EXPECT_EQ(list[0].Info.Provider, prYahoo);
   EXPECT_EQ(list[0].Info.DBVersion, 1025);
-  EXPECT_EQ(Names(BackupDir()), std::vector<std::string>{"pm.001"});
+  EXPECT_EQ(Names(BackupDir()), std::vector<std::string>{"pm.db3.001"});
   // An empty comment (a cancelled comment box) still makes the backup.
   TRestore second = Backup("");
   EXPECT_EQ(second.Id, 2);
@@ -316,4 +316,142 @@ TEST_F(BackupCopyTest, JournalLeftByACrashedWriterDoesNotReachTheRestoredFile) {
   EXPECT_FALSE(PlanExists("Only in the working file"));
   EXPECT_FALSE(Db().TableExists("Filler"));
   EXPECT_EQ(Names(FDir.Path().string()), (std::vector<std::string>{"ORVbackup", "pm.db3"}));
+}
+
+TEST_F(BackupCopyTest, RestoreRefusesTheBackupOfAnotherFileWithTheSameBaseName) {
+  const std::string other = FDir.File("pm.sqlite");
+  fs::copy_file(FPath, other);
+  {
+    TPMDatabase db(other);
+    TGameplanRow plan = Plan("Only in pm.sqlite");
+    db.GameplanSave(plan, false);
+  }
+  const std::string theirs = PutBackup(1, 45000, "of pm.sqlite", 1025, true, other);
+  {
+    TPMDatabase db(theirs);
+    TGameplanRow plan = Plan("Only in pm.sqlite");
+    db.GameplanSave(plan, false);
+  }
+  EXPECT_EQ(TRestoreList(FPath).Count(), 0);
+  std::string error;
+  EXPECT_FALSE(RestoreDatabase(FDb, TRestore{{45000, 2, 1025, "4.4.4", ""}, 1, theirs}, error));
+  EXPECT_NE(error.find("another database file"), std::string::npos) << error;
+  ASSERT_TRUE(FDb);
+  EXPECT_FALSE(PlanExists("Only in pm.sqlite"));
+}
+
+TEST_F(BackupCopyTest, RestoreThroughALinkRestoresTheFileAndKeepsTheLink) {
+  // The database lives elsewhere; the program was given a link to it.
+  const std::string real = FDir.File("store/real.db3");
+  fs::create_directories(FDir.File("store"));
+  FDb.reset();
+  fs::rename(FPath, real);
+  fs::create_symlink(real, FPath);
+  Reopen();
+  TGameplanRow plan = Plan("In the backup");
+  Db().GameplanSave(plan, false);
+  Backup("b");
+  Db().GameplanDelete("In the backup");
+
+  std::string error;
+  ASSERT_TRUE(RestoreDatabase(FDb, TRestoreList(FPath)[0], error)) << error;
+  EXPECT_TRUE(fs::is_symlink(FPath));
+  EXPECT_EQ(fs::read_symlink(FPath), real);
+  EXPECT_TRUE(PlanExists("In the backup"));
+  FDb.reset();
+  EXPECT_GT(TPMDatabase(real).GameplanID("In the backup"), 0);
+  EXPECT_EQ(Names(FDir.File("store")), std::vector<std::string>{"real.db3"});
+}
+
+TEST_F(BackupCopyTest, FailedBackupLeavesTheDatabaseRowAsItWas) {
+  TRestoreInfo last{0, 0, 0, "", "last good"};
+  Db().RestoreSave(last);
+  TRestore made;
+  made.Id = 1;
+  made.Path = BackupFilePath(FPath, 1);
+  made.Info.Comment = "never made";
+  Db().RestoreStamp(made.Info);
+  std::string error;
+  EXPECT_THROW(MakeBackupFile(Db(), made.Path, made.Info, error,
+                              [](int ARemaining, int) {
+                                if (ARemaining >= 0) throw std::runtime_error("disk full");
+                              }),
+               std::runtime_error);
+  TRestoreInfo info;
+  ASSERT_TRUE(Db().RestoreLoad(info));
+  EXPECT_EQ(info.Comment, "last good");
+  EXPECT_TRUE(Names(BackupDir()).empty());
+
+  // A backup that stands describes itself; the database row follows only on request.
+  ASSERT_TRUE(MakeBackupFile(Db(), made.Path, made.Info, error)) << error;
+  TRestoreList list(FPath);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list[0].Info.Comment, "never made");
+  EXPECT_EQ(list[0].Info.DBVersion, 1025);
+  ASSERT_TRUE(Db().RestoreLoad(info));
+  EXPECT_EQ(info.Comment, "last good");
+}
+
+TEST_F(BackupCopyTest, BackupOnAFullDiskLeavesNoRowOfABackupThatDoesNotExist) {
+  Grow(2);
+  FDb.reset();
+  const std::string path = FPath;
+  int code = orvtest::RunInChild(
+      [&] {
+        TPMDatabase db(path);
+        TRestore made;
+        made.Id = 1;
+        made.Path = BackupFilePath(path, 1);
+        made.Info.Comment = "never made";
+        db.RestoreStamp(made.Info);
+        std::string e;
+        if (!MakeBackupFile(db, made.Path, made.Info, e)) return 1;
+        db.RestoreWrite(made.Info);
+        return 0;
+      },
+      1024 * 1024);
+  EXPECT_EQ(code, 1);
+  Reopen();
+  TRestoreInfo info;
+  EXPECT_FALSE(Db().RestoreLoad(info)) << info.Comment;
+  EXPECT_TRUE(Names(BackupDir()).empty());
+}
+
+TEST_F(BackupCopyTest, LeftoversOfKilledProgramsGoWhenTheDatabaseIsOpened) {
+  const std::string dead = std::to_string(orvtest::DeadPid());
+  const std::string live = std::to_string(::getpid());
+  struct {
+    std::string Name;
+    bool Removed;
+  } cases[] = {
+      {"pm.db3." + dead + ".kept", true},
+      {"pm.db3." + dead + ".restore", true},
+      {"pm.db3." + dead + ".restore-journal", true},
+      {"pm.db3.new" + dead + "-1", true},
+      {"pm.db3.new" + dead + "-12-journal", true},
+      // A program that still runs needs its files.
+      {"pm.db3." + live + ".kept", false},
+      {"pm.db3.new" + live + "-1", false},
+      // Not such a file.
+      {"pm.db3." + dead + ".kept.txt", false},
+      {"pm.db3.new" + dead, false},
+      {"pm.db3.newx-1", false},
+      {"pm.db3.kept", false},
+      {"other.db3." + dead + ".kept", false},
+      {"pm.db3." + dead + "x.kept", false},
+  };
+  FDb.reset();
+  for (const auto& c : cases) orvtest::WriteFileBytes(FDir.File(c.Name), "left");
+  Reopen();
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(FDir.File(c.Name)), !c.Removed) << c.Name;
+
+  // Beside the file a link leads to as well.
+  FDb.reset();
+  const std::string real = FDir.File("store/real.db3");
+  fs::create_directories(FDir.File("store"));
+  fs::rename(FPath, real);
+  fs::create_symlink(real, FPath);
+  orvtest::WriteFileBytes(real + "." + dead + ".kept", "left");
+  Reopen();
+  EXPECT_FALSE(fs::exists(real + "." + dead + ".kept"));
 }

@@ -309,3 +309,29 @@ TEST(Create, AFolderNameLeavesNothingAndALinkKeepsPointing) {
   TSQLite3DatabaseExt db(real);
   EXPECT_EQ(db.GetTableValue("SELECT COUNT(*) FROM Companies;"), 0);
 }
+
+TEST(Create, ALinkToAMissingFileStaysALinkAndTheFileIsMade) {
+  orvtest::TTempDir dir;
+  namespace fs = std::filesystem;
+  struct {
+    const char* Name;
+    fs::path Target;  // what the link holds
+    std::string Made;
+  } cases[] = {
+      {"absolute", dir.File("a.db3"), dir.File("a.db3")},
+      {"relative", "sub/b.db3", dir.File("sub/b.db3")},
+      {"through a second link", "link-a.db3", dir.File("a2.db3")},
+  };
+  fs::create_symlink(dir.File("a2.db3"), dir.File("link-a.db3"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string link = dir.File(std::string("to-") + c.Name + ".db3");
+    fs::create_symlink(c.Target, link);
+    ASSERT_EQ(TKovoTables::Execute(link, false), TKovoTableError::deInitialized);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), c.Target);
+    EXPECT_TRUE(fs::is_regular_file(c.Made));
+    std::uint16_t version = 0;
+    EXPECT_EQ(TKovoTables::Verify(link, version), TKovoTableError::deInitialized);
+  }
+}

@@ -7,8 +7,9 @@ using orvtest::BackupTest;
 namespace fs = std::filesystem;
 
 TEST(RestoreNames, FileNamesAndIds) {
-  EXPECT_EQ(BackupFilePath("/data/Orvandel.db3", 3), "/data/ORVbackup/Orvandel.003");
-  EXPECT_EQ(BackupFilePath("/data/my.data.db3", 1234), "/data/ORVbackup/my.data.1234");
+  EXPECT_EQ(BackupFilePath("/data/Orvandel.db3", 3), "/data/ORVbackup/Orvandel.db3.003");
+  EXPECT_EQ(BackupFilePath("/data/my.data.db3", 1234), "/data/ORVbackup/my.data.db3.1234");
+  EXPECT_EQ(BackupFilePath("/data/my.sqlite", 1), "/data/ORVbackup/my.sqlite.001");
   struct {
     const char* Name;
     int Id;
@@ -56,20 +57,20 @@ TEST_F(BackupTest, ListingShowsOnlyThisDatabasesReadableBackupsNewestFirst) {
   // without a Restore row, another database's backup, a folder, a partial copy.
   orvtest::WriteFileBytes(BackupDir() + "/Orvandel.txt", "not a backup");
   fs::copy_file(PutBackup(9, 45009, "renamed"), BackupDir() + "/pm.txt");
-  fs::remove(BackupDir() + "/pm.009");
+  fs::remove(BackupFilePath(FPath, 9));
   orvtest::WriteFileBytes(BackupDir() + "/pm.004", std::string(5000, 'x'));
   PutBackup(5, 0, "", 1025, false);
   PutBackup(6, 45010, "other database", 1025, true, FDir.File("other.db3"));
   fs::create_directories(BackupDir() + "/pm.007");
   orvtest::WriteFileBytes(BackupDir() + "/pm.008." + std::to_string(::getpid()) + ".partial",
                           "in progress");
-  const std::string noRow = orvtest::ReadFileBytes(BackupDir() + "/pm.005");
+  const std::string noRow = orvtest::ReadFileBytes(BackupFilePath(FPath, 5));
 
   TRestoreList list(FPath);
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list[0].Info.Comment, "newest");
   EXPECT_EQ(list[0].Id, 2);
-  EXPECT_EQ(list[0].Path, BackupDir() + "/pm.002");
+  EXPECT_EQ(list[0].Path, BackupFilePath(FPath, 2));
   EXPECT_EQ(list[1].Info.Comment, "older version");
   EXPECT_EQ(list[2].Info.Comment, "oldest");
   list.Load(true);  // only the current version
@@ -78,7 +79,7 @@ TEST_F(BackupTest, ListingShowsOnlyThisDatabasesReadableBackupsNewestFirst) {
 
   // Listing reads only: every file is as it was; a live writer's partial stays.
   EXPECT_EQ(orvtest::ReadFileBytes(BackupDir() + "/pm.004"), std::string(5000, 'x'));
-  EXPECT_EQ(orvtest::ReadFileBytes(BackupDir() + "/pm.005"), noRow);
+  EXPECT_EQ(orvtest::ReadFileBytes(BackupFilePath(FPath, 5)), noRow);
   EXPECT_TRUE(fs::exists(BackupDir() + "/pm.008." + std::to_string(::getpid()) + ".partial"));
   EXPECT_FALSE(fs::exists(BackupDir() + "/pm.004-journal"));
 }
@@ -86,9 +87,9 @@ TEST_F(BackupTest, ListingShowsOnlyThisDatabasesReadableBackupsNewestFirst) {
 TEST_F(BackupTest, ListingRemovesPartialCopiesOfProgramsThatEnded) {
   PutBackup(1, 45001, "whole");
   const std::string dead =
-      BackupDir() + "/pm.002." + std::to_string(orvtest::DeadPid()) + ".partial";
+      BackupFilePath(FPath, 2) + "." + std::to_string(orvtest::DeadPid()) + ".partial";
   fs::copy_file(PutBackup(2, 45002, "cut short"), dead);
-  fs::remove(BackupDir() + "/pm.002");
+  fs::remove(BackupFilePath(FPath, 2));
   TRestoreList list(FPath);
   ASSERT_EQ(list.Count(), 1);
   EXPECT_FALSE(fs::exists(dead));
@@ -110,4 +111,79 @@ TEST_F(BackupTest, MaximizeKeepsTheTenNewestOfThisDatabase) {
   TRestoreList again(FPath);
   EXPECT_EQ(again.Count(), 10);
   EXPECT_EQ(again.FreeID(), 7);
+}
+
+TEST(RestoreNames, OlderNamesAreReadOnlyForTheDefaultExtension) {
+  orvtest::TTempDir dir;
+  struct {
+    const char* Database;
+    const char* Sibling;  // another file beside the database, or ""
+    const char* Legacy;
+  } cases[] = {
+      {"Orvandel.db3", "", "Orvandel"},
+      {"my.data.db3", "", "my.data"},
+      {"my.sqlite", "", ""},
+      {"my", "", ""},
+      {".db3", "", ""},
+      // A database without extension names its backups as my.db3's used to be.
+      {"my.db3", "my", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Database);
+    if (*c.Sibling) orvtest::WriteFileBytes(dir.File(c.Sibling), "x");
+    EXPECT_EQ(LegacyBackupBaseName(dir.File(c.Database)), c.Legacy);
+    if (*c.Sibling) fs::remove(dir.File(c.Sibling));
+  }
+}
+
+TEST_F(BackupTest, TwoDatabasesOfOneBaseNameKeepTheirBackupsApart) {
+  const std::string other = FDir.File("pm.sqlite");
+  fs::copy_file(FPath, other);
+  PutBackup(1, 45001, "mine");
+  for (int id = 1; id <= 11; ++id)
+    PutBackup(id, 45100 + id, "other " + std::to_string(id), 1025, true, other);
+  EXPECT_NE(BackupFilePath(FPath, 1), BackupFilePath(other, 1));
+
+  TRestoreList mine(FPath);
+  ASSERT_EQ(mine.Count(), 1);
+  EXPECT_EQ(mine[0].Info.Comment, "mine");
+  TRestoreList theirs(other);
+  ASSERT_EQ(theirs.Count(), 11);
+  EXPECT_EQ(theirs[0].Info.Comment, "other 11");
+  // Ten backups of one never delete the other's only backup.
+  std::string error;
+  EXPECT_TRUE(theirs.Maximize(error)) << error;
+  EXPECT_TRUE(fs::exists(BackupFilePath(FPath, 1)));
+  EXPECT_EQ(TRestoreList(FPath).Count(), 1);
+  EXPECT_EQ(TRestoreList(other).Count(), 10);
+  EXPECT_TRUE(IsBackupOf(BackupFilePath(FPath, 1), FPath));
+  EXPECT_FALSE(IsBackupOf(BackupFilePath(other, 2), FPath));
+  EXPECT_FALSE(IsBackupOf(BackupFilePath(FPath, 1), other));
+}
+
+TEST_F(BackupTest, BackupsUnderTheOlderNameStayListedAndKeepTheirIds) {
+  // Made by an older version: named after the database without extension.
+  const std::string older = BackupDir() + "/pm.002";
+  fs::copy_file(PutBackup(2, 45002, "older name"), older);
+  fs::remove(BackupFilePath(FPath, 2));
+  PutBackup(1, 45001, "current name");
+  TRestoreList list(FPath);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list[0].Path, older);
+  EXPECT_EQ(list[0].Id, 2);
+  EXPECT_TRUE(IsBackupOf(older, FPath));
+  // Its id is taken: a new backup never gets an id two files answer to.
+  EXPECT_EQ(list.FreeID(), 3);
+  // When both namings hold an id, the current file is the one listed.
+  fs::copy_file(older, BackupFilePath(FPath, 2));
+  TSQLite3DatabaseExt(BackupFilePath(FPath, 2)).ExecSQL("UPDATE Restore SET Comment='current 2'");
+  list.Load(false);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list[0].Info.Comment, "current 2");
+
+  // Another extension never reads the older names: they may be my.db3's.
+  const std::string other = FDir.File("pm.sqlite");
+  fs::copy_file(FPath, other);
+  EXPECT_EQ(TRestoreList(other).Count(), 0);
+  EXPECT_FALSE(IsBackupOf(older, other));
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/OutputFiles.h"
 #include "store/SQLite3Database.h"
 #include "support/SqlQuote.h"
 #include "support/TestEnv.h"
@@ -168,4 +169,17 @@ TEST_F(ConnectionTest, StepRowSkipsRefusedRowsButRaisesOnEngineFailures) {
   other.ExecSQL("ROLLBACK");
   EXPECT_TRUE(st->StepRow());
   EXPECT_EQ(FDb.GetTableValue("SELECT COUNT(*) FROM U"), 2);
+}
+
+TEST(Connection, AnOpenDatabaseRefusesToBeWrittenOverByAnyOutputFile) {
+  orvtest::TTempDir dir;
+  const std::string path = dir.File("guarded.db3");
+  {
+    TSQLite3DatabaseExt db(path);
+    EXPECT_EQ(OutputFileRefusal(path), "Refusing to write over the database: " + path);
+    EXPECT_NE(OutputFileRefusal(path + "-journal"), "");
+    EXPECT_EQ(OutputFileRefusal(dir.File("export.csv")), "");
+  }
+  // Closed: an ordinary file again.
+  EXPECT_EQ(OutputFileRefusal(path), "");
 }

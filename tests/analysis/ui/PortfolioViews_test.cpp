@@ -222,6 +222,19 @@ TEST_F(PortfolioHistoryFormTest, ShowsTheNewestColumnsAndExports) {
   form.AskSavePath = [] { return QString(); };  // cancelled
   form.ExportClick();
   EXPECT_EQ(warnings.size(), 1);
+  // The path of an open database: refused, the file stays as it was.
+  {
+    const std::string path = dir.File("open.db3");
+    TSQLite3DatabaseExt db(path);
+    db.ExecSQL("CREATE TABLE T (a INTEGER)");
+    const std::string before = orvtest::ReadFileBytes(path);
+    form.AskSavePath = [&] { return QString::fromStdString(path); };
+    form.ExportClick();
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_EQ(warnings[1].toStdString(), "Refusing to write over the database: " + path);
+    EXPECT_EQ(orvtest::ReadFileBytes(path), before);
+    EXPECT_EQ(form.SavedAs()->text(), "Saved as " + good);
+  }
 
   TPortfolioList empty;
   TPortfolioHistory none;

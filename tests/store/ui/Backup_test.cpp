@@ -221,12 +221,37 @@ TEST_F(BackupDialog, BackupErrorIsReported) {
   auto d = Dialog();
   d->show();
   d->btnBackup->click();
-  // RestoreSave cannot open its own transaction inside the open one.
+  // Pages of an open transaction are no file yet: the copy is refused.
   ASSERT_TRUE(WaitDone(*d));
   EXPECT_EQ(d->LabelBackup->text(), "Backup error");
   ASSERT_EQ(FErrors.size(), 1u);
   FDb->Rollback();
   EXPECT_EQ(d->sgBackup->rowCount(), 0);
+}
+
+TEST_F(BackupDialog, FailedBackupLeavesNoRowOfABackupThatDoesNotExist) {
+  auto d = Dialog();
+  d->CopyProgress = [](int ARemaining, int) {
+    if (ARemaining >= 0) throw std::runtime_error("database or disk is full");
+  };
+  d->show();
+  FComment = "never made";
+  d->btnBackup->click();
+  ASSERT_TRUE(WaitDone(*d));
+  EXPECT_EQ(d->LabelBackup->text(), "Backup error");
+  EXPECT_EQ(FErrors, std::vector<std::string>{"database or disk is full"});
+  TRestoreInfo info;
+  EXPECT_FALSE(FDb->RestoreLoad(info)) << info.Comment;
+  EXPECT_EQ(d->sgBackup->rowCount(), 0);
+
+  // A backup that stands is described in the copy and in the database.
+  d->CopyProgress = {};
+  FComment = "made";
+  d->btnBackup->click();
+  ASSERT_TRUE(WaitDone(*d));
+  ASSERT_TRUE(FDb->RestoreLoad(info));
+  EXPECT_EQ(info.Comment, "made");
+  EXPECT_EQ(Cell(*d, 0, 4), "made");
 }
 
 TEST_F(BackupDialog, RestoreBringsBackADeletedGamePlanAfterStoppingWorkers) {
