@@ -249,7 +249,7 @@ TEST_F(PerformanceTest, AScreeningThatLeavesNoStockStopsTheRunBeforeDrawing) {
   tab.FPlanSelect->setCurrentIndex(tab.FPlanSelect->findText("Liquid"));
   ASSERT_EQ(tab.Plan().Name, "Liquid");
   TKovoSelectRange* adtl = tab.FCRules.ADTL;
-  QTest::mouseClick(adtl->Switch(), Qt::LeftButton);
+  adtl->Switch()->click();  // the rule's switch sits in a panel that may be folded
   ASSERT_TRUE(adtl->IsSelected());
   adtl->MaxEdit()->setValue(200000);
   adtl->MinEdit()->setValue(100000);
@@ -268,7 +268,7 @@ TEST_F(PerformanceTest, AScreeningThatLeavesNoStockStopsTheRunBeforeDrawing) {
   EXPECT_EQ(Cell(253), "");
 
   // Back to the whole list: the same plan runs.
-  QTest::mouseClick(adtl->Switch(), Qt::LeftButton);
+  adtl->Switch()->click();
   messages.clear();
   QTest::mouseClick(tab.RunButton, Qt::LeftButton);
   EXPECT_TRUE(messages.empty()) << messages.front();

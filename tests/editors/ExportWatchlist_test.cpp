@@ -88,6 +88,8 @@ TEST_F(ExportWatchlistTest, AListWhoseStocksAreAllInactiveWritesNothingAndSaysSo
   Db().WatchlistSave("Sleepers", *Symbols({"ORCL"}));
   TExportWatchlist dlg(Db(), "Sleepers");
   dlg.SetFolder(FDir.Path().string());
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
   QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
   EXPECT_EQ(dlg.ErrorText(), "Nothing to export: every stock of the list is inactive");
   EXPECT_EQ(dlg.result(), 0);
