@@ -96,6 +96,7 @@ TEST_F(PerformancePortfolioTest, ExportAsCsvIntoTheDefaultFolderOfAFreshHome) {
   ASSERT_FALSE(std::filesystem::exists(documents));
   TPerformance performance(Db(), FQuotes, FIndex);
   auto* views = new TPerformancePortfolio(performance);
+  views->Area()->Warn = [](const QString&) {};  // the Monday-data note
   bool done = false;
   QObject::connect(&performance, &TPerformance::BacktestDone, [&] { done = true; });
   ASSERT_EQ(performance.Run(Plan()), "");
