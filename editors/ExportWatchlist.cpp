@@ -120,10 +120,14 @@ void TExportWatchlist::ShowError(const QString& AText) {
   // The line spans the whole row of the grid.
   const int textWidth = std::max(1, layout()->contentsRect().width());
   const QRect lines = metrics.boundingRect(QRect(0, 0, textWidth, 0), Qt::TextWordWrap, AText);
+  // The dialog grows by what the line takes, so the wrapped path above keeps its lines.
+  auto* grid = qobject_cast<QGridLayout*>(layout());
+  const int spacing = grid ? std::max(0, grid->verticalSpacing()) : 0;
+  const int before = FError->isHidden() ? 0 : FError->height() + spacing;
   FError->setMinimumHeight(lines.height() + metrics.descent());
   FError->show();
-  layout()->activate();
-  if (height() < minimumSizeHint().height()) resize(width(), minimumSizeHint().height());
+  const int needed = FError->minimumHeight() + spacing;
+  if (needed > before) resize(width(), height() + needed - before);
 }
 
 QString TExportWatchlist::ErrorText() const {

@@ -110,8 +110,15 @@ TEST_F(ExportWatchlistTest, TheErrorLineGetsTheHeightOfItsText) {
   dlg.SetFolder(FDir.File("a folder that is not there/and below it another one"));
   dlg.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  const QLabel* path = nullptr;
+  for (const QLabel* l : dlg.findChildren<QLabel*>())
+    if (l->text().toStdString() == dlg.FilePath()) path = l;
+  ASSERT_NE(path, nullptr);
+  const int pathHeight = path->height();
   QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
   QApplication::processEvents();
+  // The wrapped path above keeps its lines too.
+  EXPECT_GE(path->height(), pathHeight);
   const QLabel* error = dlg.ErrorLabel();
   ASSERT_TRUE(error->isVisible());
   const QRect text = error->fontMetrics().boundingRect(QRect(0, 0, error->width(), 0),
