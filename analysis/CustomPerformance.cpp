@@ -99,6 +99,11 @@ std::string TCustomPerformance::Run(const TFGameplans& APlan, const TWatchList* 
     FHandler->Clear();
     return error;
   }
+  // Curves of no stock would draw flat lines with figures of nothing.
+  if (!FHandler->AnyStockSelected()) {
+    FHandler->Clear();
+    return NoStockPassesError;
+  }
   FWeightingSelected = APlan.Risks.Weighting.IsSelected;
   if (!FWeightingSelected) {
     FOWRatios.reset();

@@ -135,6 +135,10 @@ bool TStatisticsGrid::CurveColumn(TCurve ACurve, int& ATable, int& AColumn) {
   return true;
 }
 
+bool TStatisticsGrid::NeverHeldAStock(TCurve ACurve, const TCurveStatistics& S) {
+  return ACurve != tcCompRandom500 && ACurve != tcCompSP500 && !(S.AveragePortfolioSize > 0);
+}
+
 std::string TStatisticsGrid::PrWTitle(const TFGameplans& APlan) {
   const int w = static_cast<int>(APlan.Risks.PriceWeighting);
   const char* kind = w >= 0 && w < PriceWeightingCount ? PriceWeightingShortText[w] : "HSP";
@@ -184,13 +188,14 @@ void TStatisticsGrid::WriteCurveStatistics(TCurve ACurve, const TCurveStatistics
   int table = 0, column = 0;
   const bool own = CurveColumn(ACurve, table, column);
   const bool short_ = APoints < 2;
-  const bool dash = S.BailOut || short_;
+  const bool empty = NeverHeldAStock(ACurve, S);
+  const bool dash = S.BailOut || short_ || empty;
   if (own) {
     const int base = table * 100 + column * 10;
     if (short_) {
       SetText(base + 3, InsufficientData);
     } else {
-      SetText(base + 3, S.BailOut ? "-" : FormatFixed(S.RiskReward.MAR(), 2));
+      SetText(base + 3, S.BailOut || empty ? "-" : FormatFixed(S.RiskReward.MAR(), 2));
     }
     SetText(base + 4, dash ? "-" : FormatFixed(S.RiskReward.Reward(), 1) + "%");
     if (table == 1)

@@ -76,7 +76,8 @@ class TStatisticsGrid {
   void UpdateCustomWeightingLabels(const TFGameplans& APlan);
   // Rows 3 to 7 of the curve's column (and the general table's cells for
   // curves 0, 1 and 9). APoints: the curve's point count; fewer than two
-  // give "insufficient data  " instead of figures.
+  // give "insufficient data  " instead of figures. A curve that never held a
+  // stock, like one that bailed out, shows "-".
   void WriteCurveStatistics(TCurve ACurve, const TCurveStatistics& AStatistics, int AHoldingPeriod,
                             int APoints);
   // Cells 248 and 253 to 257.
@@ -85,6 +86,9 @@ class TStatisticsGrid {
   // The table (1 or 2) and column (1 to 5) of a curve; false for curves
   // without a column of their own (6, 8, 10, 12, 13).
   static bool CurveColumn(TCurve ACurve, int& ATable, int& AColumn);
+  // A wallet's curve (all but the benchmark and the random-picks or symbol
+  // curve) whose portfolios never held a stock: its figures are of nothing.
+  static bool NeverHeldAStock(TCurve ACurve, const TCurveStatistics& AStatistics);
   // The price-weighted title "Pr.W[ASP] (M)" / "Pr.W[HSP] (M)".
   static std::string PrWTitle(const TFGameplans& APlan);
 

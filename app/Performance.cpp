@@ -526,8 +526,13 @@ void TPerformance::OnWalletSeriesDone(const std::vector<TCurveResult>& AResults)
   // The constant-investment curve against the same capital in the benchmark.
   const TCurve compared = ComparedCurve(FPlan);
   const auto points = FRunPoints.find(static_cast<TCurve>(compared - 1));
+  // A curve that never held a stock compares nothing (its Sharpe ratio would
+  // be of the costs alone).
+  bool held = false;
+  for (const TCurveResult& r : AResults)
+    if (r.Curve == compared - 1) held = !TStatisticsGrid::NeverHeldAStock(r.Curve, r.Statistics);
   TVevData vev;
-  if (points != FRunPoints.end() && points->second.size() >= 2) {
+  if (held && points != FRunPoints.end() && points->second.size() >= 2) {
     TDateSeries cash, stock;
     CompareBacktest(vev, VeV(), FPlan, points->second, FIndex, FDatabase.Settings().RiskFreeRate, cash, stock);
     for (auto [curve, from] : {std::pair{tcConstCashVeVBenchmark, &cash}, std::pair{tcConstStockVeVBenchmark, &stock}}) {

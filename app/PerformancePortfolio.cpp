@@ -102,6 +102,8 @@ void TPerformancePortfolio::ExportLatest() {
   data.WeightingSet = FLatest.WeightingOptions();
   if (!TPortfolioLatestExport::Execute(data, MyDocumentsPath(), FArea->window())) return;
   try {
+    // The default folder does not exist in a fresh home.
+    ForceDocumentsFolderFor(data.Path);
     ExportLatestPortfolio(data, FLatest);
   } catch (const std::exception& e) {
     QMessageBox box(QMessageBox::Warning, "Orvandel", QString::fromStdString(e.what()),

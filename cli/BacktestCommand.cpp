@@ -227,6 +227,7 @@ int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
   if (!error.empty()) throw std::runtime_error(OneLine(error));
   if (handler.Backtest_EndWeek() < handler.Backtest_StartWeek() || handler.Portfolios().Count() == 0)
     throw std::runtime_error("the back-test period holds no trading dates");
+  if (!handler.AnyStockSelected()) throw std::runtime_error(NoStockPassesError);
 
   const TQuotesDayValues dayValues(quotes);
   TBacktestInput input;

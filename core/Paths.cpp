@@ -71,6 +71,19 @@ std::string MyDocumentsPath() {
   return std::filesystem::is_directory(h + "/Documents", ec) ? h + "/Documents" : h;
 }
 
+bool ForceDocumentsFolderFor(const std::string& AFilePath) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(AFilePath).parent_path().lexically_normal();
+  std::error_code ec;
+  if (folder.empty() || fs::is_directory(folder, ec)) return true;
+  const std::string documents = MyDocumentsPath();
+  if (documents.empty()) return false;
+  // "a/b/" and "a/b" are one folder.
+  if (folder != (fs::path(documents) / "").parent_path().lexically_normal()) return false;
+  fs::create_directories(folder, ec);
+  return fs::is_directory(folder, ec);
+}
+
 std::string MyDefaultDatabaseFolder() { return CommonAppDataPath() + PathDelim + "Pemberholt"; }
 
 std::string MyDefaultDatabasePath() {

@@ -4,11 +4,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "core/Paths.h"
 #include "engine/WatchlistExport.h"
@@ -54,7 +56,8 @@ TExportWatchlist::TExportWatchlist(TPMDatabase& ADb, const std::string& AWatchli
   FError->setStyleSheet("color: red;");
   FError->setWordWrap(true);
   FError->hide();
-  auto* save = new QPushButton("Save", this);
+  FSave = new QPushButton("Save", this);
+  auto* save = FSave;
   auto* cancel = new QPushButton("Cancel", this);
   grid->addWidget(FOne, 0, 0);
   grid->addWidget(FNames, 0, 1, 1, 2);
@@ -97,13 +100,34 @@ void TExportWatchlist::Changed() {
 
 bool TExportWatchlist::SaveClick() {
   std::string error;
+  // The default folder does not exist in a fresh home; the write names a
+  // folder still missing.
+  ForceDocumentsFolderFor(FFile);
   if (TWatchlistExport::Write(FDb, FFile, FID, FInactive->isChecked(), error) < 0) {
-    FError->setText(QString::fromStdString(error));
-    FError->show();
+    ShowError(QString::fromStdString(error));
     return false;
   }
   accept();
   return true;
+}
+
+void TExportWatchlist::ShowError(const QString& AText) {
+  FError->setText(AText);
+  // The dialog took its height while the line was hidden, and a wrapped label
+  // gets no more than that: the text's own lines at the label's width get
+  // reserved, or their tops and bottoms are cut.
+  const QFontMetrics metrics(FError->font());
+  // The line spans the whole row of the grid.
+  const int textWidth = std::max(1, layout()->contentsRect().width());
+  const QRect lines = metrics.boundingRect(QRect(0, 0, textWidth, 0), Qt::TextWordWrap, AText);
+  // The dialog grows by what the line takes, so the wrapped path above keeps its lines.
+  auto* grid = qobject_cast<QGridLayout*>(layout());
+  const int spacing = grid ? std::max(0, grid->verticalSpacing()) : 0;
+  const int before = FError->isHidden() ? 0 : FError->height() + spacing;
+  FError->setMinimumHeight(lines.height() + metrics.descent());
+  FError->show();
+  const int needed = FError->minimumHeight() + spacing;
+  if (needed > before) resize(width(), height() + needed - before);
 }
 
 QString TExportWatchlist::ErrorText() const {

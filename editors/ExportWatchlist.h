@@ -27,12 +27,15 @@ class TExportWatchlist : public QDialog {
   QComboBox* Names() const { return FNames; }
   QRadioButton* AllButton() const { return FAll; }
   QCheckBox* IncludeInactive() const { return FInactive; }
+  QPushButton* SaveButton() const { return FSave; }
+  QLabel* ErrorLabel() const { return FError; }
   QString ErrorText() const;
   // Writes the file; closes on success, shows the error and stays otherwise.
   bool SaveClick();
 
  private:
   void Changed();
+  void ShowError(const QString& AText);
 
   TPMDatabase& FDb;
   std::string FFolder;
@@ -44,6 +47,7 @@ class TExportWatchlist : public QDialog {
   QLabel* FPath;
   QCheckBox* FInactive;
   QLabel* FError;
+  QPushButton* FSave;
 };
 
 }  // namespace orv

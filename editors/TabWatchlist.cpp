@@ -87,7 +87,10 @@ TTabWatchlist::TTabWatchlist(TPMDatabase& ADb, QWidget* AParent) : QWidget(APare
   connect(Button("From S&&P500"), &QPushButton::clicked, this, [this] { ImportSP500(); });
   connect(Button("Export"), &QPushButton::clicked, this, [this] { Export(); });
   connect(Button("From DJIA"), &QPushButton::clicked, this, [this] { ImportDJIA(); });
-  connect(FDA.Select, &QListWidget::currentRowChanged, this, [this] {
+  // The selection, not the current row: a mouse press moves the current row
+  // before it selects, and the arrow keys select before they move it, so only
+  // the selection signal sees the new list selected on both paths.
+  connect(FDA.Select, &QListWidget::itemSelectionChanged, this, [this] {
     if (!FFilling) OnWatchlistSelectChange();
   });
 
@@ -99,8 +102,8 @@ QPushButton* TTabWatchlist::Button(const QString& ACaption) const {
 }
 
 std::string TTabWatchlist::SelectedWatchlist() const {
-  const QListWidgetItem* item = FDA.Select->currentItem();
-  return item && item->isSelected() ? item->text().toStdString() : std::string();
+  const QList<QListWidgetItem*> items = FDA.Select->selectedItems();
+  return items.isEmpty() ? std::string() : items.first()->text().toStdString();
 }
 
 void TTabWatchlist::Init(const std::string& AName) {

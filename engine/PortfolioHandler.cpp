@@ -285,6 +285,12 @@ int TPortfolioHandler::Backtest_EndWeek() const {
   return std::min<int>(FPlan.Backtest.End_Week(), FPortfolios.LastWeek());
 }
 
+bool TPortfolioHandler::AnyStockSelected() const {
+  for (int week = Backtest_StartWeek(), last = Backtest_EndWeek(); week <= last; ++week)
+    if (const TPortfolio* p = FPortfolios.Week(week); p && p->Count() > 0) return true;
+  return false;
+}
+
 bool TPortfolioHandler::LastPortfolio(const TPortfolio*& APortfolio, int& AWeek,
                                       int ABacktestStartWeek) const {
   APortfolio = nullptr;

@@ -23,6 +23,10 @@ class TSnP500;
 // The screening steps in the order they run; the last one is the ranking.
 enum TPortfolioSortAndSelect : int { dsADTL = 0, dsUSP, dsASP, dsMAR, dsTrend, dsSurvival };
 
+// A back test whose rules leave no stock in any week has nothing to draw.
+inline constexpr const char* NoStockPassesError =
+    "No stock passes the screening rules in any week of the back test";
+
 class TPortfolioHandler {
  public:
   // The quotes and the calendar are read, not owned; ADatabase (may be
@@ -55,6 +59,8 @@ class TPortfolioHandler {
 
   int Backtest_StartWeek() const;
   int Backtest_EndWeek() const;
+  // Whether any week of the back test holds a stock (false before a selection).
+  bool AnyStockSelected() const;
   // The last rebalancing week's trading date (start 0: the back-test start).
   bool LastPortfolio(TTradeDate& ADate, int ABacktestStartWeek = 0) const;
   bool LastPortfolio(const TPortfolio*& APortfolio, int& AWeek, int ABacktestStartWeek = 0) const;

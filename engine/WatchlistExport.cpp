@@ -35,6 +35,14 @@ int TWatchlistExport::Write(TPMDatabase& ADb, const std::string& APath, int AId,
                             std::string& AError) {
   TSymbolSortList symbols;
   ADb.WatchlistLoad(symbols, AId, AInclInactive);
+  // An empty file would pass for an export; nothing is written instead.
+  if (symbols.Count() == 0) {
+    TSymbolSortList inactive;
+    if (!AInclInactive) ADb.WatchlistLoad(inactive, AId, true);
+    AError = inactive.Count() > 0 ? "Nothing to export: every stock of the list is inactive"
+                                  : "Nothing to export: no stock of the list has data available";
+    return -1;
+  }
   symbols.Sort(ASC);
   AError = OutputFileRefusal(APath);
   if (!AError.empty()) return -1;

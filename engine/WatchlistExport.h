@@ -19,7 +19,7 @@ class TWatchlistExport {
   // Writes the sorted symbols of watch list AId (-1: every stock with a
   // history) that have a stored history, only the active ones unless
   // AInclInactive. The number written, or -1 with AError when the file could
-  // not be written.
+  // not be written or no symbol is left to write (then no file is written).
   static int Write(TPMDatabase& ADb, const std::string& APath, int AId, bool AInclInactive,
                    std::string& AError);
 };

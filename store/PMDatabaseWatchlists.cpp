@@ -83,6 +83,9 @@ void TPMDatabase::WatchlistDelete(const std::string& AName) {
 bool TPMDatabase::WatchlistGameplans(const std::string& AName, std::vector<std::string>& AList) {
   AList.clear();
   const int id = WatchlistID(AName);
+  // Id 0 is "no list" (a new name, and what the tutorial plans carry): no
+  // plan uses a list that is not stored.
+  if (id == 0) return false;
   auto t = GetUniTable(SqlText("SELECT Name,Watchlist FROM %s;", {T(dtGameplans)}));
   for (; !t->Eof(); t->Next()) {
     TGameplanPart<16> part;

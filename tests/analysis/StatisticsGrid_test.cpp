@@ -138,6 +138,37 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// A wallet curve whose portfolios never held a stock has no figures; the
+// benchmark and the random picks hold none by nature and keep theirs.
+TEST(StatisticsGridTest, CurvesThatNeverHeldAStockShowDashes) {
+  struct {
+    TCurve Curve;
+    std::map<int, std::string> Expected;
+  } const cases[] = {
+      {tcCompFridayEW,
+       {{113, "-"},
+        {114, "-"},
+        {115, "-"},
+        {116, "-"},
+        {117, "-"},
+        {14, "-"},
+        {15, "-"},
+        {16, "-"}}},
+      {tcConstMondayCashEW, {{213, "-"}, {214, "-"}, {215, "- [-]"}, {216, "-"}, {217, "-"}}},
+      {tcConstMondayCashOW, {{233, "-"}, {34, "-"}, {35, "-"}, {36, "-"}}},
+      {tcCompSP500, {{123, "0.53"}, {124, "12.3%"}}},
+      {tcCompRandom500, {{133, "0.53"}, {137, "56.3%"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Curve));
+    TStatisticsGrid grid;
+    TCurveStatistics s = Figures();
+    s.AveragePortfolioSize = 0;
+    grid.WriteCurveStatistics(c.Curve, s, 4, 10);
+    for (const auto& [id, text] : c.Expected) EXPECT_EQ(grid.Text(id), text) << id;
+  }
+}
+
 TEST(StatisticsGridTest, VeVCellsValidAndInsufficient) {
   TStatisticsGrid grid;
   TVevData d;

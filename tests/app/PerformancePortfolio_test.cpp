@@ -8,16 +8,22 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "analysis/ui/CompareCurves.h"
 #include "analysis/ui/PortfolioArea.h"
+#include "analysis/ui/PortfolioLatestExport.h"
 #include "app/Performance.h"
 #include "app/QtUiBridge.h"
 #include "core/ActiveThreadList.h"
+#include "core/Paths.h"
 #include "engine/PlanJson.h"
 #include "engine/Quotes.h"
 #include "engine/QuotesTestDb.h"
@@ -25,6 +31,7 @@
 #include "marketdata/SnP500.h"
 #include "store/PMDatabaseFixture.h"
 #include "store/SymbolLists.h"
+#include "support/ScopedEnv.h"
 
 using namespace orv;
 
@@ -80,6 +87,42 @@ class PerformancePortfolioTest : public orvtest::PMDatabaseTest {
   TSnP500 FIndex;
   TQuotesManager FQuotes;
 };
+
+// "Export as CSV" proposes the documents folder, which a fresh home lacks:
+// the export makes it instead of failing.
+TEST_F(PerformancePortfolioTest, ExportAsCsvIntoTheDefaultFolderOfAFreshHome) {
+  orvtest::TScopedEnv env("ORVANDEL_HOME", FDir.File("fresh-home"));
+  const std::string documents = MyDocumentsPath();
+  ASSERT_FALSE(std::filesystem::exists(documents));
+  TPerformance performance(Db(), FQuotes, FIndex);
+  auto* views = new TPerformancePortfolio(performance);
+  views->Area()->Warn = [](const QString&) {};  // the Monday-data note
+  bool done = false;
+  QObject::connect(&performance, &TPerformance::BacktestDone, [&] { done = true; });
+  ASSERT_EQ(performance.Run(Plan()), "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+  // OK on the export dialog; a message after it tells of a failed write.
+  std::string path, message;
+  QTimer answer;
+  answer.setInterval(5);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* d = qobject_cast<TPortfolioLatestExport*>(modal)) {
+      path = d->SaveAs()->text().toStdString();
+      d->OkClick();
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      message = box->text().toStdString();
+      box->close();
+    }
+  });
+  answer.start();
+  QTest::mouseClick(views->Area()->ExportButton(), Qt::LeftButton);
+  answer.stop();
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(std::filesystem::path(path).parent_path().string(), documents);
+  ASSERT_TRUE(std::filesystem::exists(path)) << path;
+  EXPECT_EQ(orvtest::ReadFileBytes(path).rfind("Gameplan,Wave\n", 0), 0u);
+}
 
 TEST_F(PerformancePortfolioTest, AreaShowsTheLastPortfolioAfterTheBacktest) {
   TPerformance performance(Db(), FQuotes, FIndex);

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -22,6 +24,9 @@
 #include <regex>
 
 #include "app/QtUiBridge.h"
+#include "editors/KovoSelectRange.h"
+#include "editors/TabGameplan.h"
+#include "engine/GameplanStore.h"
 #include "engine/Quotes.h"
 #include "engine/QuotesTestDb.h"
 #include "engine/TrendingStocks.h"
@@ -225,6 +230,50 @@ TEST_F(PerformanceTest, BailOutShowsDashes) {
   for (int id : {143, 144, 145, 146, 147, 153, 26}) EXPECT_EQ(Cell(id), "-") << id;
   // The Friday curve trades free of fees and carries on.
   ExpectCell(113, R"(-?\d+\.\d\d)");
+}
+
+// Trading liquidity of 100000 to 200000 leaves none of the stocks (about 50
+// each) in any week: the Run button ends with the message, as the tab's other
+// failed checks do, and nothing is drawn.
+TEST_F(PerformanceTest, AScreeningThatLeavesNoStockStopsTheRunBeforeDrawing) {
+  TFGameplans plan = Plan("Liquid");
+  GameplanSave(*FDb, plan, true);
+  TTABGameplan tab(*FDb, *FQuotes);
+  std::vector<std::string> messages;
+  tab.OnMessage = [&](TTABGameplan::TMessageKind, const std::string& AText) {
+    messages.push_back(AText);
+  };
+  tab.OnConfirm = [](const std::string&) { return true; };
+  tab.OnRunPerformance = [this](const TFGameplans& APlan) { return FPerformance->Run(APlan); };
+  tab.Init();
+  tab.FPlanSelect->setCurrentIndex(tab.FPlanSelect->findText("Liquid"));
+  ASSERT_EQ(tab.Plan().Name, "Liquid");
+  TKovoSelectRange* adtl = tab.FCRules.ADTL;
+  adtl->Switch()->click();  // the rule's switch sits in a panel that may be folded
+  ASSERT_TRUE(adtl->IsSelected());
+  adtl->MaxEdit()->setValue(200000);
+  adtl->MinEdit()->setValue(100000);
+
+  QTest::mouseClick(tab.RunButton, Qt::LeftButton);
+  EXPECT_EQ(messages, std::vector<std::string>{
+                          "Gameplan error:\n"
+                          "No stock passes the screening rules in any week of the back test\n"
+                          "\n"
+                          "Backtest will abort"});
+  EXPECT_FALSE(FPerformance->HasBacktest());
+  QApplication::processEvents();
+  EXPECT_FALSE(FPerformance->Busy());
+  EXPECT_EQ(FPerformance->ChartSeries(tcCompFridayEW)->count(), 0);
+  EXPECT_EQ(Cell(14), "");
+  EXPECT_EQ(Cell(253), "");
+
+  // Back to the whole list: the same plan runs.
+  adtl->Switch()->click();
+  messages.clear();
+  QTest::mouseClick(tab.RunButton, Qt::LeftButton);
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return FPerformance->CurvesDone(); }, 30000));
+  ExpectCell(14, R"(\d+\.\d)");
 }
 
 TEST_F(PerformanceTest, ShowBoxesHideSeriesAndSurviveARestart) {

@@ -129,6 +129,21 @@ TEST_F(BacktestCommandTest, BadInputEndsInOneLineErrors) {
       {"out not a folder",
        "backtest " + Quoted(FDb) + " --plan " + Plan() + " --out " + Quoted(FDir.File("none")), 1,
        "not a folder"},
+      // Every stock trades far less than the rule asks in every week.
+      {"no stock passes the rules",
+       "backtest " + Quoted(FDb) + " --plan " +
+           Write("liquid.json",
+                 R"({"Name":"p","WatchlistName":"All",
+        "Rules":{"ADTL":{"IsSelected":true,"Min":100000,"Max":200000},"USP":{"IsSelected":false},
+                 "ASP":{"IsSelected":false},"MAR":{"IsSelected":false},"TREND":{"IsSelected":false},
+                 "SurvivalTurns":{"IsSelected":false}},
+        "Risks":{"PFSize":4,"HoldingPeriodWeeks":4},
+        "Backtest":{"InitialCapital":40000,"Start_Date":")" +
+                     TTradeDate::Date(kFirst + 3, 1).AsYahooDateString() + R"(","End_Date":")" +
+                     TTradeDate::Date(kFirst + kWeeks - 1, 5).AsYahooDateString() + "\"}}"),
+       1,
+       "orvandel-cli: backtest: No stock passes the screening rules in any week of the back "
+       "test\n"},
   };
   for (const TCase& c : cases) {
     const TRun r = Run(c.Args);

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include "WatchlistDbFixture.h"
 #include "editors/EditWatchlist.h"
@@ -73,6 +74,43 @@ TEST_F(TabWatchlistTest, InitSelectsTheFirstNameAndShowsItsSymbolsAndCounts) {
   EXPECT_EQ(Counts(), (std::array<int, 4>{4, 2, 1, 1}));
   FTab->Init("Tech");
   EXPECT_EQ(FTab->SelectedWatchlist(), "Tech");
+}
+
+// A click and the arrow keys reach the selection in opposite orders (current
+// row first, or selection first); both must end on the list's symbols.
+TEST_F(TabWatchlistTest, ClicksAndArrowKeysShowTheChosenListsSymbolsAndCounts) {
+  QListWidget* list = FTab->Controls().Select;
+  FTab->resize(700, 400);
+  FTab->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(FTab.get()));
+  const auto click = [&](const QString& AName) {
+    const auto items = list->findItems(AName, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->indexFromItem(items.first())).center());
+  };
+  struct {
+    const char* Name;
+    const char* Details;
+    std::array<int, 4> Counts;
+  } const cases[] = {{"Tech", "AAPL,MSFT,ORCL,ZZZ", {4, 2, 1, 1}},
+                     {"Banks", "BRK.B,JPM", {2, 2, 0, 0}},
+                     {"Tech", "AAPL,MSFT,ORCL,ZZZ", {4, 2, 1, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    click(c.Name);
+    EXPECT_EQ(FTab->SelectedWatchlist(), c.Name);
+    EXPECT_EQ(Details(), c.Details);
+    EXPECT_EQ(Counts(), c.Counts);
+  }
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Up);
+  EXPECT_EQ(FTab->SelectedWatchlist(), "Banks");
+  EXPECT_EQ(Details(), "BRK.B,JPM");
+  EXPECT_EQ(Counts(), (std::array<int, 4>{2, 2, 0, 0}));
+  // A click on the list already shown keeps it.
+  click("Banks");
+  EXPECT_EQ(Details(), "BRK.B,JPM");
 }
 
 TEST_F(TabWatchlistTest, EachSummaryRadioListsOnlyItsClassChecked) {
@@ -163,6 +201,27 @@ TEST_F(TabWatchlistTest, ImportKeepsOneSymbolFromTwinsBlanksAndLongLines) {
   EXPECT_EQ(Stored("Imported"), "AAPL");
   EXPECT_EQ(FTab->SelectedWatchlist(), "Imported");
   EXPECT_EQ(Details(), "AAPL");
+}
+
+// The tutorial plans carry no list (id 0); a list saved under a new name is
+// used by no plan, so the save dialog names none.
+TEST_F(TabWatchlistTest, ImportUnderANewNameNamesNoPlanThatCarriesNoList) {
+  SavePlan("T: SnP500", 0);
+  SavePlan("T: Momentum", 0);
+  const std::string path = FDir.File("Fresh.txt");
+  orvtest::WriteFileBytes(path, "AAPL\nJPM\n");
+  QStringList plans{"not shown"};
+  bool visible = true;
+  TOnModal<TWatchlistSaveOrDelete> save([&](TWatchlistSaveOrDelete* d) {
+    plans = d->Plans();
+    visible = d->PlansVisible();
+    d->OkClick();
+  });
+  EXPECT_EQ(FTab->ImportCSV(path), 2);
+  EXPECT_EQ(save.Runs(), 1);
+  EXPECT_TRUE(plans.isEmpty()) << plans.join(", ").toStdString();
+  EXPECT_FALSE(visible);
+  EXPECT_EQ(Stored("Fresh"), "AAPL,JPM");
 }
 
 TEST_F(TabWatchlistTest, ImportUnderYahooStoresTheProviderSpelling) {

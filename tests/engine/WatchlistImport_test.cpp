@@ -175,9 +175,36 @@ TEST_F(WatchlistStoreTest, ExportWritesSortedSymbolsWithAHistory) {
 }
 
 TEST_F(WatchlistStoreTest, AFailedExportWriteIsReported) {
+  TSymbolSortList symbols;
+  symbols.Add("AAPL");
+  const int id = Db().WatchlistSave("Tech", symbols);
   std::string error;
-  EXPECT_EQ(TWatchlistExport::Write(Db(), FDir.File("no/such/folder/x.txt"), 1, true, error), -1);
-  EXPECT_NE(error, "");
+  EXPECT_EQ(TWatchlistExport::Write(Db(), FDir.File("no/such/folder/x.txt"), id, true, error), -1);
+  EXPECT_EQ(error.rfind("Export error: ", 0), 0u) << error;
+}
+
+// A list of which nothing is left to write says why and leaves no file behind.
+TEST_F(WatchlistStoreTest, AnExportWithNothingToWriteWritesNoFile) {
+  struct {
+    const char* Symbol;
+    bool InclInactive;
+    const char* Error;
+  } const cases[] = {
+      {"ORCL", false, "Nothing to export: every stock of the list is inactive"},
+      {"ZZZ", false, "Nothing to export: no stock of the list has data available"},
+      {"ZZZ", true, "Nothing to export: no stock of the list has data available"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Symbol);
+    TSymbolSortList symbols;
+    symbols.Add(c.Symbol);
+    const int id = Db().WatchlistSave(c.Symbol, symbols);
+    const std::string path = TWatchlistExport::FilePath(FDir.Path().string(), c.Symbol);
+    std::string error;
+    EXPECT_EQ(TWatchlistExport::Write(Db(), path, id, c.InclInactive, error), -1);
+    EXPECT_EQ(error, c.Error);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
 }
 
 }  // namespace

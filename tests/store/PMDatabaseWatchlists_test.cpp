@@ -139,6 +139,10 @@ TEST_F(WatchlistTest, GameplansThatUseTheList) {
   plan.Name = "Uses another";
   setId(FTech + 1);
   Db().GameplanSave(plan, true);
+  // Id 0 is "no list", as the tutorial plans carry it: no name matches it.
+  plan.Name = "Uses none";
+  setId(0);
+  Db().GameplanSave(plan, true);
   // A plan whose watch-list blob has an older size does not count.
   Db().ExecSQL("INSERT INTO Gameplans (idGameplan, Name, Watchlist) VALUES (99, 'Old', ?)",
                TBlobRef{plan.Watchlist.Bytes.data(), 12});
