@@ -605,7 +605,8 @@ void TMainForm::StopReaders() {
 }
 
 bool TMainForm::AskQuit(const QString& ARun) {
-  return QMessageBox::question(this, Caption, ARun + " has not finished!\nAre you sure to quit program?",
+  return QMessageBox::question(this, Caption,
+                               ARun + " has not finished!\nAre you sure to quit program?",
                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
@@ -617,7 +618,8 @@ bool TMainForm::FormCloseQuery() {
     if (!AskQuit("The calculation of optimal weighting factors")) return false;
     if (QPointer<TFormWeighting> run = TFormWeighting::Running()) {
       FCloseRequested = true;
-      connect(run, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &QWidget::close); });
+      connect(run, &QObject::destroyed, this,
+              [this] { QTimer::singleShot(0, this, &QWidget::close); });
       run->Stop();
       return false;
     }
@@ -684,7 +686,9 @@ namespace {
 std::function<bool(const QUrl&)> GOpenUrl;
 }
 
-void TMainForm::SetUrlOpener(std::function<bool(const QUrl&)> AOpen) { GOpenUrl = std::move(AOpen); }
+void TMainForm::SetUrlOpener(std::function<bool(const QUrl&)> AOpen) {
+  GOpenUrl = std::move(AOpen);
+}
 
 void TMainForm::OpenAddress(const std::string& AAddress, QWidget* AParent) {
   const QString address = QString::fromStdString(AAddress);

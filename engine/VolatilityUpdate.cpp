@@ -51,8 +51,8 @@ TVolatilityThread::TVolatilityThread(TPMDatabase& ADatabase, TQuotesManager& AQu
 void TVolatilityThread::Execute() {
   ProgressMax(100);
   FStored = UpdateStoredVolatility(
-      FDatabase, FQuotes, false, FCalculator, [this](const std::string& AText) { SendMessage(AText); },
-      [this] { UpdateProgress(); });
+      FDatabase, FQuotes, false, FCalculator,
+      [this](const std::string& AText) { SendMessage(AText); }, [this] { UpdateProgress(); });
 }
 
 }  // namespace orv

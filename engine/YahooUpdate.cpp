@@ -458,7 +458,8 @@ void TYahooUpdate::OnQuoteUpdateDone() {
 
 void TYahooUpdate::FinalizeWork(std::function<void(const std::string&)> AMessage,
                                 std::shared_ptr<IUiProgressBar>, bool AVolatility) {
-  if (AVolatility && FQuotes) UpdateStoredVolatility(FDatabase, *FQuotes, true, FVolatility, AMessage);
+  if (AVolatility && FQuotes)
+    UpdateStoredVolatility(FDatabase, *FQuotes, true, FVolatility, AMessage);
 }
 
 void TYahooUpdate::StageFinalize() {

@@ -640,7 +640,8 @@ TEST_F(MainFormTest, RefreshComputesStoresAndDrawsTheVolatility) {
   EXPECT_TRUE(tab.Refreshing());
   EXPECT_FALSE(tab.RefreshButton()->isEnabled());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.Refreshing(); }, 60000));
-  EXPECT_TRUE(tab.VolatilityMessage()->text().isEmpty()) << tab.VolatilityMessage()->text().toStdString();
+  EXPECT_TRUE(tab.VolatilityMessage()->text().isEmpty())
+      << tab.VolatilityMessage()->text().toStdString();
   EXPECT_TRUE(tab.VolatilityProgress()->isHidden());
   EXPECT_TRUE(tab.RefreshButton()->isEnabled());
   EXPECT_TRUE(tab.VolatilityEmpty()->isHidden());
@@ -705,8 +706,9 @@ TEST_F(MainFormTest, CloseWhileOptimalWeightingRunsAsksStopsAndThenCloses) {
     const bool finished = TFormWeighting::Execute(ratios, run.Input, false, form.get());
     EXPECT_FALSE(blocked);
     EXPECT_FALSE(tabsEnabled);  // the window takes no other input meanwhile
-    EXPECT_EQ(asked, "The calculation of optimal weighting factors has not finished!\n"
-                     "Are you sure to quit program?");
+    EXPECT_EQ(asked,
+              "The calculation of optimal weighting factors has not finished!\n"
+              "Are you sure to quit program?");
     EXPECT_FALSE(closed);  // never while the run is still on the stack
     EXPECT_EQ(finished, !quit);
     EXPECT_TRUE(form->Tabs()->isEnabled());
@@ -724,7 +726,8 @@ TEST_F(MainFormTest, CloseWhileOptimalWeightingRunsAsksStopsAndThenCloses) {
 }
 
 TEST_F(MainFormTest, HelpAddressesShowTheAddressWhenNoBrowserStarts) {
-  orvtest::TScopedEnv manual("ORVANDEL_URL_VENDOR_MANUAL", std::string("http://127.0.0.1:9/manual.pdf"));
+  orvtest::TScopedEnv manual("ORVANDEL_URL_VENDOR_MANUAL",
+                             std::string("http://127.0.0.1:9/manual.pdf"));
   auto form = Start();
   QAction* action = nullptr;
   for (QAction* a : form->HelpMenu()->actions())

@@ -17,7 +17,8 @@ struct TWeightingInput {
   TWeightingInput() {
     Calendar(Index, kWeek + Weeks + 5);
     for (int m = 0; m < 6; ++m)
-      for (int i = 0; i <= Weeks + 1; ++i) Quotes.Price(m, kWeek + i, 30 + 5 * m + 4 * std::sin(0.8 * i + m));
+      for (int i = 0; i <= Weeks + 1; ++i)
+        Quotes.Price(m, kWeek + i, 30 + 5 * m + 4 * std::sin(0.8 * i + m));
     orv::TFGameplans plan = Plan(3, 2, orv::ttLong, 30000, kWeek + 8, kWeek + Weeks - 1);
     plan.Risks.Weighting.IsSelected = true;
     plan.Risks.Weighting.StartDate = orv::TTradeDate::Date(kWeek, 1);

@@ -245,10 +245,10 @@ TEST_F(BackupDialog, RestoreBringsBackADeletedGamePlanAfterStoppingWorkers) {
   d->btnRestore->click();
   ASSERT_TRUE(WaitDone(*d));
   EXPECT_TRUE(FErrors.empty()) << FErrors.front();
-  EXPECT_EQ(FQuestions, std::vector<std::string>{"Replace the current database with the backup of " +
-                                                 date +
-                                                 " (with Momentum)? A backup of the current state "
-                                                 "is made first."});
+  EXPECT_EQ(FQuestions,
+            std::vector<std::string>{"Replace the current database with the backup of " + date +
+                                     " (with Momentum)? A backup of the current state "
+                                     "is made first."});
   EXPECT_EQ(FEvents, (std::vector<std::string>{"before", "after"}));
   EXPECT_TRUE(FBeforeSawWorkersStopped);
   EXPECT_TRUE(PlanExists("Momentum"));
@@ -312,8 +312,9 @@ TEST_F(BackupDialog, FailedBackupOfTheCurrentStateRestoresNothing) {
   d->btnRestore->click();
   ASSERT_TRUE(WaitDone(*d));
   EXPECT_EQ(d->labelRestore->text(), "Restore error");
-  EXPECT_EQ(FErrors, std::vector<std::string>{
-                         "Nothing was restored: the backup of the current database failed: disk full"});
+  EXPECT_EQ(FErrors,
+            std::vector<std::string>{
+                "Nothing was restored: the backup of the current database failed: disk full"});
   EXPECT_TRUE(FEvents.empty());
   EXPECT_EQ(FDb.get(), before);
   EXPECT_TRUE(PlanExists("Current"));
