@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeZone>
@@ -21,6 +23,10 @@
 #include <string>
 
 #include "app/MainRules.h"
+#include "core/ActiveThread.h"
+#include "core/ui/QtControls.h"
+#include "engine/Quotes.h"
+#include "engine/VolatilityUpdate.h"
 #include "marketdata/SnP500.h"
 #include "store/PMDatabase.h"
 #include "store/SymbolLists.h"
@@ -154,12 +160,31 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
 
   FStocksChart = MakeChart("Stocks with historical data", "yyyy");
   FVolatilityChart = MakeChart("Volatility of 500 random picks (Scarcity of profits)", "dd/MMM/yy");
-  FVolatilityEmpty = new QLabel("No volatility stored yet.");
+  FVolatilityEmpty = new QLabel("No volatility stored yet: \"Refresh\" computes it.");
   FVolatilityEmpty->setObjectName("VolatilityEmpty");
   FVolatilityEmpty->setTextFormat(Qt::PlainText);
   FVolatilityEmpty->setStyleSheet("color: gray; background: transparent;");
   FVolatilityEmpty->hide();
   (new QVBoxLayout(FVolatilityChart->viewport()))->addWidget(FVolatilityEmpty, 0, Qt::AlignCenter);
+  // Under the chart: the worker's message and progress, then "Refresh".
+  FVolatilityRow = new QWidget;
+  FVolatilityRow->setObjectName("VolatilityRow");
+  auto* volatilityRow = new QHBoxLayout(FVolatilityRow);
+  volatilityRow->setContentsMargins(0, 0, 0, 0);
+  FVolatilityMessage = new QLabel;
+  FVolatilityMessage->setObjectName("VolatilityMessage");
+  FVolatilityMessage->setTextFormat(Qt::PlainText);
+  FVolatilityProgress = new QProgressBar;
+  FVolatilityProgress->setObjectName("VolatilityProgress");
+  FVolatilityProgress->setRange(0, 100);
+  FVolatilityProgress->setMaximumWidth(240);
+  FVolatilityProgress->hide();
+  FRefresh = new QPushButton("Refresh");
+  FRefresh->setObjectName("VolatilityRefresh");
+  volatilityRow->addWidget(FVolatilityMessage, 1);
+  volatilityRow->addWidget(FVolatilityProgress);
+  volatilityRow->addWidget(FRefresh);
+  connect(FRefresh, &QPushButton::clicked, this, [this] { RefreshVolatility(); });
 
   // The tutorials: buttons on top, then one read-only check box per plan,
   // checked while the plan is stored.
@@ -230,6 +255,7 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   auto* right = new QVBoxLayout;
   right->addWidget(FStocksChart, 1);
   right->addWidget(FVolatilityChart, 1);
+  right->addWidget(FVolatilityRow);
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(left, 0);
   layout->addLayout(right, 1);
@@ -245,9 +271,10 @@ QLineEdit* TDataCollectionTab::Field(const QString& AName) const {
   return findChild<QLineEdit*>(AName);
 }
 
-void TDataCollectionTab::Init(TPMDatabase& ADatabase, TSnP500& ASnP500) {
+void TDataCollectionTab::Init(TPMDatabase& ADatabase, TSnP500& ASnP500, TQuotesManager* AQuotes) {
   FDatabase = &ADatabase;
   FSnP500 = &ASnP500;
+  FQuotes = AQuotes;
   Done();
   FDatabase = &ADatabase;
   RefreshYahooUpdateInfo(false);
@@ -259,6 +286,8 @@ void TDataCollectionTab::Init(TPMDatabase& ADatabase, TSnP500& ASnP500) {
     LoadVolatilityChart();
     FStocksChart->show();
     FVolatilityChart->show();
+    FVolatilityRow->show();
+    FRefresh->setEnabled(FQuotes && !FRefreshing);
   }
   FRadios[wsNotActive]->setChecked(true);
   FTutorials = std::make_unique<TTutorials>(
@@ -294,6 +323,7 @@ void TDataCollectionTab::ClearCharts() {
   SeriesOf(FVolatilityChart)->clear();
   FStocksChart->hide();
   FVolatilityChart->hide();
+  FVolatilityRow->hide();
 }
 
 void TDataCollectionTab::RefreshYahooUpdateInfo(bool AClear) {
@@ -379,6 +409,53 @@ void TDataCollectionTab::LoadVolatilityChart() {
   }
   FVolatilityEmpty->hide();
   SetPoints(FVolatilityChart, points, 0);
+}
+
+void TDataCollectionTab::RefreshVolatility() {
+  // Only with a stored quote history, one run at a time.
+  TTradeDate start, end;
+  if (!FDatabase || !FSnP500 || !FQuotes || FRefreshing ||
+      !FDatabase->QuotesHistoryPeriod(start, end) || !start.IsValid())
+    return;
+  FRefreshing = true;
+  FRefresh->setEnabled(false);
+  FVolatilityMessage->clear();
+  FVolatilityProgress->setValue(0);
+  FVolatilityProgress->show();
+  QPointer<TDataCollectionTab> self(this);
+  // The end event also runs when a close or a back test stops the worker
+  // first (they wait for it): the chart is redrawn from what was stored.
+  TActiveThread::StartNew<TVolatilityThread>(
+      *FDatabase, *FQuotes, RandomPicksVolatility(*FDatabase, *FSnP500),
+      [self](TActiveThread* AThread) {
+        if (!self) return;
+        auto* thread = static_cast<TVolatilityThread*>(AThread);
+        std::string error;
+        if (AThread->FatalException()) {
+          try {
+            std::rethrow_exception(AThread->FatalException());
+          } catch (const std::exception& e) {
+            error = e.what();
+          } catch (...) {
+            error = "unknown failure";
+          }
+        } else if (!thread->Stored()) {
+          error = self->FQuotes->LoadError().empty() ? "No volatility could be computed."
+                                                     : self->FQuotes->LoadError();
+        }
+        self->OnVolatilityDone(thread->Stored(), error);
+      },
+      std::make_shared<TQtLabel>(FVolatilityMessage),
+      std::make_shared<TQtProgressBar>(FVolatilityProgress));
+}
+
+void TDataCollectionTab::OnVolatilityDone(bool AStored, const std::string& AError) {
+  FRefreshing = false;
+  FVolatilityProgress->hide();
+  FVolatilityMessage->setText(AStored ? QString() : QString::fromStdString(AError));
+  FRefresh->setEnabled(FQuotes != nullptr);
+  // A tab left meanwhile shows it when it opens again.
+  if (FDatabase && !FVolatilityChart->isHidden()) LoadVolatilityChart();
 }
 
 }  // namespace orv

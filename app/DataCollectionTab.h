@@ -19,12 +19,14 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
 namespace orv {
 
 class TPMDatabase;
+class TQuotesManager;
 class TSnP500;
 
 class TDataCollectionTab : public QWidget {
@@ -36,8 +38,9 @@ class TDataCollectionTab : public QWidget {
   TDataCollectionTab(std::function<void(bool, const QString&)> AOnUpdateAvailable,
                      std::function<void()> AOnAskEndDate, QWidget* AParent = nullptr);
 
-  // Opening the tab: dates, counters, charts; "Not active" checked.
-  void Init(TPMDatabase& ADatabase, TSnP500& ASnP500);
+  // Opening the tab: dates, counters, charts; "Not active" checked. "Refresh"
+  // loads AQuotes (the window's quotes manager; without it there is none).
+  void Init(TPMDatabase& ADatabase, TSnP500& ASnP500, TQuotesManager* AQuotes = nullptr);
   // Leaving it: radios unchecked, list emptied, charts hidden and emptied.
   void Done();
   // The provider's last date or the index series changed.
@@ -56,6 +59,12 @@ class TDataCollectionTab : public QWidget {
   QChartView* VolatilityChart() const { return FVolatilityChart; }
   // The note shown over the volatility chart while nothing is stored.
   QLabel* VolatilityEmpty() const { return FVolatilityEmpty; }
+  // "Refresh" under the volatility chart, with the message and progress of its worker.
+  QPushButton* RefreshButton() const { return FRefresh; }
+  QLabel* VolatilityMessage() const { return FVolatilityMessage; }
+  QProgressBar* VolatilityProgress() const { return FVolatilityProgress; }
+  // The volatility worker runs (it goes on when the tab is left).
+  bool Refreshing() const { return FRefreshing; }
   QGroupBox* HistoryGroup() const { return FHistoryGroup; }
   QGroupBox* TutorialsGroup() const { return FTutorialsGroup; }
   QCheckBox* TutorialBox(int ATutorial) const { return FTutorialBoxes[ATutorial]; }
@@ -82,6 +91,9 @@ class TDataCollectionTab : public QWidget {
   void ShowSummaryItem(TWatchlistSummaryItem AItem);
   bool LoadStocksChart();
   void LoadVolatilityChart();
+  // "Refresh": computes and stores the volatility on a worker, then redraws.
+  void RefreshVolatility();
+  void OnVolatilityDone(bool AStored, const std::string& AError);
   void ClearCharts();
   void ShowTutorials(const TTutorialStates& AStates);
 
@@ -89,7 +101,9 @@ class TDataCollectionTab : public QWidget {
   std::function<void()> FOnAskEndDate;
   TPMDatabase* FDatabase = nullptr;
   TSnP500* FSnP500 = nullptr;
+  TQuotesManager* FQuotes = nullptr;
   TTradeDate FHistoryEnd;
+  bool FRefreshing = false;
 
   QGroupBox* FHistoryGroup;
   QLineEdit* FStarts;
@@ -106,6 +120,10 @@ class TDataCollectionTab : public QWidget {
   QChartView* FStocksChart;
   QChartView* FVolatilityChart;
   QLabel* FVolatilityEmpty;
+  QWidget* FVolatilityRow;
+  QLabel* FVolatilityMessage;
+  QProgressBar* FVolatilityProgress;
+  QPushButton* FRefresh;
   QGroupBox* FTutorialsGroup;
   QPushButton* FTutorialLoad;
   QPushButton* FTutorialRemove;

@@ -35,6 +35,7 @@
 #include "core/ActiveThreadList.h"
 #include "core/Addresses.h"
 #include "engine/Quotes.h"
+#include "engine/ui/FormWeighting.h"
 #include "engine/ui/UpgradeVersion.h"
 #include "marketdata/NetFile.h"
 #include "marketdata/SnP500.h"
@@ -278,7 +279,9 @@ void TMainForm::FreeGameplanTab() {
 void TMainForm::WireGameplanTab() {
   // "Run" ends on the performance tab, which the run itself makes visible.
   FGameplanTab->OnRunPerformance = [this](const TFGameplans& APlan) {
-    return FPerformance ? FPerformance->Run(APlan) : std::string();
+    const std::string error = FPerformance ? FPerformance->Run(APlan) : std::string();
+    // Stopped because the user closes the window: no report, the window goes.
+    return FCloseRequested ? std::string() : error;
   };
   FGameplanTab->OnClearPerformance = [this] {
     if (FPerformance) FPerformance->Clear();
@@ -343,12 +346,10 @@ void TMainForm::CreateMenus() {
 
   FHelpMenu = menuBar()->addMenu("&Help");
   FHelpMenu->setObjectName("HelpMenu");
-  connect(FHelpMenu->addAction("Manual"), &QAction::triggered, this, [] {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(TAddresses::VendorManual())));
-  });
-  connect(FHelpMenu->addAction("Pemberholt Homepage"), &QAction::triggered, this, [] {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(TAddresses::VendorHomePage())));
-  });
+  connect(FHelpMenu->addAction("Manual"), &QAction::triggered, this,
+          [this] { OpenAddress(TAddresses::VendorManual(), this); });
+  connect(FHelpMenu->addAction("Pemberholt Homepage"), &QAction::triggered, this,
+          [this] { OpenAddress(TAddresses::VendorHomePage(), this); });
   connect(FHelpMenu->addAction("Check for new version"), &QAction::triggered, this,
           [this] { CheckForNewVersion(this); });
   FHelpMenu->addSeparator();
@@ -586,7 +587,7 @@ void TMainForm::TabControl1Change(int AIndex) {
   }
   FActiveTab = AIndex;
   if (AIndex == tabData)
-    FDataTab->Init(*FDatabase, *FSnP500);
+    FDataTab->Init(*FDatabase, *FSnP500, FQuotes.get());
   else if (AIndex == tabWatchlist && FWatchlistTab)
     FWatchlistTab->Init();
   else if (AIndex == tabGameplan && FGameplanTab) {
@@ -603,15 +604,30 @@ void TMainForm::StopReaders() {
   ActiveThreadList().KillAll();
 }
 
+bool TMainForm::AskQuit(const QString& ARun) {
+  return QMessageBox::question(this, Caption,
+                               ARun + " has not finished!\nAre you sure to quit program?",
+                               QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
 bool TMainForm::FormCloseQuery() {
+  if (TFormWeighting::Running()) {
+    if (FCloseRequested) return false;  // asked already; the run is stopping
+    // The run is on the stack below this question: it is stopped, and the
+    // window closes once its progress window is gone.
+    if (!AskQuit("The calculation of optimal weighting factors")) return false;
+    if (QPointer<TFormWeighting> run = TFormWeighting::Running()) {
+      FCloseRequested = true;
+      connect(run, &QObject::destroyed, this,
+              [this] { QTimer::singleShot(0, this, &QWidget::close); });
+      run->Stop();
+      return false;
+    }
+  }
   if (ActiveThreadList().Count() > 0) {
     const bool unfinished =
         FDatabase && FDatabase->Initialized() && FDatabase->Updates_State() != usDone;
-    if (unfinished && QMessageBox::question(
-                          this, Caption,
-                          "Update historical data has not finished!\nAre you sure to quit program?",
-                          QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-      return false;
+    if (unfinished && !AskQuit("Update historical data")) return false;
     ActiveThreadList().DlgCloseAll(false);
   }
   // The dialog gives up after 5 seconds; nothing is freed while a worker runs.
@@ -665,6 +681,28 @@ void TMainForm::FormDestroy() {
 }
 
 // ---- dialogs
+
+namespace {
+std::function<bool(const QUrl&)> GOpenUrl;
+}
+
+void TMainForm::SetUrlOpener(std::function<bool(const QUrl&)> AOpen) {
+  GOpenUrl = std::move(AOpen);
+}
+
+void TMainForm::OpenAddress(const std::string& AAddress, QWidget* AParent) {
+  const QString address = QString::fromStdString(AAddress);
+  const QUrl url(address);
+  if (GOpenUrl ? GOpenUrl(url) : QDesktopServices::openUrl(url)) return;
+  // Without a browser the user gets the address to open elsewhere.
+  QMessageBox box(QMessageBox::Information, Caption,
+                  "No web browser could be started. The address is:\n" + address, QMessageBox::Ok,
+                  AParent);
+  box.setObjectName("AddressMessage");
+  box.setTextFormat(Qt::PlainText);
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  box.exec();
+}
 
 void TMainForm::ShowAbout(QWidget* AParent) {
   QDialog dlg(AParent);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@ class QMenu;
 class QProgressBar;
 class QTabWidget;
 class QTimer;
+class QUrl;
 
 namespace orv {
 
@@ -86,6 +88,8 @@ class TMainForm : public QMainWindow {
   // series and waits until none is left: before those are rebuilt or freed.
   void StopReaders();
   // The close question: true when the window may close (workers then stopped).
+  // While the optimal weighting factors are computed it asks, stops them and
+  // answers false; the window closes by itself once they have stopped.
   bool FormCloseQuery();
 
   // The first activation collects a never-collected database and resumes
@@ -99,6 +103,10 @@ class TMainForm : public QMainWindow {
   QMenu* ProviderMenu() const { return FProviderMenu; }
 
   static void ShowAbout(QWidget* AParent);
+  // Opens AAddress in the browser; when none starts, a message shows the address.
+  static void OpenAddress(const std::string& AAddress, QWidget* AParent);
+  // Replaces the desktop's URL opener (tests); an empty one restores it.
+  static void SetUrlOpener(std::function<bool(const QUrl&)> AOpen);
   static void CheckForNewVersion(QWidget* AParent);
 
  protected:
@@ -123,6 +131,8 @@ class TMainForm : public QMainWindow {
   void FormDestroy();
   void OnSP500EndDateChange();
   void SetUpdateLabel(bool AVisible, const QString& AText);
+  // "<ARun> has not finished!" and whether the user quits anyway.
+  bool AskQuit(const QString& ARun);
 
   std::unique_ptr<TPMStatus> FStatus;
   std::unique_ptr<TPMDatabase> FDatabase;
@@ -144,6 +154,7 @@ class TMainForm : public QMainWindow {
   int FActiveTab = tabMain;
   bool FActivated = false;
   bool FDestroyed = false;
+  bool FCloseRequested = false;  // a close waits for a stopping run
   int FTimerInterval = LogoMilliseconds;
   unsigned FDatabaseGeneration = 0;
   int FDroppedEndDates = 0;

@@ -11,7 +11,6 @@
 #include "engine/DatabaseUpgrade.h"
 #include "engine/Quotes.h"
 #include "engine/QuoteUpdate.h"
-#include "engine/Random500.h"
 #include "marketdata/Catalogue.h"
 #include "marketdata/Constituents.h"
 #include "marketdata/SnP500.h"
@@ -100,13 +99,7 @@ TYahooUpdate::TYahooUpdate(TPMDatabase& ADatabase, TQuotesManager* AQuotes, TSnP
       FView(AView),
       FUpgradeCheck(DefaultUpgradeCheck),
       FAlive(std::make_shared<bool>(true)) {
-  // 500 random picks a week, x as year with fraction (as the chart reads it).
-  FVolatility = [this](TQuotesManager& AQuotes, int AFirstWeek, int ALastWeek,
-                       TPointSeries& ASeries) {
-    TRandom500 random(AQuotes, FSnP500, AFirstWeek, ALastWeek, 500,
-                      std::max(1, FDatabase.Settings().VolatilitySmoothing));
-    return random.Volatility(&ASeries, nullptr, true);
-  };
+  FVolatility = RandomPicksVolatility(FDatabase, FSnP500);
 }
 
 TYahooUpdate::~TYahooUpdate() = default;
@@ -465,20 +458,8 @@ void TYahooUpdate::OnQuoteUpdateDone() {
 
 void TYahooUpdate::FinalizeWork(std::function<void(const std::string&)> AMessage,
                                 std::shared_ptr<IUiProgressBar>, bool AVolatility) {
-  if (AVolatility && FQuotes) {
-    FQuotes->Clear();
-    FQuotes->Initialize(&FDatabase);
-    FQuotes->Load([&](const std::string& AText) { AMessage(AText); });
-    AMessage("Calculating volatility");
-    TTradeDate start, end;
-    TPointSeries series;
-    if (FQuotes->DataAvailable() == qdNormal && FDatabase.QuotesHistoryPeriod(start, end) &&
-        start.IsValid() && FVolatility &&
-        FVolatility(*FQuotes, start.Week(), end.Week(), series)) {
-      AMessage("Saving volatility data");
-      FDatabase.VolatilitySave(series);
-    }
-  }
+  if (AVolatility && FQuotes)
+    UpdateStoredVolatility(FDatabase, *FQuotes, true, FVolatility, AMessage);
 }
 
 void TYahooUpdate::StageFinalize() {

@@ -17,6 +17,7 @@
 #include "core/Provider.h"
 #include "core/TradeDate.h"
 #include "core/UiControls.h"
+#include "engine/VolatilityUpdate.h"
 #include "store/PointSeries.h"
 #include "store/UpdateRecords.h"
 
@@ -56,10 +57,6 @@ public:
   virtual std::shared_ptr<IUiLabel> MessageLabel();
 };
 
-// Computes the volatility series of random picks between two weeks from the
-// loaded quotes manager; false when it cannot.
-using TVolatilityCalculator = std::function<bool(TQuotesManager& AQuotes, int AFirstWeek,
-                                                 int ALastWeek, TPointSeries& ASeries)>;
 // Brings an older database to the current tables before a collection writes
 // into it; false with AError when that failed.
 using TUpgradeCheck = std::function<bool(TPMDatabase& ADatabase, std::string& AError)>;

@@ -218,10 +218,13 @@ int TRestoreList::FreeID() const {
   }
 }
 
-bool TRestoreList::Maximize(std::string& AError) {
+bool TRestoreList::Maximize(std::string& AError, int AKeepId) {
   AError.clear();
-  while (Count() > MaxCount)
-    if (!Delete(Count() - 1, AError)) return false;
+  while (Count() > MaxCount) {
+    int oldest = Count() - 1;
+    if (FItems[static_cast<size_t>(oldest)].Id == AKeepId) --oldest;
+    if (!Delete(oldest, AError)) return false;
+  }
   return true;
 }
 

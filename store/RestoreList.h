@@ -66,9 +66,10 @@ class TRestoreList {
   // The smallest positive id neither listed nor taken by a file of that name
   // (under the current or the older naming).
   int FreeID() const;
-  // Deletes the oldest backups (files included) beyond MaxCount; false (with
-  // AError) when a file could not be deleted.
-  bool Maximize(std::string& AError);
+  // Deletes the oldest backups (files included) beyond MaxCount, never the
+  // one of id AKeepId (a backup just restored); false (with AError) when a
+  // file could not be deleted.
+  bool Maximize(std::string& AError, int AKeepId = 0);
 
   const std::string& DatabasePath() const { return FDatabasePath; }
   std::string Directory() const { return BackupDirectoryOf(FDatabasePath); }

@@ -1,11 +1,14 @@
 #include "engine/ui/FormWeighting.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "core/ui/QtControls.h"
 #include "engine/WeightingFactors.h"
@@ -52,10 +55,49 @@ TFormWeighting::TFormWeighting(TOWRatios& ARatios, const TBacktestInput& AInput,
 // Stops and waits for a computation still running (the window was never shown).
 TFormWeighting::~TFormWeighting() { FFactors.reset(); }
 
+namespace {
+QPointer<TFormWeighting> GRunning;
+}
+
+TFormWeighting* TFormWeighting::Running() { return GRunning.data(); }
+
 bool TFormWeighting::Execute(TOWRatios& ARatios, const TBacktestInput& AInput, bool Silent, QWidget* AParent) {
   TFormWeighting dialog(ARatios, AInput, Silent, AParent);
-  if (!dialog.FDone) dialog.exec();
+  if (!dialog.FDone) dialog.RunUntilDone();
   return dialog.Finished();
+}
+
+int TFormWeighting::RunUntilDone() {
+  // Modal to the program, the window would keep the platform's close request
+  // from the owner, which could then neither ask nor close: the other windows
+  // take no input instead.
+  std::vector<QPointer<QWidget>> blocked;
+  auto block = [&blocked](QWidget* AWidget) {
+    if (!AWidget->isEnabled()) return;
+    AWidget->setEnabled(false);
+    blocked.emplace_back(AWidget);
+  };
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (owner)
+    for (QWidget* w : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (!w->isWindow()) block(w);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != owner && w != this && w->isVisible()) block(w);
+  const QPointer<TFormWeighting> previous = GRunning;
+  GRunning = this;
+  setModal(false);
+  show();
+  QEventLoop loop;
+  connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+  if (!FDone) loop.exec(QEventLoop::DialogExec);
+  GRunning = previous;
+  for (const QPointer<QWidget>& w : blocked)
+    if (w) w->setEnabled(true);
+  return result();
+}
+
+void TFormWeighting::Stop() {
+  if (!FDone && FFactors) FFactors->Abort();
 }
 
 void TFormWeighting::Done(bool AFinished) {

@@ -27,9 +27,13 @@ class TFormWeighting : public QDialog {
 
   // Runs the computation into ARatios behind the window (compact with the
   // progress bar only when Silent). True when it finished without abort;
-  // after an abort ARatios is empty.
+  // after an abort ARatios is empty. The window is not modal: AParent's
+  // window (and every other window) takes no input meanwhile, but its close
+  // button stays live, so that the owner can ask and Stop (see Running).
   static bool Execute(TOWRatios& ARatios, const TBacktestInput& AInput, bool Silent,
                       QWidget* AParent = nullptr);
+  // The window Execute shows now, if any.
+  static TFormWeighting* Running();
 
   // Starts the computation at once; AInput's portfolios and environment must
   // outlive the window.
@@ -40,6 +44,8 @@ class TFormWeighting : public QDialog {
   QLabel* Message() const { return FMessage; }
   QProgressBar* Progress() const { return FProgress; }
   bool Finished() const { return FFinished; }
+  // Stops the computation without asking; the window closes once it stopped.
+  void Stop();
   // Asks the stop question; a yes/no message box unless replaced (tests).
   std::function<bool(const QString&)> Confirm;
 
@@ -50,6 +56,8 @@ class TFormWeighting : public QDialog {
 
  private:
   void Done(bool AFinished);
+  // Shows the window until the computation ends; answers the dialog's result.
+  int RunUntilDone();
   void AskStop();
 
   QLabel* FMessage;

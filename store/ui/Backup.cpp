@@ -28,6 +28,8 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int RowHeight = 21;
+constexpr const char* PreRestoreBackupError =
+    "Nothing was restored: the backup of the current database failed: ";
 
 }  // namespace
 
@@ -307,6 +309,11 @@ void TBackup::RestoreSelected() {
     ShowError(Q("Backup file " + FBackupRestoreData.Path + " not found."));
     return;
   }
+  const std::string date = BackupDateText(info.Datum);
+  if (!Confirm(Q("Replace the current database with the backup of " + date +
+                 (info.Comment.empty() ? std::string() : " (" + info.Comment + ")") +
+                 "? A backup of the current state is made first.")))
+    return;
   SetWaiting(true);
   // Workers read what a restore frees (quotes, index series): they stop first.
   ActiveThreadList().DlgCloseAll(false);
@@ -314,6 +321,39 @@ void TBackup::RestoreSelected() {
     RestoreFailed("Running tasks could not be stopped; nothing was restored.");
     return;
   }
+  // The current state is kept as a backup of its own before anything is replaced.
+  TPMDatabase* db = FBinding.Database ? FBinding.Database->get() : nullptr;
+  if (!db) {
+    RestoreFailed("No database is open; nothing was restored.");
+    return;
+  }
+  FRestorelist.Load(false);
+  TRestore current;
+  current.Id = FRestorelist.FreeID();
+  current.Path = BackupFilePath(FDatabasePath, current.Id);
+  current.Info.Comment = "Before restore of " + date;
+  try {
+    db->RestoreSave(current.Info);
+  } catch (const std::exception& e) {
+    RestoreFailed(std::string(PreRestoreBackupError) + e.what());
+    return;
+  }
+  const std::string target = current.Path;
+  TCopyProgress progress = CopyProgress;
+  TCopyDeleteThread::Create(
+      [this](TActiveThread* ASender) {
+        const std::string error = static_cast<TCopyDeleteThread*>(ASender)->Error();
+        if (!error.empty())
+          RestoreFailed(PreRestoreBackupError + error);
+        else
+          StartRestoreCopy();
+      },
+      [db, target, progress](std::string& AError) {
+        return MakeBackupFile(*db, target, AError, progress);
+      });
+}
+
+void TBackup::StartRestoreCopy() {
   FJob = std::make_unique<TRestoreJob>(FDatabasePath, FBackupRestoreData);
   TRestoreJob* job = FJob.get();
   TCopyProgress progress = CopyProgress;
@@ -324,8 +364,18 @@ void TBackup::RestoreSelected() {
       [job, progress](std::string& AError) { return job->Prepare(AError, progress); });
 }
 
+void TBackup::TrimBackups() {
+  // The backup made before the restore may be one too many; the one
+  // restored stays.
+  FRestorelist.Load(false);
+  std::string error;
+  if (!FRestorelist.Maximize(error, FBackupRestoreData.Id)) ShowError(Q(error));
+  UpdateGrid();
+}
+
 void TBackup::RestoreFailed(const std::string& AError) {
   FJob.reset();
+  TrimBackups();
   SetWaiting(false);
   ShowError(Q(AError));
   labelRestore->setText("Restore error");
@@ -363,6 +413,7 @@ void TBackup::OnRestoreCopied(const std::string& AError) {
   }
   FJob.reset();
   Update();
+  TrimBackups();
   if (db && FBinding.OnAfterRestore) FBinding.OnAfterRestore(*db);
   SetWaiting(false);
   if (!ok) {

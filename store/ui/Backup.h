@@ -78,6 +78,10 @@ class TBackup : public QDialog {
   void MakeBackup();
   void OnBackupDone(const std::string& AError);
   void RestoreSelected();
+  // The backup of the current state is made: the chosen one is copied in.
+  void StartRestoreCopy();
+  // Keeps at most TRestoreList::MaxCount backups, the one restored among them.
+  void TrimBackups();
   void OnRestoreCopied(const std::string& AError);
   void RestoreFailed(const std::string& AError);
   void Update();

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QUrl>
 #include <QTimeZone>
 #include <QTimer>
 #include <atomic>
@@ -38,7 +40,9 @@
 #include "editors/TabGameplan.h"
 #include "editors/TabWatchlist.h"
 #include "engine/Quotes.h"
+#include "engine/ui/FormWeighting.h"
 #include "engine/ui/UpgradeVersion.h"
+#include "engine/ui/WeightingInput.h"
 #include "marketdata/SnP500.h"
 #include "marketdata/SnP500Update.h"
 #include "store/KovoTables.h"
@@ -618,4 +622,140 @@ TEST_F(MainFormTest, HistoriesWithoutACollectionRecordAreNotCollectedAgain) {
   EXPECT_EQ(form->Database().TableSize(TDBTables::dtCompanyHistory), histories);
   FireTimer(*form);
   EXPECT_EQ(form->DataTab()->Counter(wsSize)->text(), "3");
+}
+
+TEST_F(MainFormTest, RefreshComputesStoresAndDrawsTheVolatility) {
+  auto form = Start();
+  WaitForWorkers();
+  FireTimer(*form);
+  TDataCollectionTab& tab = *form->DataTab();
+  auto* series = static_cast<QLineSeries*>(tab.VolatilityChart()->chart()->series().front());
+  ASSERT_EQ(form->Database().TableSize(TDBTables::dtVolatility), 0);
+  EXPECT_TRUE(tab.VolatilityEmpty()->isVisible());
+  ASSERT_EQ(tab.RefreshButton()->text(), "Refresh");
+  ASSERT_TRUE(tab.RefreshButton()->isVisible());
+  ASSERT_TRUE(tab.RefreshButton()->isEnabled());
+
+  QTest::mouseClick(tab.RefreshButton(), Qt::LeftButton);
+  // The work runs on a worker: the window goes on meanwhile.
+  EXPECT_TRUE(tab.Refreshing());
+  EXPECT_FALSE(tab.RefreshButton()->isEnabled());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.Refreshing(); }, 60000));
+  EXPECT_TRUE(tab.VolatilityMessage()->text().isEmpty())
+      << tab.VolatilityMessage()->text().toStdString();
+  EXPECT_TRUE(tab.VolatilityProgress()->isHidden());
+  EXPECT_TRUE(tab.RefreshButton()->isEnabled());
+  EXPECT_TRUE(tab.VolatilityEmpty()->isHidden());
+  const int stored = form->Database().TableSize(TDBTables::dtVolatility);
+  EXPECT_GE(stored, 10);  // the store keeps ten points or more
+  ASSERT_EQ(series->count(), stored);
+  // Dated within the stored history, 2 Jan 1962 .. 29 Aug 2014.
+  auto msecs = [](int AYear, int AMonth, int ADay) {
+    return static_cast<double>(
+        QDateTime(QDate(AYear, AMonth, ADay), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+  };
+  for (const QPointF& p : series->points()) {
+    ASSERT_GE(p.x(), msecs(1962, 1, 1));
+    ASSERT_LE(p.x(), msecs(2014, 12, 31));
+    ASSERT_GE(p.y(), 0);
+  }
+  // Leaving the tab empties the chart; opening it again draws what is stored.
+  form->Tabs()->setCurrentIndex(TMainForm::tabMain);
+  EXPECT_EQ(series->count(), 0);
+  form->Tabs()->setCurrentIndex(TMainForm::tabData);
+  EXPECT_EQ(series->count(), stored);
+  EXPECT_TRUE(tab.VolatilityEmpty()->isHidden());
+  EXPECT_FALSE(tab.Refreshing());  // opening draws, it does not compute again
+}
+
+TEST_F(MainFormTest, CloseWhileTheVolatilityRefreshRunsWaitsForIt) {
+  auto form = Start();
+  WaitForWorkers();
+  FireTimer(*form);
+  TDataCollectionTab& tab = *form->DataTab();
+  QTest::mouseClick(tab.RefreshButton(), Qt::LeftButton);
+  ASSERT_TRUE(tab.Refreshing());
+  EXPECT_TRUE(form->close());
+  EXPECT_EQ(ActiveThreadList().Count(), 0);
+  EXPECT_FALSE(tab.Refreshing());
+  form.reset();  // frees the quotes and the database the worker read
+}
+
+TEST_F(MainFormTest, CloseWhileOptimalWeightingRunsAsksStopsAndThenCloses) {
+  auto form = Start();
+  WaitForWorkers();
+  orvtest::TWeightingInput run;
+  for (bool quit : {false, true}) {
+    SCOPED_TRACE(quit ? "quit" : "stay");
+    TOWRatios ratios;
+    QString asked;
+    bool closed = true, blocked = true, tabsEnabled = true;
+    // The workers wait on this thread's loop: the close comes first.
+    QTimer::singleShot(0, form.get(), [&] {
+      ASSERT_NE(TFormWeighting::Running(), nullptr);
+      // Nothing modal holds back the platform's close request for the window.
+      blocked = QGuiApplication::modalWindow() != nullptr;
+      tabsEnabled = form->Tabs()->isEnabled();
+      // Answered at once: the computation goes on while the question waits.
+      QTimer::singleShot(0, form.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        box->button(quit ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+      });
+      closed = form->close();
+    });
+    const bool finished = TFormWeighting::Execute(ratios, run.Input, false, form.get());
+    EXPECT_FALSE(blocked);
+    EXPECT_FALSE(tabsEnabled);  // the window takes no other input meanwhile
+    EXPECT_EQ(asked,
+              "The calculation of optimal weighting factors has not finished!\n"
+              "Are you sure to quit program?");
+    EXPECT_FALSE(closed);  // never while the run is still on the stack
+    EXPECT_EQ(finished, !quit);
+    EXPECT_TRUE(form->Tabs()->isEnabled());
+    EXPECT_EQ(TFormWeighting::Running(), nullptr);
+    if (quit) {
+      // The stopped run has unwound: the window closes by itself.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 5000));
+      EXPECT_EQ(ratios.Count(), 0);
+    } else {
+      QTest::qWait(50);
+      EXPECT_TRUE(form->isVisible());
+      EXPECT_GT(ratios.Count(), 0);
+    }
+  }
+}
+
+TEST_F(MainFormTest, HelpAddressesShowTheAddressWhenNoBrowserStarts) {
+  orvtest::TScopedEnv manual("ORVANDEL_URL_VENDOR_MANUAL",
+                             std::string("http://127.0.0.1:9/manual.pdf"));
+  auto form = Start();
+  QAction* action = nullptr;
+  for (QAction* a : form->HelpMenu()->actions())
+    if (a->text() == "Manual") action = a;
+  ASSERT_NE(action, nullptr);
+  for (bool opens : {false, true}) {
+    SCOPED_TRACE(opens ? "a browser opens it" : "no browser");
+    QStringList opened;
+    TMainForm::SetUrlOpener([&](const QUrl& AUrl) {
+      opened << AUrl.toString();
+      return opens;
+    });
+    QString shown;
+    QTimer::singleShot(0, form.get(), [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown = box->text();
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        box->accept();
+      }
+    });
+    action->trigger();
+    QTest::qWait(20);
+    EXPECT_EQ(opened, QStringList{"http://127.0.0.1:9/manual.pdf"});
+    EXPECT_EQ(shown, opens ? QString()
+                           : QString("No web browser could be started. The address is:\n"
+                                     "http://127.0.0.1:9/manual.pdf"));
+  }
+  TMainForm::SetUrlOpener({});
 }

@@ -8,54 +8,27 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
-#include <cmath>
 
 #include "app/QtUiBridge.h"
 #include "core/ActiveThreadList.h"
-#include "engine/WalletTestData.h"
-#include "engine/WeightingFactors.h"
+#include "engine/ui/WeightingInput.h"
 
 using namespace orv;
 using namespace orvtest;
 
 namespace {
 
-constexpr int kWeeks = 41;
-
 class FormWeightingTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetUiBridge(&FBridge);
-    Calendar(FIndex, kWeek + kWeeks + 5);
-    for (int m = 0; m < 6; ++m)
-      for (int i = 0; i <= kWeeks + 1; ++i) FQuotes.Price(m, kWeek + i, 30 + 5 * m + 4 * std::sin(0.8 * i + m));
-    TFGameplans plan = Plan(3, 2, ttLong, 30000, kWeek + 8, kWeek + kWeeks - 1);
-    plan.Risks.Weighting.IsSelected = true;
-    plan.Risks.Weighting.StartDate = TTradeDate::Date(kWeek, 1);
-    plan.Risks.Weighting.LearningPeriodHPs = 3;
-    FList.Initialize(kWeek, kWeek + kWeeks - 1, 3);
-    for (int i = 0; i < kWeeks; ++i) {
-      const int a = (i / 3) % 6;
-      FList.Add(Picks({a, (a + 2) % 6, (a + 3 + (i / 2) % 2) % 6}));
-    }
-    TPortfolioFinalize(FList, 2, false).Update(0);
-    FInput.Plan = plan;
-    FInput.Portfolios = &FList;
-    FInput.Environment.Quotes = &FQuotes;
-    FInput.Environment.Index = &FIndex;
-    FInput.FirstWeek = kWeek + 8;
-    FInput.LastWeek = kWeek + kWeeks - 1;
-  }
+  void SetUp() override { SetUiBridge(&FBridge); }
   void TearDown() override {
     EXPECT_TRUE(QTest::qWaitFor([] { return ActiveThreadList().Count() == 0; }, 5000));
     SetUiBridge(nullptr);
   }
 
   TQtUiBridge FBridge;
-  TMemQuotes FQuotes;
-  TSnP500 FIndex;
-  TPortfolioList FList;
-  TBacktestInput FInput;
+  TWeightingInput FRun;
+  const TBacktestInput& FInput = FRun.Input;
 };
 
 }  // namespace

@@ -266,17 +266,84 @@ TEST_F(BackupDialog, RestoreBringsBackADeletedGamePlanAfterStoppingWorkers) {
 
   TActiveThread::StartNew<TReader>(&FWorkerEnded);
   ClickRow(*d, 0);
+  const std::string date = BackupDateText(d->RestoreList()[0].Info.Datum);
   d->btnRestore->click();
   ASSERT_TRUE(WaitDone(*d));
   EXPECT_TRUE(FErrors.empty()) << FErrors.front();
+  EXPECT_EQ(FQuestions,
+            std::vector<std::string>{"Replace the current database with the backup of " + date +
+                                     " (with Momentum)? A backup of the current state "
+                                     "is made first."});
   EXPECT_EQ(FEvents, (std::vector<std::string>{"before", "after"}));
   EXPECT_TRUE(FBeforeSawWorkersStopped);
   EXPECT_TRUE(PlanExists("Momentum"));
-  EXPECT_EQ(
-      d->labelRestore->text().toStdString(),
-      "Restore succesful [" + BackupDateText(d->RestoreList()[0].Info.Datum) + "] (with Momentum)");
+  EXPECT_EQ(d->labelRestore->text().toStdString(),
+            "Restore succesful [" + date + "] (with Momentum)");
   EXPECT_EQ(d->focusWidget(), d->sgBackup);
-  EXPECT_TRUE(FQuestions.empty());
+  // The state replaced is the newest backup now: without the plan.
+  ASSERT_EQ(d->sgBackup->rowCount(), 2);
+  EXPECT_EQ(Cell(*d, 0, 4).toStdString(), "Before restore of " + date);
+  TPMDatabase replaced(d->RestoreList()[0].Path);
+  EXPECT_LE(replaced.GameplanID("Momentum"), 0);
+}
+
+TEST_F(BackupDialog, RestoreAnsweredNoChangesNothing) {
+  PutBackup(1, EncodeDate(2026, 9, 4) + EncodeTime(8, 15, 0), "");
+  TGameplanRow plan = Plan("Current");
+  FDb->GameplanSave(plan, false);
+  TPMDatabase* before = FDb.get();
+  auto d = Dialog();
+  d->show();
+  FAnswer = false;
+  ClickRow(*d, 0);
+  d->btnRestore->click();
+  // Without a comment the question leaves out the brackets.
+  EXPECT_EQ(FQuestions, std::vector<std::string>{"Replace the current database with the backup of "
+                                                 "4 Sep 2026 08:15? A backup of the current state "
+                                                 "is made first."});
+  EXPECT_FALSE(d->Waiting());
+  EXPECT_TRUE(FEvents.empty());
+  EXPECT_EQ(FDb.get(), before);
+  EXPECT_TRUE(PlanExists("Current"));
+  EXPECT_EQ(d->sgBackup->rowCount(), 1);  // no backup made
+  EXPECT_FALSE(fs::exists(BackupFilePath(FPath, 2)));
+}
+
+TEST_F(BackupDialog, RestoringTheOldestOfTenKeepsIt) {
+  for (int id = 1; id <= 10; ++id) PutBackup(id, 46000 + id, "b" + std::to_string(id));
+  auto d = Dialog();
+  d->show();
+  ClickRow(*d, 9);  // the oldest, b1
+  d->btnRestore->click();
+  ASSERT_TRUE(WaitDone(*d));
+  EXPECT_TRUE(FErrors.empty()) << FErrors.front();
+  // Ten kept: the backup made first, the one restored, and b3 .. b10.
+  EXPECT_EQ(d->sgBackup->rowCount(), 10);
+  EXPECT_TRUE(fs::exists(BackupFilePath(FPath, 1)));
+  EXPECT_FALSE(fs::exists(BackupFilePath(FPath, 2)));
+  EXPECT_TRUE(fs::exists(BackupFilePath(FPath, 11)));
+  EXPECT_EQ(Cell(*d, 9, 4), "b1");
+}
+
+TEST_F(BackupDialog, FailedBackupOfTheCurrentStateRestoresNothing) {
+  PutBackup(1, 46001, "b");
+  TGameplanRow plan = Plan("Current");
+  FDb->GameplanSave(plan, false);
+  TPMDatabase* before = FDb.get();
+  auto d = Dialog();
+  d->CopyProgress = [](int, int) { throw std::runtime_error("disk full"); };
+  d->show();
+  ClickRow(*d, 0);
+  d->btnRestore->click();
+  ASSERT_TRUE(WaitDone(*d));
+  EXPECT_EQ(d->labelRestore->text(), "Restore error");
+  EXPECT_EQ(FErrors,
+            std::vector<std::string>{
+                "Nothing was restored: the backup of the current database failed: disk full"});
+  EXPECT_TRUE(FEvents.empty());
+  EXPECT_EQ(FDb.get(), before);
+  EXPECT_TRUE(PlanExists("Current"));
+  EXPECT_EQ(d->sgBackup->rowCount(), 1);
 }
 
 TEST_F(BackupDialog, RestoreQuestionsAndRefusals) {
@@ -316,8 +383,10 @@ TEST_F(BackupDialog, FailedRestoreCopyKeepsTheDatabaseOpen) {
   FDb->GameplanSave(plan, false);
   TPMDatabase* before = FDb.get();
   auto d = Dialog();
-  d->CopyProgress = [](int ARemaining, int) {
-    if (ARemaining >= 0) throw std::runtime_error("copy cut short");
+  // The backup of the current state goes through; the copy of the chosen one is cut.
+  d->CopyProgress = [backedUp = std::make_shared<bool>(false)](int ARemaining, int) {
+    if (*backedUp) throw std::runtime_error("copy cut short");
+    if (ARemaining == 0) *backedUp = true;
   };
   d->show();
   ClickRow(*d, 0);
