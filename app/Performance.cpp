@@ -104,7 +104,8 @@ void FitChartTitle(QChartView* AView) {
     AView->setProperty("titleFont", base);
   }
   QFont f = base.value<QFont>();
-  const int room = AView->width() - 24;
+  // The title's line: the view less the chart's margins and its frame.
+  const int room = AView->width() - chart->margins().left() - chart->margins().right() - 20;
   while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(chart->title()) > room)
     f.setPointSizeF(f.pointSizeF() - 0.25);
   chart->setTitleFont(f);

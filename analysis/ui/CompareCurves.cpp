@@ -53,8 +53,10 @@ void TCompareCurves::Open(bool AForce, const TFGameplans& APlan, TCurveSource AS
   if (created && AParent) {
     const QWidget* owner = AParent->window();
     const QScreen* screen = owner->screen();
+    // Its frame is not known before it shows: the owner's frame stands in.
+    const QSize frame = owner->frameGeometry().size() - owner->size();
     if (screen)
-      Global()->move(BesidePosition(owner->frameGeometry(), Global()->size(),
+      Global()->move(BesidePosition(owner->frameGeometry(), Global()->size() + frame,
                                     screen->availableGeometry()));
   }
   Global()->show();

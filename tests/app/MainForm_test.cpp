@@ -587,6 +587,7 @@ TEST_F(MainFormTest, RestoreKeepsTheWindowSizePlaceAndState) {
     if (c.Maximised) {
       form->showMaximized();
       ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMaximized(); }, 2000));
+      QTest::qWait(50);  // the platform's geometry follows the state
     } else {
       form->resize(700, 500);
       form->move(30, 20);

@@ -150,8 +150,8 @@ TEST_F(PerformancePortfolioTest, ClosedComparisonStaysClosedAfterLaterRuns) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->windowTitle(), "Wave 2") << "an open window follows the run";
 
-  ASSERT_TRUE(window->close());
-  EXPECT_FALSE(window->isVisible());
+  window->close();  // only hides: the window keeps its place
+  ASSERT_FALSE(window->isVisible());
   for (int run = 0; run < 2; ++run) {
     RunAndWait(performance, Plan());
     ASSERT_EQ(TCompareCurves::Instance(), window);
