@@ -275,7 +275,9 @@ TEST_F(MainFormTest, PositionIsStableOverRepeatedStartsAndCloses) {
   QPoint opened;
   for (int start = 0; start < 4; ++start) {
     auto form = Start();
-    if (start > 0) EXPECT_EQ(form->pos(), opened) << "start " << start;
+    if (start > 0) {
+      EXPECT_EQ(form->pos(), opened) << "start " << start;
+    }
     opened = form->pos();
     ASSERT_TRUE(form->close());
     form.reset();
