@@ -21,8 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTimeZone>
 #include <QSpinBox>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -90,7 +90,8 @@ void FitCellText(QLabel* ALabel, const QFont& ABase) {
   while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(ALabel->text()) > room)
     f.setPointSizeF(f.pointSizeF() - 0.25);
   ALabel->setFont(f);
-  ALabel->setToolTip(QFontMetrics(f).horizontalAdvance(ALabel->text()) > room ? ALabel->text() : QString());
+  ALabel->setToolTip(QFontMetrics(f).horizontalAdvance(ALabel->text()) > room ? ALabel->text()
+                                                                              : QString());
 }
 
 // A chart's title in a font small enough for the chart's width (from the

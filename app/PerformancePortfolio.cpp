@@ -42,10 +42,10 @@ TPerformancePortfolio::TPerformancePortfolio(TPerformance& APerformance)
   // The column is as wide as the area with its widest grid: no sideways bar.
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FArea->Initialize(nullptr);
-  scroll->setMinimumWidth(std::max(page->sizeHint().width(),
-                                   TPortfolioGridMetrics::Of(0, true).Width +
-                                       FArea->Scroll()->sizeHint().width() + 12) +
-                          scroll->verticalScrollBar()->sizeHint().width());
+  scroll->setMinimumWidth(
+      std::max(page->sizeHint().width(), TPortfolioGridMetrics::Of(0, true).Width +
+                                             FArea->Scroll()->sizeHint().width() + 12) +
+      scroll->verticalScrollBar()->sizeHint().width());
   container->layout()->addWidget(scroll);
   container->show();
   connect(FArea, &TScrollGrid::HistoryClicked, this, [this] { ShowHistory(); });

@@ -104,7 +104,8 @@ TMarketTiming::~TMarketTiming() {
 void TMarketTiming::LayoutHeader(int ALeft) {
   FHeaderHeight = std::max({22, FCurveSelect->sizeHint().height(), FRBMAR->sizeHint().height()});
   int x = ALeft;
-  for (QWidget* w : std::initializer_list<QWidget*>{FCurveLabel, FCurveSelect, FRBRiskReward, FRBMAR}) {
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{FCurveLabel, FCurveSelect, FRBRiskReward, FRBMAR}) {
     const int h = w == FCurveSelect ? FHeaderHeight : w->sizeHint().height();
     w->setGeometry(x, (FHeaderHeight - h) / 2, w->sizeHint().width(), h);
     x += w->width() + (w == FCurveLabel ? 4 : 12);

@@ -15,8 +15,8 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimeZone>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 
 #include "analysis/CurveComparison.h"
@@ -40,7 +40,8 @@ qint64 Msecs(TTradeDate ADate) {
 
 TCompareCurves* TCompareCurves::Instance() { return Global(); }
 
-void TCompareCurves::Open(bool AForce, const TFGameplans& APlan, TCurveSource ASource, QWidget* AParent) {
+void TCompareCurves::Open(bool AForce, const TFGameplans& APlan, TCurveSource ASource,
+                          QWidget* AParent) {
   if (APlan.Risks.HoldingInfinite) {
     Close();
     return;
@@ -69,7 +70,8 @@ QPoint TCompareCurves::BesidePosition(const QRect& AOwner, const QSize& ASize,
   // Below the owner's title bar and menus, where its top edge allows.
   const int top = std::clamp(AOwner.top() + 60, AScreen.top(),
                              std::max(AScreen.top(), AScreen.bottom() + 1 - ASize.height()));
-  if (AOwner.right() + gap + ASize.width() <= AScreen.right() + 1) return {AOwner.right() + 1 + gap, top};
+  if (AOwner.right() + gap + ASize.width() <= AScreen.right() + 1)
+    return {AOwner.right() + 1 + gap, top};
   if (AOwner.left() - gap - ASize.width() >= AScreen.left())
     return {AOwner.left() - gap - ASize.width(), top};
   // No room beside: the screen's lower right corner covers the owner's

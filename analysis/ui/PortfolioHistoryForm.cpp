@@ -84,8 +84,8 @@ TfrmPortfolioHistory::TfrmPortfolioHistory(const TPortfolioHistory& AHistory,
   FVisibleColumnCount = std::max(1, (947 - 20) / ColumnWidth);
   int column = ColumnWidth;
   const QFontMetrics heads = grHistory->horizontalHeader()->fontMetrics();
-  for (const char* month : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct",
-                            "Nov", "Dec"})
+  for (const char* month :
+       {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
     column = std::max(column, heads.horizontalAdvance(QString("28 %1 2028").arg(month)) + 16);
   grHistory->horizontalHeader()->setDefaultSectionSize(column);
   resize(std::max(947, 20 + FVisibleColumnCount * column),

@@ -28,7 +28,8 @@ void ShowWhole(QLineEdit* AEdit) {
   QStyleOptionFrame option;
   option.initFrom(AEdit);
   const QSize room(AEdit->fontMetrics().horizontalAdvance(AEdit->text()) + 12, AEdit->height());
-  const int width = AEdit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, room, AEdit).width();
+  const int width =
+      AEdit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, room, AEdit).width();
   AEdit->setMinimumWidth(std::min(std::max(width, 200), 900));
   AEdit->setCursorPosition(0);
 }

@@ -78,7 +78,8 @@ TBackup::TBackup(TBinding ABinding, QWidget* AParent)
     // Wide enough for the title beside the window manager's buttons, and
     // for a comment of a few words.
     // The dialog's layout sets its size: the field carries the width.
-    const int width = std::max(360, dlg.fontMetrics().horizontalAdvance(dlg.windowTitle()) * 2 + 160);
+    const int width =
+        std::max(360, dlg.fontMetrics().horizontalAdvance(dlg.windowTitle()) * 2 + 160);
     if (auto* field = dlg.findChild<QLineEdit*>()) field->setMinimumWidth(width - 24);
     if (dlg.exec() != QDialog::Accepted) return false;
     AComment = dlg.textValue();

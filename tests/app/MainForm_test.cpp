@@ -581,8 +581,8 @@ TEST_F(MainFormTest, RestoreKeepsTheWindowSizePlaceAndState) {
     {
       TSQLite3DatabaseExt db(backup);
       db.ExecSQL("DELETE FROM Restore");
-      db.ExecSQL("INSERT INTO Restore VALUES (?,?,?,?,?)", 46000.5, TKovoTables::Version(),
-                 prCSI, ORVANDEL_VERSION, "window");
+      db.ExecSQL("INSERT INTO Restore VALUES (?,?,?,?,?)", 46000.5, TKovoTables::Version(), prCSI,
+                 ORVANDEL_VERSION, "window");
     }
     auto form = Start();
     WaitForWorkers();

@@ -90,7 +90,8 @@ class PerformanceLayoutTest : public ::testing::Test {
     p.Name = "Wide";
     p.WatchlistName = "All";
     p.Watchlist.id = FDb->WatchlistID("All");
-    for (TKovoSelectValues* r : {&p.Rules.ADTL, &p.Rules.USP, &p.Rules.ASP, &p.Rules.MAR, &p.Rules.TREND})
+    for (TKovoSelectValues* r :
+         {&p.Rules.ADTL, &p.Rules.USP, &p.Rules.ASP, &p.Rules.MAR, &p.Rules.TREND})
       r->IsSelected = false;
     p.Rules.SurvivalTurns.IsSelected = false;
     p.Risks.PFSize = 20;
@@ -116,7 +117,8 @@ class PerformanceLayoutTest : public ::testing::Test {
     r &= FWindow->rect();
     for (const QWidget* w = AWidget->parentWidget(); w && w != FWindow.get(); w = w->parentWidget())
       if (auto* scroll = qobject_cast<const QScrollArea*>(w))
-        r &= QRect(scroll->viewport()->mapTo(FWindow.get(), QPoint(0, 0)), scroll->viewport()->size());
+        r &= QRect(scroll->viewport()->mapTo(FWindow.get(), QPoint(0, 0)),
+                   scroll->viewport()->size());
     return r;
   }
   void ExpectWhollySeen(const QWidget* AWidget, const char* AName) const {
@@ -158,7 +160,8 @@ TEST_F(PerformanceLayoutTest, PortfolioAndItsButtonsFitTheWindowWithoutScrolling
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the portfolio column scrolls";
     if (const char* dir = std::getenv("ORVANDEL_SCREENSHOTS"))
-      FWindow->grab().save(QString("%1/performance-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
+      FWindow->grab().save(
+          QString("%1/performance-%2x%3.png").arg(dir).arg(size.width()).arg(size.height()));
   }
 }
 
@@ -216,8 +219,9 @@ TEST_F(PerformanceLayoutTest, DollarAxesUseRoundTicksAndThousandsSeparators) {
   EXPECT_EQ(constant->locale().toString(255838.0, 'f', 0), "255,838");
   EXPECT_EQ(constant->locale().toString(-13763.0, 'f', 0), "-13,763");
   for (TChartTypes c : {ctPickCount, ctVolatility})
-    ExpectNiceTicks(qobject_cast<QValueAxis*>(FPerformance->Chart(c)->chart()->axes(Qt::Vertical).front()),
-                    "small chart");
+    ExpectNiceTicks(
+        qobject_cast<QValueAxis*>(FPerformance->Chart(c)->chart()->axes(Qt::Vertical).front()),
+        "small chart");
 
   QTest::mouseClick(FViews->CompareButton(), Qt::LeftButton);
   TCompareCurves* compare = TCompareCurves::Instance();

@@ -376,10 +376,10 @@ TEST(CompareCurvesWindow, OpensBesideItsOwner) {
     QRect Owner;
     QPoint Expected;
   } cases[] = {
-      {{0, 0, 800, 600}, {808, 60}},                // room on the right
-      {{900, 100, 700, 600}, {900 - 8 - 646, 160}},  // room on the left only
+      {{0, 0, 800, 600}, {808, 60}},                   // room on the right
+      {{900, 100, 700, 600}, {900 - 8 - 646, 160}},    // room on the left only
       {{20, 10, 1560, 800}, {1600 - 646, 900 - 397}},  // no room: lower right corner
-      {{0, 700, 700, 200}, {708, 900 - 397}},       // low owner: the window stays on screen
+      {{0, 700, 700, 200}, {708, 900 - 397}},          // low owner: the window stays on screen
   };
   for (const auto& c : cases) {
     const QPoint p = TCompareCurves::BesidePosition(c.Owner, size, screen);
