@@ -385,7 +385,9 @@ TEST(CompareCurvesWindow, OpensBesideItsOwner) {
     const QPoint p = TCompareCurves::BesidePosition(c.Owner, size, screen);
     EXPECT_EQ(p, c.Expected) << c.Owner.x() << "," << c.Owner.y();
     EXPECT_TRUE(screen.contains(QRect(p, size)));
-    if (c.Owner.width() < 1000) EXPECT_FALSE(QRect(p, size).intersects(c.Owner));
+    if (c.Owner.width() < 1000) {
+      EXPECT_FALSE(QRect(p, size).intersects(c.Owner));
+    }
   }
 
   TDateSeries curve, bench;
