@@ -232,6 +232,9 @@ TMainForm::TMainForm(const std::string& ADatabasePath, QWidget* AParent) : QMain
   FSnP500->Clear();
   CreatePerformanceTab();
   WireGameplanTab();
+  // Before the first showing: the window manager then places the frame where
+  // it was, and a restore later leaves the window as the user has it.
+  RestorePosition();
 
   FTimer = new QTimer(this);
   FTimer->setSingleShot(true);
@@ -463,7 +466,6 @@ void TMainForm::OnAfterRestore(bool AAfterRestore) {
   const QString provider = QString::fromLatin1(TPMDatabase::ProviderName(FDatabase->Provider()));
   FTabs->setTabText(tabData, "Data collection [" + provider + "]");
   FDataTab->ShowProvider(provider, FDatabase->Provider() == prCSI);
-  RestorePosition();
 
   auto continueStart = [this, AAfterRestore] {
     FStatus->Stop();
@@ -533,12 +535,20 @@ void TMainForm::RestorePosition() {
   const TFSettingsUI& ui = FDatabase->SettingsUI();
   QList<QRect> screens;
   for (const QScreen* s : QGuiApplication::screens()) screens << s->availableGeometry();
+  // The stored corner is the frame's, as pos() reads it on close; move()
+  // places the frame there too while the window is not yet shown.
   move(MainWindowPosition(ui.MainTop, ui.MainLeft, size(), screens));
   // A minimised window opens normal.
   if (ui.MainState == 2)
     setWindowState(Qt::WindowMaximized);
   else
     setWindowState(Qt::WindowNoState);
+}
+
+QPoint TMainForm::NormalFramePosition() const {
+  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return pos();
+  // Maximised: the corner the window returns to, with the frame it has.
+  return normalGeometry().topLeft() - (geometry().topLeft() - frameGeometry().topLeft());
 }
 
 void TMainForm::AskProviderEndDate() {
@@ -663,8 +673,9 @@ void TMainForm::FormDestroy() {
     TFSettingsUI& ui = FDatabase->SettingsUI();
     if (!(windowState() & Qt::WindowMinimized)) {
       ui.MainState = (windowState() & Qt::WindowMaximized) ? 2 : 0;
-      ui.MainTop = y();
-      ui.MainLeft = x();
+      const QPoint corner = NormalFramePosition();
+      ui.MainTop = corner.y();
+      ui.MainLeft = corner.x();
     }
     // The performance tab's bits keep the stored values; the game plan
     // tab's expanders wrote theirs as they changed.

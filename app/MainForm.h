@@ -127,7 +127,10 @@ class TMainForm : public QMainWindow {
   void InitializeDB();
   void Timer1Timer();
   void TabControl1Change(int AIndex);
+  // Once, before the first showing: the stored frame corner and state.
   void RestorePosition();
+  // The frame's top-left corner of the window's normal (not maximised) state.
+  QPoint NormalFramePosition() const;
   void FormDestroy();
   void OnSP500EndDateChange();
   void SetUpdateLabel(bool AVisible, const QString& AText);

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -14,13 +15,14 @@
 #include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QLocale>
 #include <QLogValueAxis>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTimeZone>
 #include <QSpinBox>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -78,6 +80,37 @@ QList<QPointF> DatePoints(const TPointSeries& ASeries, bool APositiveOnly) {
     points << QPointF(static_cast<double>(TradeDateMSecs(TTradeDate(static_cast<int>(p.X)))), p.Y);
   }
   return points;
+}
+
+// A cell keeps the grid's place and width: a text wider than its cell is
+// set in a smaller font until it fits (no smaller than 6 points) instead of
+// being cut at both ends.
+void FitCellText(QLabel* ALabel, const QFont& ABase) {
+  QFont f = ABase;
+  const int room = ALabel->contentsRect().width() - 2;
+  while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(ALabel->text()) > room)
+    f.setPointSizeF(f.pointSizeF() - 0.25);
+  ALabel->setFont(f);
+  ALabel->setToolTip(QFontMetrics(f).horizontalAdvance(ALabel->text()) > room ? ALabel->text()
+                                                                              : QString());
+}
+
+// A chart's title in a font small enough for the chart's width (from the
+// title font the chart started with, down to 6 points): a long title is not
+// cut off at the right.
+void FitChartTitle(QChartView* AView) {
+  QChart* chart = AView->chart();
+  QVariant base = AView->property("titleFont");
+  if (!base.isValid()) {
+    base = chart->titleFont();
+    AView->setProperty("titleFont", base);
+  }
+  QFont f = base.value<QFont>();
+  // The title's line: the view less the chart's margins and its frame.
+  const int room = AView->width() - chart->margins().left() - chart->margins().right() - 20;
+  while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(chart->title()) > room)
+    f.setPointSizeF(f.pointSizeF() - 0.25);
+  chart->setTitleFont(f);
 }
 
 }  // namespace
@@ -181,7 +214,7 @@ void TPerformance::CreateView() {
   FPortfolioArea = new QWidget;
   FPortfolioArea->setObjectName("PortfolioArea");
   (new QVBoxLayout(FPortfolioArea))->setContentsMargins(0, 0, 0, 0);
-  FPortfolioArea->hide();  // the portfolio views are not part of this tab yet
+  FPortfolioArea->hide();  // shown by the portfolio views
 
   auto* left = new QVBoxLayout;
   left->addWidget(FloChartCompound, 3);
@@ -193,10 +226,12 @@ void TPerformance::CreateView() {
   small->addWidget(FloPickCount, 1);
   small->addWidget(FloVolatility, 1);
   right->addLayout(small, 1);
-  right->addWidget(FPortfolioArea, 0);
+  // The portfolio takes a column of its own beside the statistics: under
+  // them it would fall below the fold of an 800-pixel window.
   auto* body = new QHBoxLayout;
   body->addLayout(left, 1);
   body->addLayout(right, 0);
+  body->addWidget(FPortfolioArea, 0);
   auto* main = new QVBoxLayout(FMain);
   main->addLayout(top);
   main->addLayout(body, 1);
@@ -219,6 +254,13 @@ void TPerformance::CreateCharts() {
   FCharts[ctConstant]->chart()->setTitle("Constant investment (Mondays include broker fees & tax)");
   FCharts[ctPickCount]->chart()->setTitle("Number of stocks after screening");
   FCharts[ctVolatility]->chart()->setTitle("Volatility");
+  for (QChartView* view : FCharts) view->installEventFilter(this);
+  // The small charts leave a row above their titles for their toggles.
+  for (TChartTypes c : {ctPickCount, ctVolatility}) {
+    QMargins m = FCharts[c]->chart()->margins();
+    m.setTop(m.top() + 20);
+    FCharts[c]->chart()->setMargins(m);
+  }
 
   QChart* compound = FCharts[ctCompound]->chart();
   QDateTimeAxis* cx = DateAxis(compound);
@@ -231,7 +273,10 @@ void TPerformance::CreateCharts() {
   QChart* constant = FCharts[ctConstant]->chart();
   QDateTimeAxis* kx = DateAxis(constant);
   auto* ky = new QValueAxis;
+  // Dollars with thousands separators: "%.0f" in the chart's locale.
   ky->setLabelFormat("%.0f");
+  constant->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  constant->setLocalizeNumbers(true);
   constant->addAxis(ky, Qt::AlignLeft);
   for (int i = 0; i < CurveSeries().Count(); ++i) {
     const TCurveSeries& c = CurveSeries()[i];
@@ -320,6 +365,9 @@ void TPerformance::CreateGrid() {
     if (c.Style == ssSubHead) l->setStyleSheet("color: #404040;");
     const QPoint origin = parent == FrectStatistics ? QPoint(0, 0) : parent->pos();
     l->setGeometry(c.X - origin.x(), c.Row * lh - origin.y(), c.Width, lh);
+    l->setProperty("baseFont", f);
+    // The plan's title runs across the row; every other text keeps to its cell.
+    if (c.Id != 0) FitCellText(l, f);
     FLabels[c.Id] = l;
   }
   FloStatisticsMarketTiming->hide();  // the market-timing view is not part of this tab yet
@@ -329,6 +377,7 @@ void TPerformance::CreateGrid() {
     QLabel* l = FLabels[AId];
     l->setText(LabelText(c->Text));
     l->resize(c->Width, l->height());
+    if (AId != 0) FitCellText(l, l->property("baseFont").value<QFont>());
   };
 }
 
@@ -591,6 +640,7 @@ void TPerformance::DrawSymbolCurve() {
     GetRandomSeries(&vol, &title, s, n);
     FVolatilitySeries->replace(DatePoints(vol, false));
     FCharts[ctVolatility]->chart()->setTitle(Q(title));
+    FitChartTitle(FCharts[ctVolatility]);
     FitAxes(ctVolatility);
   }
   s.Active = ShowBox(tcCompRandom500)->isChecked();
@@ -654,6 +704,8 @@ void TPerformance::FitAxes(TChartTypes AChart) {
   } else {
     const double pad = (maxY - minY) * 0.05 + (maxY == minY ? 1 : 0);
     y->setRange(AChart == ctPickCount || minY >= 0 ? std::max(0.0, minY - pad) : minY - pad, maxY + pad);
+    // Round ticks (…, 50,000, 100,000, …) rather than the data's own bounds.
+    static_cast<QValueAxis*>(y)->applyNiceNumbers();
   }
 }
 
@@ -748,6 +800,9 @@ void TPerformance::Dock(bool AByUser) {
 }
 
 bool TPerformance::eventFilter(QObject* AObject, QEvent* AEvent) {
+  if (AEvent->type() == QEvent::Resize)
+    for (QChartView* view : FCharts)
+      if (AObject == view) FitChartTitle(view);
   if (AObject == FChartWin.data() && AEvent->type() == QEvent::Close) {
     Dock(true);
     return false;

@@ -4,7 +4,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "analysis/ui/CompareCurves.h"
@@ -37,6 +39,13 @@ TPerformancePortfolio::TPerformancePortfolio(TPerformance& APerformance)
   layout->addWidget(FArea);
   layout->addWidget(FCompare, 0, Qt::AlignLeft);
   scroll->setWidget(page);
+  // The column is as wide as the area with its widest grid: no sideways bar.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FArea->Initialize(nullptr);
+  scroll->setMinimumWidth(
+      std::max(page->sizeHint().width(), TPortfolioGridMetrics::Of(0, true).Width +
+                                             FArea->Scroll()->sizeHint().width() + 12) +
+      scroll->verticalScrollBar()->sizeHint().width());
   container->layout()->addWidget(scroll);
   container->show();
   connect(FArea, &TScrollGrid::HistoryClicked, this, [this] { ShowHistory(); });

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 
 #include "analysis/ChartExport.h"
@@ -17,6 +19,23 @@
 #include "store/PMDatabase.h"
 
 namespace orv {
+
+namespace {
+
+// A button as wide as its widest caption (its own text when none is given)
+// needs, and as high as its font: a toggle keeps one size for both states.
+void FitToText(QPushButton* AButton, std::initializer_list<const char*> ACaptions = {}) {
+  const QString shown = AButton->text();
+  int width = AButton->sizeHint().width();
+  for (const char* c : ACaptions) {
+    AButton->setText(c);
+    width = std::max(width, AButton->sizeHint().width());
+  }
+  AButton->setText(shown);
+  AButton->resize(width, std::max(20, AButton->fontMetrics().height() + 6));
+}
+
+}  // namespace
 
 TPerformanceTiming::TPerformanceTiming(TPerformance& APerformance, TPMDatabase& ADatabase)
     : QObject(nullptr), FPerformance(APerformance), FDatabase(ADatabase) {
@@ -36,7 +55,7 @@ TPerformanceTiming::TPerformanceTiming(TPerformance& APerformance, TPMDatabase& 
   FMarketTiming->hide();
   FbtnToggleCompound = new QPushButton(compound);
   FbtnToggleCompound->setObjectName("btnToggleCompound");
-  FbtnToggleCompound->setGeometry(2, 1, 66, 20);  // left of "Curve:"
+  FbtnToggleCompound->move(2, 1);  // left of "Curve:", sized by its text
   connect(FbtnToggleCompound, &QPushButton::clicked, this, [this] { OnToggleCompoundClick(); });
   // Bit 2 set: the next toggle (just below) shows the market timing.
   FbtnToggleCompound->setProperty("tag", options.GetIndex(kMarketTimingBit) ? 1 : 0);
@@ -50,7 +69,8 @@ TPerformanceTiming::TPerformanceTiming(TPerformance& APerformance, TPMDatabase& 
   FReturnDistribution->SetOnSelectCurve([this](int i) { OnSelectDistributionCurve(i); });
   FbtnToggleReturnDistribution = new QPushButton(picks);
   FbtnToggleReturnDistribution->setObjectName("btnToggleReturnDistribution");
-  FbtnToggleReturnDistribution->setGeometry(150, 2, 64, 20);
+  // Right of the curve list, sized by its text.
+  FbtnToggleReturnDistribution->move(150, 2);
   connect(FbtnToggleReturnDistribution, &QPushButton::clicked, this, [this] { OnReturnDistributionClick(); });
   // The stock-count chart as bit 14 says, then one toggle: set shows the returns.
   FPerformance.Chart(ctPickCount)->setVisible(options.GetIndex(kReturnsBit));
@@ -65,7 +85,8 @@ TPerformanceTiming::TPerformanceTiming(TPerformance& APerformance, TPMDatabase& 
   FRunSeries.SetChart(FRunChart->chart());
   FbtnVolatility = new QPushButton("Volatility", volatility);
   FbtnVolatility->setObjectName("btnVolatility");
-  FbtnVolatility->setGeometry(4, 2, 80, 20);
+  FbtnVolatility->move(4, 2);
+  FitToText(FbtnVolatility, {"Volatility", "Timing"});
   FbtnVolatility->hide();
   connect(FbtnVolatility, &QPushButton::clicked, this, [this] { OnVolatilityClick(); });
 
@@ -128,6 +149,9 @@ void TPerformanceTiming::OnToggleCompoundClick() {
     FbtnToggleCompound->setProperty("tag", 1);
     options.SetIndex(kMarketTimingBit, false);
   }
+  // The wider of its two captions, so the header behind it stays put.
+  FitToText(FbtnToggleCompound, {"market timing", "compound"});
+  FMarketTiming->LayoutHeader(FbtnToggleCompound->geometry().right() + 8);
   FbtnToggleCompound->raise();
 }
 
@@ -145,6 +169,10 @@ void TPerformanceTiming::OnReturnDistributionClick() {
     FbtnToggleReturnDistribution->setText("returns");
   }
   FDatabase.SettingsUI().GUIOptions.SetIndex(kReturnsBit, showReturns);
+  FitToText(FbtnToggleReturnDistribution, {"returns", "picks"});
+  const QComboBox* curves = FReturnDistribution->ComboCurve();
+  FbtnToggleReturnDistribution->move(
+      curves->mapTo(FPerformance.PickCountArea(), QPoint(curves->width() + 6, 0)));
   FbtnToggleReturnDistribution->raise();
 }
 

@@ -1,5 +1,6 @@
 #include "app/ReturnDistributionView.h"
 
+#include <QAbstractItemModel>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -24,13 +25,11 @@ TReturnDistribution::TReturnDistribution(QWidget* ALayout, QWidget* AParent)
   else
     resize(520, 300);
   FChart = new QChart;
-  FChart->setTitle("return distribution                 ");
-  // The title stands at the right, clear of the curve list.
+  FChart->setTitle("return distribution");
   FChart->setTitleBrush(QBrush(Qt::black));
   FChart->setBackgroundRoundness(0);
   FChart->setBackgroundBrush(Qt::white);
   FChart->legend()->setVisible(false);
-  FChart->setMargins(QMargins(4, 4, 4, 4));
   FView = new QChartView(FChart, this);
   FView->setFrameShape(QFrame::NoFrame);
   FView->setRenderHint(QPainter::Antialiasing, false);
@@ -52,8 +51,15 @@ TReturnDistribution::TReturnDistribution(QWidget* ALayout, QWidget* AParent)
   FBars->attachAxis(FReturnAxis);
   FBars->attachAxis(FCountAxis);
   FcbCurve = new QComboBox(this);
-  FcbCurve->setGeometry(2, 2, 145, 22);
+  // As wide as its longest curve name; the title goes below it.
+  FcbCurve->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  FcbCurve->setMinimumWidth(145);
+  FcbCurve->setGeometry(2, 2, FcbCurve->sizeHint().width(), FcbCurve->sizeHint().height());
+  FChart->setMargins(QMargins(4, FcbCurve->height() + 2, 4, 4));
   FcbCurve->raise();
+  // Entries come after a back test: the box follows their width.
+  connect(FcbCurve->model(), &QAbstractItemModel::rowsInserted, this,
+          [this] { FcbCurve->resize(FcbCurve->sizeHint()); });
   connect(FcbCurve, &QComboBox::currentIndexChanged, this, [this](int i) {
     if (i >= 0 && FOnSelectCurve) FOnSelectCurve(i);
   });

@@ -73,19 +73,16 @@ TMarketTiming::TMarketTiming(TWalletSeries& AWalletSeries, QWidget* ALayout, QWi
   FView = new QChartView(FChart, this);
   FView->setRenderHint(QPainter::Antialiasing);
   FView->setFrameShape(QFrame::NoFrame);
-  FView->setGeometry(0, 22, width(), std::max(0, height() - 22));
   InitializeSeries();
 
   FCurveLabel = new QLabel("Curve:", this);
-  FCurveLabel->setGeometry(70, 2, 42, 18);
   FCurveSelect = new QComboBox(this);
-  FCurveSelect->setGeometry(114, 0, 145, 20);
+  FCurveSelect->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   for (TCurve c : kMarketTimingCurves) FCurveSelect->addItem(QString::fromUtf8(CurveLongName(c)));
   FCurveSelect->setCurrentIndex(0);
   FRBRiskReward = new QRadioButton("Risk, Reward", this);
-  FRBRiskReward->setGeometry(275, 1, 100, 18);
   FRBMAR = new QRadioButton("MAR", this);
-  FRBMAR->setGeometry(380, 1, 60, 18);
+  LayoutHeader(70);
   FGroup = new QButtonGroup(this);
   FGroup->setObjectName("RISKMAR");
   FGroup->addButton(FRBRiskReward);
@@ -104,9 +101,21 @@ TMarketTiming::~TMarketTiming() {
   Abort();
 }
 
+void TMarketTiming::LayoutHeader(int ALeft) {
+  FHeaderHeight = std::max({22, FCurveSelect->sizeHint().height(), FRBMAR->sizeHint().height()});
+  int x = ALeft;
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{FCurveLabel, FCurveSelect, FRBRiskReward, FRBMAR}) {
+    const int h = w == FCurveSelect ? FHeaderHeight : w->sizeHint().height();
+    w->setGeometry(x, (FHeaderHeight - h) / 2, w->sizeHint().width(), h);
+    x += w->width() + (w == FCurveLabel ? 4 : 12);
+  }
+  FView->setGeometry(0, FHeaderHeight, width(), std::max(0, height() - FHeaderHeight));
+}
+
 void TMarketTiming::resizeEvent(QResizeEvent* AEvent) {
   QWidget::resizeEvent(AEvent);
-  FView->setGeometry(0, 22, width(), std::max(0, height() - 22));
+  FView->setGeometry(0, FHeaderHeight, width(), std::max(0, height() - FHeaderHeight));
 }
 
 void TMarketTiming::InitializeSeries() {
@@ -279,7 +288,7 @@ TWorstRunPanel::TWorstRunPanel(QWidget* AParent, const TGPWorstRun& AParam, bool
   // Left: the curve list, opening upwards below its head.
   grid->addWidget(bold("Return curve"), 0, 0);
   cbCurveSelect = new QComboBox(this);
-  cbCurveSelect->setFixedWidth(140);
+  cbCurveSelect->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   cbCurveSelect->setMaxVisibleItems(13);
   const std::vector<TCurve> curves = WorstRunCurves(AOptWeightingSelected);
   FSelectedCurve = WorstRunSelection(ASavedCurve, AOptWeightingSelected);

@@ -74,11 +74,14 @@ public:
   QBarSeries* RiskRewardSeries() const { return FRiskRewardSeries; }
   QBarSeries* MARSeries() const { return FMARSeries; }
   QValueAxis* ValueAxis() const { return FValueAxis; }
+  // Places the header's controls from ALeft on, each as wide as its text
+  // (the owner's toggle button stands left of them).
+  void LayoutHeader(int ALeft);
 
 protected:
   void ResultsArrived() override;
   void ResultsCleared() override;
-  // The chart starts 22 px below the top and fills the rest.
+  // The chart starts below the header and fills the rest.
   void resizeEvent(QResizeEvent* AEvent) override;
 
 private:
@@ -103,6 +106,7 @@ private:
   TMarketTimingOption FOption = oRewardRisk;
   bool FInitializing = true;
   bool FShown = false;
+  int FHeaderHeight = 22;
   std::function<void(const TMarketTimingTableText&)> FOnTableChange;
 };
 

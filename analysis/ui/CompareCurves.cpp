@@ -10,11 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimeZone>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 
 #include "analysis/CurveComparison.h"
@@ -38,15 +40,44 @@ qint64 Msecs(TTradeDate ADate) {
 
 TCompareCurves* TCompareCurves::Instance() { return Global(); }
 
-void TCompareCurves::Open(bool AForce, const TFGameplans& APlan, TCurveSource ASource, QWidget* AParent) {
-  if (!AForce && !Global()) return;
+void TCompareCurves::Open(bool AForce, const TFGameplans& APlan, TCurveSource ASource,
+                          QWidget* AParent) {
   if (APlan.Risks.HoldingInfinite) {
     Close();
     return;
   }
-  if (!Global()) Global() = new TCompareCurves(AParent);
+  // A refresh follows an open window only: one the user closed stays closed.
+  if (!AForce && (!Global() || Global()->isHidden())) return;
+  const bool created = !Global();
+  if (created) Global() = new TCompareCurves(AParent);
   Global()->Initialize(APlan, std::move(ASource));
+  if (created && AParent) {
+    const QWidget* owner = AParent->window();
+    const QScreen* screen = owner->screen();
+    // Its frame is not known before it shows: the owner's frame stands in.
+    const QSize frame = owner->frameGeometry().size() - owner->size();
+    if (screen)
+      Global()->move(BesidePosition(owner->frameGeometry(), Global()->size() + frame,
+                                    screen->availableGeometry()));
+  }
   Global()->show();
+  Global()->raise();
+}
+
+QPoint TCompareCurves::BesidePosition(const QRect& AOwner, const QSize& ASize,
+                                      const QRect& AScreen) {
+  constexpr int gap = 8;
+  // Below the owner's title bar and menus, where its top edge allows.
+  const int top = std::clamp(AOwner.top() + 60, AScreen.top(),
+                             std::max(AScreen.top(), AScreen.bottom() + 1 - ASize.height()));
+  if (AOwner.right() + gap + ASize.width() <= AScreen.right() + 1)
+    return {AOwner.right() + 1 + gap, top};
+  if (AOwner.left() - gap - ASize.width() >= AScreen.left())
+    return {AOwner.left() - gap - ASize.width(), top};
+  // No room beside: the screen's lower right corner covers the owner's
+  // charts least and leaves its menus free.
+  return {std::max(AScreen.left(), AScreen.right() + 1 - ASize.width()),
+          std::max(AScreen.top(), AScreen.bottom() + 1 - ASize.height())};
 }
 
 void TCompareCurves::Close() { delete Global().data(); }
@@ -76,7 +107,10 @@ TCompareCurves::TCompareCurves(QWidget* AParent) : QWidget(AParent, Qt::Tool) {
   x->setFormat("MMM yyyy");
   auto* y = new QValueAxis;
   y->setTitleText("[$]");
+  // Dollars with thousands separators: "%.0f" in the chart's locale.
   y->setLabelFormat("%.0f");
+  chart->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  chart->setLocalizeNumbers(true);
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   series->attachAxis(x);
@@ -119,6 +153,7 @@ void TCompareCurves::CurveChange() {
               QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(points.back().x()), QTimeZone::utc()));
   auto* y = static_cast<QValueAxis*>(FChart->chart()->axes(Qt::Vertical).front());
   y->setRange(minY->y(), maxY->y() > minY->y() ? maxY->y() : minY->y() + 1);
+  y->applyNiceNumbers();
 }
 
 QList<QPointF> TCompareCurves::Points() const {
@@ -126,7 +161,8 @@ QList<QPointF> TCompareCurves::Points() const {
 }
 
 void TCompareCurves::closeEvent(QCloseEvent* AEvent) {
-  // Closing only hides: the next back test shows the window again.
+  // Closing only hides, keeping the place the user gave it; the next
+  // "Compare" shows it again.
   AEvent->ignore();
   hide();
 }

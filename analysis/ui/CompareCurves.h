@@ -21,8 +21,13 @@ class TCompareCurves : public QWidget {
   // The performance tab's curve series by curve number (nullptr: none).
   using TCurveSource = std::function<const TDateSeries*(int ACurve)>;
 
-  // Refreshes the one window, creating it when AForce; a "Hold" plan closes it.
+  // Refreshes the one window while it is shown; AForce (the "Compare"
+  // button) creates or shows it. A "Hold" plan closes it. A new window opens
+  // beside AParent's window.
   static void Open(bool AForce, const TFGameplans& APlan, TCurveSource ASource, QWidget* AParent = nullptr);
+  // The top-left corner of a window of ASize beside AOwner's frame on
+  // AScreen: right of it, else left of it, else the screen's lower right.
+  static QPoint BesidePosition(const QRect& AOwner, const QSize& ASize, const QRect& AScreen);
   // Frees the window when it exists.
   static void Close();
   static TCompareCurves* Instance();

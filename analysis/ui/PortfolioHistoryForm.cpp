@@ -1,6 +1,7 @@
 #include "analysis/ui/PortfolioHistoryForm.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -75,12 +76,21 @@ TfrmPortfolioHistory::TfrmPortfolioHistory(const TPortfolioHistory& AHistory,
   layout->addWidget(ScrollHor);
   layout->addLayout(status);
 
-  // Rows in use, at most as many as fit 790 units; columns of 75 across 947.
+  // Rows in use, at most as many as fit 790 units; as many columns as 75
+  // units across 947 give, each wide enough for its date head ("28 Sep
+  // 2014") in the header's font, the window widening to hold them.
   const int rowsThatFit = 790 / 21;
   const int rows = FHistory.RowCount();
-  resize(947, std::min(790, 21 * std::min(rowsThatFit, rows + 3) + 50));
-  grHistory->setRowCount(rows);
   FVisibleColumnCount = std::max(1, (947 - 20) / ColumnWidth);
+  int column = ColumnWidth;
+  const QFontMetrics heads = grHistory->horizontalHeader()->fontMetrics();
+  for (const char* month :
+       {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
+    column = std::max(column, heads.horizontalAdvance(QString("28 %1 2028").arg(month)) + 16);
+  grHistory->horizontalHeader()->setDefaultSectionSize(column);
+  resize(std::max(947, 20 + FVisibleColumnCount * column),
+         std::min(790, 21 * std::min(rowsThatFit, rows + 3) + 50));
+  grHistory->setRowCount(rows);
   grHistory->setColumnCount(FVisibleColumnCount);
   ScrollHor->setRange(0, std::max(0, FHistory.ColumnCount() - FVisibleColumnCount));
   // The newest rebalancings in view.

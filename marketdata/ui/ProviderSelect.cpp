@@ -10,12 +10,31 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "engine/YahooUpdate.h"
 #include "store/PMDatabase.h"
 
 namespace orv {
+
+namespace {
+
+// A read-only field wide enough for its whole text (a long path up to a
+// screen-friendly limit), shown from its start rather than its end.
+void ShowWhole(QLineEdit* AEdit) {
+  QStyleOptionFrame option;
+  option.initFrom(AEdit);
+  const QSize room(AEdit->fontMetrics().horizontalAdvance(AEdit->text()) + 12, AEdit->height());
+  const int width =
+      AEdit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, room, AEdit).width();
+  AEdit->setMinimumWidth(std::min(std::max(width, 200), 900));
+  AEdit->setCursorPosition(0);
+}
+
+}  // namespace
 
 TProviderSelect::TProviderSelect(TPMDatabase& ADatabase, QWidget* AParent)
     : QDialog(AParent), FDatabase(ADatabase) {
@@ -74,6 +93,7 @@ TProviderSelect::TProviderSelect(TPMDatabase& ADatabase, QWidget* AParent)
   FCurrentDirectories = TMyIniFile::GetCSIDirectories();
   FCSIDirectories = FCurrentDirectories;
   FRoot->setText(QString::fromStdString(FCSIDirectories.Root));
+  ShowWhole(FRoot);
   Verify();
 
   connect(FCSI, &QRadioButton::toggled, this, [this](bool AOn) {
@@ -103,6 +123,7 @@ void TProviderSelect::SetRoot(const QString& ARoot) {
   if (ARoot.toStdString() == FCSIDirectories.Root) return;
   FCSIDirectories = TCSIDirectories::Create(ARoot.toStdString());
   FRoot->setText(ARoot);
+  ShowWhole(FRoot);
   Verify();
 }
 
@@ -211,6 +232,9 @@ void TProviderSettings::Refresh() {
   FRootLabel->setVisible(csi);
   FRoot->setVisible(csi);
   FRoot->setText(csi ? QString::fromStdString(TMyIniFile::GetCSIDirectories().Root) : QString());
+  ShowWhole(FProvider);
+  ShowWhole(FRoot);
+  adjustSize();
 }
 
 }  // namespace orv

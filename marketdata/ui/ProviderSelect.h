@@ -42,6 +42,7 @@ public:
   QRadioButton* CSIButton() const { return FCSI; }
   QLabel* Warning() const { return FWarning; }
   QLabel* DataLine() const { return FLines[2]; }
+  QLineEdit* RootField() const { return FRoot; }
   QGroupBox* CSIGroup() const { return FCSIGroup; }
   // Message boxes, replaceable in tests: an error, and a yes/no question.
   std::function<void(const QString&)> ShowError;

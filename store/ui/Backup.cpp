@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -71,10 +72,20 @@ TBackup::TBackup(TBinding ABinding, QWidget* AParent)
   setFixedSize(569, 463);
   if (AParent) move(AParent->x() + 80, AParent->y() + 100);
   AskComment = [this](QString& AComment) {
-    bool ok = false;
-    AComment =
-        QInputDialog::getText(this, "Enter a comment", "Comment:", QLineEdit::Normal, {}, &ok);
-    return ok;
+    QInputDialog dlg(this);
+    dlg.setObjectName("BackupComment");
+    dlg.setWindowTitle("Enter a comment");
+    dlg.setLabelText("Comment:");
+    dlg.setInputMode(QInputDialog::TextInput);
+    // Wide enough for the title beside the window manager's buttons, and
+    // for a comment of a few words.
+    // The dialog's layout sets its size: the field carries the width.
+    const int width =
+        std::max(360, dlg.fontMetrics().horizontalAdvance(dlg.windowTitle()) * 2 + 160);
+    if (auto* field = dlg.findChild<QLineEdit*>()) field->setMinimumWidth(width - 24);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    AComment = dlg.textValue();
+    return true;
   };
   Confirm = [this](const QString& AText) {
     return QMessageBox::question(this, windowTitle(), AText, QMessageBox::Yes | QMessageBox::No) ==

@@ -273,6 +273,44 @@ TEST_F(MainFormTest, CloseStoresPositionAndKeepsBitsOfAbsentTabs) {
   EXPECT_EQ(db.SettingsUI().MainTop, 40);
 }
 
+// Every start places the window where the last close found it, however
+// often: the corner read on close is the one the next start moves to.
+TEST_F(MainFormTest, PositionIsStableOverRepeatedStartsAndCloses) {
+  QPoint opened;
+  for (int start = 0; start < 4; ++start) {
+    auto form = Start();
+    if (start > 0) {
+      EXPECT_EQ(form->pos(), opened) << "start " << start;
+    }
+    opened = form->pos();
+    ASSERT_TRUE(form->close());
+    form.reset();
+    TPMDatabase db(FPath);
+    EXPECT_EQ(QPoint(db.SettingsUI().MainLeft, db.SettingsUI().MainTop), opened) << start;
+    EXPECT_EQ(db.SettingsUI().MainState, 0);
+  }
+}
+
+// A maximised window is remembered as maximised with the corner it returns
+// to, and opens maximised again.
+TEST_F(MainFormTest, MaximisedWindowKeepsItsNormalCornerAndOpensMaximised) {
+  {
+    auto form = Start();
+    form->move(120, 40);
+    form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMaximized(); }, 2000));
+    ASSERT_TRUE(form->close());
+  }
+  {
+    TPMDatabase db(FPath);
+    EXPECT_EQ(db.SettingsUI().MainState, 2);
+    EXPECT_EQ(db.SettingsUI().MainLeft, 120);
+    EXPECT_EQ(db.SettingsUI().MainTop, 40);
+  }
+  auto form = Start();
+  EXPECT_TRUE(form->isMaximized());
+}
+
 TEST_F(MainFormTest, LateProviderDateForAnotherDatabaseIsDropped) {
   auto form = Start();
   WaitForWorkers();
@@ -526,6 +564,65 @@ TEST_F(MainFormTest, RestoreFromTheFileMenuLeavesTheWindowOnTheRestoredDatabase)
   ASSERT_EQ(form->WatchlistTab()->Controls().Select->count(), 1);
   EXPECT_EQ(form->WatchlistTab()->Controls().Select->item(0)->text(), "Restored only");
   WaitForWorkers();
+}
+
+// A restore rebuilds the tabs around the window: the window keeps the size,
+// place and state the user gave it, whatever the backup's settings say.
+TEST_F(MainFormTest, RestoreKeepsTheWindowSizePlaceAndState) {
+  struct {
+    bool Maximised;
+  } cases[] = {{false}, {true}};
+  for (const auto& c : cases) {
+    const std::string backup = BackupFilePath(FPath, 1);
+    fs::create_directories(fs::path(backup).parent_path());
+    fs::copy_file(FPath, backup, fs::copy_options::overwrite_existing);
+    {
+      TPMDatabase db(backup);
+      db.SettingsUI().MainState = c.Maximised ? 0 : 2;
+      db.SettingsUI().MainTop = 300;
+      db.SettingsUI().MainLeft = 150;
+    }
+    {
+      TSQLite3DatabaseExt db(backup);
+      db.ExecSQL("DELETE FROM Restore");
+      db.ExecSQL("INSERT INTO Restore VALUES (?,?,?,?,?)", 46000.5, TKovoTables::Version(), prCSI,
+                 ORVANDEL_VERSION, "window");
+    }
+    auto form = Start();
+    WaitForWorkers();
+    if (c.Maximised) {
+      form->showMaximized();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMaximized(); }, 2000));
+      QTest::qWait(50);  // the platform's geometry follows the state
+    } else {
+      form->resize(700, 500);
+      form->move(30, 20);
+    }
+    const QRect before = form->geometry();
+    QString result;
+    QTimer::singleShot(0, form.get(), [&] {
+      auto* dlg = qobject_cast<TBackup*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      dlg->ShowError = [](const QString&) {};
+      dlg->Confirm = [](const QString&) { return true; };
+      ASSERT_GE(dlg->sgBackup->rowCount(), 1);
+      dlg->sgBackup->setCurrentCell(0, 0);
+      emit dlg->sgBackup->cellClicked(0, 0);
+      dlg->btnRestore->click();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->Waiting(); }, 10000));
+      result = dlg->labelRestore->text();
+      dlg->reject();
+    });
+    form->FileMenu()->findChild<QAction*>("BackupRestore")->trigger();
+    ASSERT_TRUE(result.startsWith("Restore succesful")) << result.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Timer()->isActive(); }, 10000));
+    QTest::qWait(20);
+    EXPECT_EQ(form->isMaximized(), c.Maximised);
+    EXPECT_EQ(form->geometry(), before) << c.Maximised;
+    WaitForWorkers();
+    form.reset();
+    fs::remove(backup);
+  }
 }
 
 TEST_F(MainFormTest, TutorialsGroupLoadsAndRemovesTheTutorials) {

@@ -69,6 +69,17 @@ class PerformancePortfolioTest : public orvtest::PMDatabaseTest {
     ActiveThreadList().KillAll();
     SetUiBridge(nullptr);
   }
+  // Runs APlan and waits for its curves.
+  void RunAndWait(TPerformance& APerformance, const TFGameplans& APlan) {
+    bool done = false;
+    auto c = QObject::connect(&APerformance, &TPerformance::BacktestDone, [&] { done = true; });
+    ASSERT_EQ(APerformance.Run(APlan), "");
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 20000) QApplication::processEvents();
+    QObject::disconnect(c);
+    ASSERT_TRUE(done);
+  }
   TFGameplans Plan() {
     const std::string json = R"({"Name":"Wave","WatchlistName":"All",
         "Rules":{"ADTL":{"IsSelected":false},"USP":{"IsSelected":false},"ASP":{"IsSelected":false},
@@ -160,6 +171,37 @@ TEST_F(PerformancePortfolioTest, AreaShowsTheLastPortfolioAfterTheBacktest) {
   EXPECT_EQ(window->windowTitle(), "Wave");
   EXPECT_EQ(window->Curve()->count(), 2);
   EXPECT_FALSE(window->Points().isEmpty());
+  TCompareCurves::Close();
+}
+
+// The comparison window follows later runs while it is open; once the user
+// closed it, a run leaves it closed until "Compare" is clicked again.
+TEST_F(PerformancePortfolioTest, ClosedComparisonStaysClosedAfterLaterRuns) {
+  TPerformance performance(Db(), FQuotes, FIndex);
+  auto* views = new TPerformancePortfolio(performance);
+  views->Area()->Warn = [](const QString&) {};
+  RunAndWait(performance, Plan());
+  QTest::mouseClick(views->CompareButton(), Qt::LeftButton);
+  TCompareCurves* window = TCompareCurves::Instance();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+
+  TFGameplans renamed = Plan();
+  renamed.Name = "Wave 2";
+  RunAndWait(performance, renamed);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Wave 2") << "an open window follows the run";
+
+  window->close();  // only hides: the window keeps its place
+  ASSERT_FALSE(window->isVisible());
+  for (int run = 0; run < 2; ++run) {
+    RunAndWait(performance, Plan());
+    ASSERT_EQ(TCompareCurves::Instance(), window);
+    EXPECT_FALSE(window->isVisible()) << "run " << run;
+  }
+  QTest::mouseClick(views->CompareButton(), Qt::LeftButton);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Wave");
   TCompareCurves::Close();
 }
 

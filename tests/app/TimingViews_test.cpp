@@ -254,7 +254,7 @@ TEST_F(TimingViewsTest, ReturnDistributionDrawsOneStrokePerFilledBar) {
   TReturnDistribution d(stockCount);
   EXPECT_EQ(d.geometry(), stockCount->geometry());
   EXPECT_FALSE(d.isVisibleTo(&tab));
-  EXPECT_EQ(d.Chart()->title(), "return distribution                 ");
+  EXPECT_EQ(d.Chart()->title(), "return distribution");
   for (const auto& [curve, name] : ReturnDistributionCurves(false)) d.ComboCurve()->addItem(name, int(curve));
   EXPECT_EQ(d.ComboCurve()->count(), 2);
   std::vector<int> picked;

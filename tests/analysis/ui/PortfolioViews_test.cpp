@@ -201,6 +201,13 @@ TEST_F(PortfolioHistoryFormTest, ShowsTheNewestColumnsAndExports) {
   EXPECT_EQ(form.Grid()->item(0, last)->text(), "");  // no return after the last rebalancing
   EXPECT_EQ(form.Grid()->item(7, last)->text(), "Short");
   EXPECT_EQ(form.Grid()->item(6, last)->text(), "<>");
+  // Every date head whole in its column.
+  for (int c = 0; c < form.VisibleColumns(); ++c) {
+    const QString head = form.Grid()->horizontalHeaderItem(c)->text();
+    EXPECT_LE(form.Grid()->horizontalHeader()->fontMetrics().horizontalAdvance(head) + 8,
+              form.Grid()->columnWidth(c))
+        << head.toStdString();
+  }
   form.Scroll()->setValue(0);
   EXPECT_EQ(form.Grid()->item(0, 0)->text(), "0.70%");  // 100000 -> 100700
   EXPECT_EQ(form.Grid()->item(2, 0)->text(), "S0");
@@ -371,6 +378,50 @@ TEST(CompareCurvesWindow, DrawsTheDifferenceByDateAndFollowsThePlan) {
   plan.Risks.HoldingInfinite = true;
   TCompareCurves::Open(false, plan, source);
   EXPECT_EQ(TCompareCurves::Instance(), nullptr) << "a Hold plan closes the window";
+}
+
+// The comparison window opens beside the window that asked for it, never
+// over its menus.
+TEST(CompareCurvesWindow, OpensBesideItsOwner) {
+  const QRect screen(0, 0, 1600, 900);
+  const QSize size(646, 397);
+  struct {
+    QRect Owner;
+    QPoint Expected;
+  } cases[] = {
+      {{0, 0, 800, 600}, {808, 60}},                   // room on the right
+      {{900, 100, 700, 600}, {900 - 8 - 646, 160}},    // room on the left only
+      {{20, 10, 1560, 800}, {1600 - 646, 900 - 397}},  // no room: lower right corner
+      {{0, 700, 700, 200}, {708, 900 - 397}},          // low owner: the window stays on screen
+  };
+  for (const auto& c : cases) {
+    const QPoint p = TCompareCurves::BesidePosition(c.Owner, size, screen);
+    EXPECT_EQ(p, c.Expected) << c.Owner.x() << "," << c.Owner.y();
+    EXPECT_TRUE(screen.contains(QRect(p, size)));
+    if (c.Owner.width() < 1000) {
+      EXPECT_FALSE(QRect(p, size).intersects(c.Owner));
+    }
+  }
+
+  TDateSeries curve, bench;
+  for (int w = 0; w < 3; ++w) {
+    const TTradeDate d = TTradeDate::Date(static_cast<std::uint16_t>(kWeek + w), 1);
+    curve.Add(d, 1000.0 * w);
+    bench.Add(d, 100.0 * w);
+  }
+  auto source = [&](int ACurve) -> const TDateSeries* {
+    return ACurve == 5 ? &curve : ACurve == 11 ? &bench : nullptr;
+  };
+  QWidget owner;
+  owner.setGeometry(0, 0, 100, 100);
+  owner.show();
+  TCompareCurves::Open(true, orvtest::Plan(4, 2), source, &owner);
+  TCompareCurves* w = TCompareCurves::Instance();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(w->frameGeometry().intersects(owner.frameGeometry()));
+  EXPECT_NE(w->pos(), QPoint(0, 0));
+  TCompareCurves::Close();
 }
 
 }  // namespace

@@ -127,6 +127,27 @@ TEST_F(ProviderSelectTest, LeavingWithChangedFoldersAsksToDiscard) {
   EXPECT_TRUE(FQuestions.isEmpty());
 }
 
+// The provider's name and the CSI folder show whole, from their start.
+TEST_F(ProviderSelectTest, ProviderNameAndFolderShowWhole) {
+  const TCSIDirectories deep =
+      MakeRoot(FDir, "a folder with a rather long name/and another level below it/CSI data", 1);
+  TMyIniFile::SetCSIDirectories(deep);
+  Db().ProviderSave(prCSI);
+  Db().AfterRestore();
+  TProviderSettings settings(Db());
+  TProviderSelect select(Db());
+  settings.show();
+  select.show();
+  QApplication::processEvents();
+  for (QLineEdit* field : {settings.ProviderField(), settings.RootField(), select.RootField()}) {
+    SCOPED_TRACE(field->text().toStdString());
+    ASSERT_FALSE(field->text().isEmpty());
+    EXPECT_EQ(field->cursorPosition(), 0);
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(field->text()), field->width() - 8);
+  }
+  EXPECT_EQ(settings.ProviderField()->text(), "Commodity Systems Inc.");
+}
+
 TEST(CSIUpdater, RunsTheProgramWithoutAShellAndReportsWhatWentWrong) {
   orvtest::TTempDir dir;
   const std::string marker = dir.File("ran");

@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -129,6 +131,24 @@ class BackupDialog : public ::testing::Test {
   std::atomic<bool> FWorkerEnded{false};
   bool FBeforeSawWorkersStopped = false;
 };
+
+// The comment question is wide enough that a window manager's title bar
+// shows its whole title beside its buttons.
+TEST_F(BackupDialog, CommentQuestionHasRoomForItsTitle) {
+  TBackup d(TBackup::TBinding{&FDb, [] {}, [](TPMDatabase&) {}});
+  QTimer::singleShot(0, [] {
+    auto* in = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->windowTitle(), "Enter a comment");
+    EXPECT_EQ(in->labelText(), "Comment:");
+    EXPECT_GE(in->width(), 2 * in->fontMetrics().horizontalAdvance(in->windowTitle()) + 120);
+    in->setTextValue("before the move");
+    in->accept();
+  });
+  QString comment;
+  EXPECT_TRUE(d.AskComment(comment));
+  EXPECT_EQ(comment, "before the move");
+}
 
 TEST_F(BackupDialog, WithoutBackups) {
   auto d = Dialog();
