@@ -8,6 +8,7 @@ function(orvandel_layer name)
     target_include_directories(${_target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${_target} PUBLIC ${ARGN})
     orvandel_pch(${_target} Std)
+    orvandel_unity(${_target})
   else()
     add_library(${_target} INTERFACE)
     target_include_directories(${_target} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -28,5 +29,14 @@ function(orvandel_pch target kind)
   if(ORVANDEL_PCH)
     target_precompile_headers(${target} PRIVATE
       "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h>")
+  endif()
+endfunction()
+
+# Unity builds: a target's sources compiled in batches, each batch one
+# translation unit, so shared headers and templates are compiled once a batch.
+option(ORVANDEL_UNITY "Compile each target's sources in batches" ON)
+function(orvandel_unity target)
+  if(ORVANDEL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()
