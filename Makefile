@@ -5,7 +5,7 @@ CMAKE_ARGS ?=
 # Builds on this machine are serialised so parallel work trees do not fight for the cores.
 LOCK     := flock /tmp/orvandel-build.lock
 
-.PHONY: all deps configure build run test bench cli clean sanitize
+.PHONY: all deps configure build program run test bench cli clean sanitize
 
 all: build
 
@@ -17,22 +17,28 @@ $(BUILD)/build.ninja: CMakeLists.txt
 
 configure: deps $(BUILD)/build.ninja
 
+# Everything but the benchmarks: the program, the command-line tool and the tests.
 build: configure
 	$(LOCK) cmake --build $(BUILD)
 
+# Only what `make run` starts: no test and no benchmark is compiled for it.
+program: configure
+	$(LOCK) cmake --build $(BUILD) --target orvandel orvandel-cli
+
 # The program on the demo database, in a home of its own under the build
 # folder: the user's own configuration and data stay untouched.
-run: build
+run: program
 	scripts/demo-db $(BUILD) >/dev/null
 	ORVANDEL_HOME="$(abspath $(BUILD))/demo-home" $(BUILD)/app/orvandel
 
-cli: build
+cli: configure
+	$(LOCK) cmake --build $(BUILD) --target orvandel-cli
 	@echo $(BUILD)/cli/orvandel-cli
 
 test: build
 	cd $(BUILD) && $(LOCK) ctest --output-on-failure -j2 --timeout 600
 
-bench: build
+bench: configure
 	$(LOCK) scripts/run-benchmarks $(BUILD)
 
 # The core and store tests once more under AddressSanitizer and UBSan.

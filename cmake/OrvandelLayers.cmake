@@ -7,6 +7,8 @@ function(orvandel_layer name)
     add_library(${_target} STATIC ${_src})
     target_include_directories(${_target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${_target} PUBLIC ${ARGN})
+    orvandel_pch(${_target} Std)
+    orvandel_unity(${_target})
   else()
     add_library(${_target} INTERFACE)
     target_include_directories(${_target} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -18,4 +20,23 @@ endfunction()
 function(orvandel_link_all target)
   target_link_libraries(${target} PRIVATE orvandel_analysis orvandel_engine
     orvandel_marketdata orvandel_store orvandel_core)
+endfunction()
+
+# Precompiled headers: the heavy common headers (standard library, Qt,
+# GoogleTest) are parsed once per target instead of once per source file.
+option(ORVANDEL_PCH "Use precompiled headers" ON)
+function(orvandel_pch target kind)
+  if(ORVANDEL_PCH)
+    target_precompile_headers(${target} PRIVATE
+      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h>")
+  endif()
+endfunction()
+
+# Unity builds: a target's sources compiled in batches, each batch one
+# translation unit, so shared headers and templates are compiled once a batch.
+option(ORVANDEL_UNITY "Compile each target's sources in batches" ON)
+function(orvandel_unity target)
+  if(ORVANDEL_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
