@@ -40,7 +40,8 @@ TPMDatabase::~TPMDatabase() {
 }
 
 void TPMDatabase::AfterRestore() {
-  UpdateVersion();
+  // Only reads and the object's own rows: the tables are repaired by
+  // RepairTables, which a collection or the upgrade calls.
   SettingsLoad(fSettings);
   SettingsUILoad();
   YahooCookieLoad(FYahooCookie);
@@ -84,6 +85,22 @@ std::int64_t TPMDatabase::GetDiskSize() const {
 
 std::int64_t TPMDatabase::GetInitialDiskSize() {
   return GetTableValue(SqlText("SELECT InitDBsize FROM [%s];", {T(dtYahooUpdate)}));
+}
+
+void TPMDatabase::RepairTables() {
+  TKovoTables::CreateMissingTables(*this);
+  UpdateVersion();
+  const std::string& settings = T(dtSettings);
+  // Columns added since older versions; Quotes.MAR came with QuotesMAR.
+  if (!ColumnExists(settings, "QuotesMAR")) {
+    ExecSQL(
+        SqlText("ALTER TABLE %s ADD COLUMN %s BOOLEAN DEFAULT FALSE;", {settings, "QuotesMAR"}));
+    if (TableExists(T(dtQuotes)) && !ColumnExists(T(dtQuotes), "MAR"))
+      ExecSQL(SqlText("ALTER TABLE %s ADD COLUMN %s REAL DEFAULT 0;", {T(dtQuotes), "MAR"}));
+  }
+  if (!ColumnExists(settings, "QuotesTableSize"))
+    ExecSQL(
+        SqlText("ALTER TABLE %s ADD COLUMN %s INTEGER DEFAULT 0;", {settings, "QuotesTableSize"}));
 }
 
 void TPMDatabase::UpdateVersion() {
