@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "cli/CliDatabase.h"
 #include "cli/Commands.h"
 #include "marketdata/SnP500.h"
 #include "store/PMDatabase.h"
@@ -36,7 +37,8 @@ std::string DayText(TTradeDate ADate) {
 int QuotesCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (AArgs.size() != 2 || AArgs[0].empty() || AArgs[1].empty())
     throw EUsage("expects two arguments: DB SYMBOL");
-  TPMDatabase db(AArgs[0]);
+  auto opened = OpenDatabase(AArgs[0]);
+  TPMDatabase& db = *opened;
   TSnP500 calendar;
   calendar.Load(db);
   const std::string table =

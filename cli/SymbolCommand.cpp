@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "cli/CliDatabase.h"
 #include "cli/CollectOptions.h"
 #include "cli/Commands.h"
 #include "core/MainLoop.h"
@@ -36,7 +37,8 @@ int SymbolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (symbol.empty())
     throw EUsage("symbol '" + positional[1] + "' refused" + (reason.empty() ? "" : ": " + reason));
 
-  TPMDatabase db(positional[0]);
+  auto opened = OpenDatabase(positional[0]);
+  TPMDatabase& db = *opened;
   const TProvider provider = db.Provider();
   if (provider != prCSI && provider != prYahoo)
     throw std::runtime_error("the database has no data provider");
