@@ -28,14 +28,6 @@ void Recreate(TPMDatabase& ADb, TDBTables ATable) {
   tr.Commit();
 }
 
-// Test hook for interrupted upgrades: with ORVANDEL_TEST_UPGRADE_KILL=N in the
-// environment the process kills itself (SIGKILL, as a user's kill -9 would) at
-// the N-th point of a run. Counted per process.
-void KillPoint() {
-  static int reached = 0;
-  const char* at = std::getenv("ORVANDEL_TEST_UPGRADE_KILL");
-  if (at && *at && std::atoi(at) == ++reached) std::raise(SIGKILL);
-}
 
 template <int N>
 void CopyPart(const std::vector<std::uint8_t>& ABlob, TGameplanPart<N>& APart) {
@@ -46,6 +38,12 @@ void CopyPart(const std::vector<std::uint8_t>& ABlob, TGameplanPart<N>& APart) {
 }  // namespace
 
 bool IsNewerDatabaseVersion(std::uint16_t AVersion) { return AVersion > RequiredDatabaseVersion; }
+
+void UpgradeKillPoint() {
+  static int reached = 0;
+  const char* at = std::getenv("ORVANDEL_TEST_UPGRADE_KILL");
+  if (at && *at && std::atoi(at) == ++reached) std::raise(SIGKILL);
+}
 
 void RequireCurrentVersion(TPMDatabase& ADb) {
   const std::uint16_t version = ADb.GetUserVersion();
@@ -79,11 +77,11 @@ void UpgradeTablesToCurrentVersion(TPMDatabase& ADb) {
     throw EUpgradeRefused("the database has version " + VersionAsString(version) +
                           ", newer than " + KovoVersion() + "; it is not changed");
   ADb.RepairTables();
-  KillPoint();
+  UpgradeKillPoint();
   ConvertCompaniesTable(ADb);
-  KillPoint();
+  UpgradeKillPoint();
   ConvertGameplansTable(ADb);
-  KillPoint();
+  UpgradeKillPoint();
 }
 
 bool ConvertCompaniesTable(TPMDatabase& ADb) {
@@ -103,7 +101,7 @@ bool ConvertCompaniesTable(TPMDatabase& ADb) {
     ADb.ExecSQL(SqlText("DROP TABLE %s;", {name}));
   }
   if (!ADb.BackupCreate(dtCompanies)) return false;
-  KillPoint();
+  UpgradeKillPoint();
 
   TCompanyList list;
   {
@@ -142,7 +140,7 @@ bool ConvertGameplansTable(TPMDatabase& ADb) {
     if (!ADb.ColumnExists(TableName(dtGameplans), "[Weighting]")) Recreate(ADb, dtGameplans);
     return false;
   }
-  KillPoint();
+  UpgradeKillPoint();
   const bool converted = GameplanWatchlistUpgrade41(ADb, TPMDatabase::BackupName(dtGameplans));
   ADb.BackupDestroy(dtGameplans);
   return converted;
@@ -182,7 +180,7 @@ bool GameplanWatchlistUpgrade41(TPMDatabase& ADb, const std::string& ATable) {
   }
   for (TFGameplans& plan : plans) {
     GameplanSave(ADb, plan, true);
-    KillPoint();
+    UpgradeKillPoint();
   }
   return true;
 }
@@ -220,7 +218,7 @@ TUpgradeResult TDatabaseUpgrade::Execute() {
     Message("Adding tables to database");
     UpgradeTablesToCurrentVersion(FDb);
     Stage(1);
-    KillPoint();
+    UpgradeKillPoint();
     Message("Updating sectors and industries");
     TSectorAndIndustry sectors(FDb);
     if (!sectors.Update(true)) {
@@ -228,12 +226,12 @@ TUpgradeResult TDatabaseUpgrade::Execute() {
       return urInternetError;
     }
     Stage(2);
-    KillPoint();
+    UpgradeKillPoint();
     Message("Updating companies");
     TCompanies(FDb).Update(true);
-    KillPoint();
+    UpgradeKillPoint();
     TTutorials::Upgrade(FDb);
-    KillPoint();
+    UpgradeKillPoint();
     FDb.SetUserVersion(RequiredDatabaseVersion);
     // Counted as done only when the file says so.
     if (FDb.GetUserVersion() != RequiredDatabaseVersion) {

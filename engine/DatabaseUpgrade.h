@@ -25,6 +25,11 @@ bool IsNewerDatabaseVersion(std::uint16_t AVersion);
 // "Not an Orvandel 4.0 database: <reason>" for a file the upgrade refuses.
 std::string NotUpgradableText(const TDatabaseFileCheck& ACheck);
 
+// Test hook for interrupted upgrades: with ORVANDEL_TEST_UPGRADE_KILL=N in the
+// environment the process kills itself (SIGKILL, as a user's kill -9 would)
+// at the N-th point an upgrade passes (counted per process).
+void UpgradeKillPoint();
+
 // Raises EUpgradeRefused for a file of another version than this program's:
 // the upgrade converts a 4.0 file, a collection repairs a current one.
 void RequireCurrentVersion(TPMDatabase& ADb);

@@ -116,9 +116,14 @@ void TPMDatabase::UpdateVersion() {
 std::uint16_t TPMDatabase::GetUserVersion() { return TKovoTables::GetUserVersion(*this); }
 
 void TPMDatabase::SetUserVersion(std::uint16_t AValue) {
+  // The file's version and the Restore row's change together: a kill between
+  // them would leave a file that says it is upgraded and a row that says not.
+  std::unique_ptr<TTransaction> tr;
+  if (!InTransaction()) tr = std::make_unique<TTransaction>(*this);
   TKovoTables::SetUserVersion(*this, AValue);
   if (TableSize(dtRestore) > 0)
     ExecSQL(SqlText("UPDATE [%s] SET DBVersion=?;", {T(dtRestore)}), static_cast<int>(AValue));
+  if (tr) tr->Commit();
 }
 
 bool TPMDatabase::GetInitialized() { return TableSize(dtYahooUpdate) > 0; }
