@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <string_view>
 #include <vector>
 
 #include "engine/GameplanBlobs.h"
@@ -27,7 +26,6 @@ void Recreate(TPMDatabase& ADb, TDBTables ATable) {
   ADb.ExecSQL(GetTableSQL(ATable));
   tr.Commit();
 }
-
 
 template <int N>
 void CopyPart(const std::vector<std::uint8_t>& ABlob, TGameplanPart<N>& APart) {
