@@ -114,6 +114,8 @@ TEST_F(FileKindsCli, EveryCommandRefusesAFileThatIsNotOursUnchanged) {
   const Kind kinds[] = {
       {"empty file", empty, empty + " is not an Orvandel database",
        "Not an Orvandel 4.0 database: the file holds no tables"},
+      {"/dev/null", "/dev/null", "/dev/null is not an Orvandel database",
+       "Not an Orvandel 4.0 database: the file holds no tables"},
       {"no database", garbage, garbage + " is not an Orvandel database",
        "Not an Orvandel 4.0 database: file is not a database"},
       {"foreign", foreign, foreign + " is not an Orvandel database",
