@@ -4,6 +4,7 @@
 // an upgrade killed at each of its steps and run again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -174,8 +175,9 @@ std::string Content(const std::string& APath) {
     for (auto c = db.GetUniTable("SELECT name FROM pragma_table_info(?)", table); !c->Eof();
          c->Next()) {
       const std::string name = c->FieldAsString(0);
-      const bool time =
-          (table == "Gameplans" && name == "Date") || (table == "ZLog" && name == "Timestamp");
+      const bool time = (table == "Gameplans" && name == "Date") ||
+                        (table == "ZLog" && name == "Timestamp") ||
+                        (table == "YahooUpdate" && name.starts_with("LastUpdate_"));
       columns += (columns.empty() ? "" : "||','||") +
                  (time ? std::string("'<time>'") : "quote([" + name + "])");
     }
@@ -184,6 +186,28 @@ std::string Content(const std::string& APath) {
          !r->Eof(); r->Next())
       out += "\n" + r->FieldAsString(0);
   }
+  return out;
+}
+
+// The lines of AExpected missing from AActual ("-") and the extra ones ("+"),
+// each with its table; empty when both are equal.
+std::string Difference(const std::string& AExpected, const std::string& AActual) {
+  auto lines = [](const std::string& AText) {
+    std::vector<std::string> out;
+    std::string table;
+    for (const std::string& l : orvtest::Lines(AText)) {
+      if (l.starts_with("[")) table = l;
+      out.push_back(table + " " + l);
+    }
+    return out;
+  };
+  const std::vector<std::string> a = lines(AExpected), b = lines(AActual);
+  std::string out;
+  for (const std::string& l : a)
+    if (std::find(b.begin(), b.end(), l) == b.end()) out += "- " + l.substr(0, 160) + "\n";
+  for (const std::string& l : b)
+    if (std::find(a.begin(), a.end(), l) == a.end()) out += "+ " + l.substr(0, 160) + "\n";
+  if (out.empty() && a != b) out = "the same lines in another order";
   return out;
 }
 
@@ -240,7 +264,7 @@ TEST_F(UpgradeCliTest, AnUpgradeKilledAnywhereThenResumedEndsAsACleanRun) {
     const auto resumed = Run("upgrade " + Quoted(file));
     ASSERT_EQ(resumed.Code, 0) << resumed.Err;
     EXPECT_EQ(resumed.Out, cleanRun.Out);
-    EXPECT_EQ(Content(file), expected);
+    EXPECT_EQ(Difference(expected, Content(file)), "");
   }
   // Tables, companies, plans (each), sectors, companies' update, tutorials.
   EXPECT_GE(points, 9);

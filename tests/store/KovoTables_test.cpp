@@ -366,19 +366,21 @@ TEST(CheckDatabaseFile, TellsOurFilesFromOthersWithoutChangingThem) {
        TDatabaseKind::dkNotOurs, 1024, "Quotes is missing"},
       {"ours without a version", variant("v0.db3", {"PRAGMA user_version=0"}),
        TDatabaseKind::dkNotOurs, 0, "version is 0.0"},
-      {"3.9", variant("v39.db3", {"PRAGMA user_version=1017"}), TDatabaseKind::dkNotOurs, 1017,
+      {"3.9", variant("v39.db3", {"PRAGMA user_version=777"}), TDatabaseKind::dkNotOurs, 0x0309,
        "version is 3.9"},
       {"newer", variant("v42.db3", {"PRAGMA user_version=1026"}), TDatabaseKind::dkNewer, 1026, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
-    const bool file = std::filesystem::is_regular_file(c.Path);
+    const bool file = DatabaseFileExists(c.Path);
     const std::string before = file ? orvtest::ReadFileBytes(c.Path) : "";
     const TDatabaseFileCheck check = CheckDatabaseFile(c.Path);
     EXPECT_EQ(check.Kind, c.Kind);
     EXPECT_EQ(check.Version, c.Version);
     EXPECT_NE(check.Reason.find(c.Reason), std::string::npos) << check.Reason;
-    if (file) EXPECT_EQ(orvtest::ReadFileBytes(c.Path), before);
+    if (file) {
+      EXPECT_EQ(orvtest::ReadFileBytes(c.Path), before);
+    }
     // A missing file is not created by the look.
     EXPECT_EQ(std::filesystem::exists(c.Path), file || std::filesystem::is_directory(c.Path));
   }
