@@ -173,12 +173,19 @@ void TStartupForm::FormShow() {
     lbNoValidDatabase->setText("No valid database found.");
     rbUpdate->hide();
   } else {
-    lbNoValidDatabase->setText(QString::fromStdString(
-        "Error: current database version: " + VersionAsString(FCurrentDatabaseVersion) +
-        ", required: " + KovoVersion() + "."));
+    // Only a file recognisably this program's 4.0 is offered the upgrade: a
+    // newer file is never "upgraded" to an older one, and another program's
+    // file (or an empty one) would only be turned into ours.
+    const TDatabaseFileCheck check = CheckDatabaseFile(FCheckedPath.toStdString());
+    if (check.Kind == TDatabaseKind::dkNotOurs)
+      lbNoValidDatabase->setText(
+          QString::fromStdString("Error: " + NotOurDatabaseText(FCheckedPath.toStdString()) + "."));
+    else
+      lbNoValidDatabase->setText(QString::fromStdString(
+          "Error: current database version: " + VersionAsString(FCurrentDatabaseVersion) +
+          ", required: " + KovoVersion() + "."));
     rbUpdate->setText(QString::fromStdString("Upgrade to version " + KovoVersion()));
-    // A file of a newer version is never "upgraded" to an older one.
-    rbUpdate->setVisible(FCurrentDatabaseVersion < RequiredDatabaseVersion);
+    rbUpdate->setVisible(check.Kind == TDatabaseKind::dkOlder);
   }
   GoToPage(tiInit);
 }

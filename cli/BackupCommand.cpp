@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "cli/CliDatabase.h"
 #include "cli/Commands.h"
 #include "core/Csv.h"
 #include "core/DateTime.h"
@@ -53,7 +54,8 @@ int Backup(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     }
   }
   const std::string& path = ExistingDatabase(names, 1, "one database: DB");
-  TPMDatabase db(path);
+  auto opened = OpenDatabase(path, TOpenFor::CurrentOrOlder);
+  TPMDatabase& db = *opened;
   TRestoreList list(path);
   TRestore made;
   made.Id = list.FreeID();
@@ -128,9 +130,10 @@ int Restore(const std::vector<std::string>& AArgs, std::ostream& AOut) {
 
 int Integrity(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const std::string& path = ExistingDatabase(AArgs, 1, "one argument: DB");
-  TPMDatabase db(path);
+  // The engine's check passes any sound SQLite file: first make sure it is ours.
+  auto db = OpenDatabase(path, TOpenFor::CurrentOrOlder);
   std::vector<std::string> lines;
-  const bool ok = db.IntegrityCheck(&lines);
+  const bool ok = db->IntegrityCheck(&lines);
   for (const auto& l : lines) AOut << l << "\n";
   if (!ok) std::cerr << "orvandel-cli: integrity: the database failed the integrity check\n";
   return ok ? 0 : 1;
@@ -138,7 +141,8 @@ int Integrity(const std::vector<std::string>& AArgs, std::ostream& AOut) {
 
 int Vacuum(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const std::string& path = ExistingDatabase(AArgs, 1, "one argument: DB");
-  TPMDatabase db(path);
+  auto opened = OpenDatabase(path, TOpenFor::CurrentOrOlder);
+  TPMDatabase& db = *opened;
   const std::int64_t before = db.GetDiskSize();
   const bool compacted = db.Vacuum();
   AOut << "compacted=" << (compacted ? 1 : 0) << " size_before=" << before

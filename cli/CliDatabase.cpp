@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/OutputFiles.h"
+#include "engine/DatabaseUpgrade.h"
 #include "marketdata/HttpTransfer.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
@@ -13,14 +14,49 @@ namespace orv::cli {
 
 static_assert(kMaxInputFileBytes == kDefaultMaxBodySize, "a page read from a file is a download");
 
-std::unique_ptr<TPMDatabase> OpenDatabase(const std::string& APath) {
-  std::uint16_t version = 0;
-  const TKovoTableError e = TKovoTables::Verify(APath, version);
-  if (e != TKovoTableError::deNoError && e != TKovoTableError::deInitialized)
-    throw std::runtime_error("database '" + APath + "' is not usable (" + KovoTableErrorName(e) +
-                             ")");
+namespace {
+
+std::string& LastPath() {
+  static std::string path;
+  return path;
+}
+
+}  // namespace
+
+void CheckDatabase(const std::string& APath, TOpenFor AFor) {
+  LastPath() = APath;
+  const TDatabaseFileCheck check = CheckDatabaseFile(APath);
+  switch (check.Kind) {
+    case TDatabaseKind::dkMissing:
+      throw std::runtime_error("database '" + APath + "' is not usable (" +
+                               KovoTableErrorName(TKovoTableError::deNotFound) + ")");
+    case TDatabaseKind::dkNoAccess:
+      throw std::runtime_error("database '" + APath + "' is not usable (" +
+                               KovoTableErrorName(TKovoTableError::deNoAccess) + ")");
+    case TDatabaseKind::dkInUse:
+      throw std::runtime_error(DatabaseInUseText(APath));
+    case TDatabaseKind::dkNotOurs:
+      throw std::runtime_error(NotOurDatabaseText(APath));
+    case TDatabaseKind::dkNewer:
+      throw std::runtime_error("database '" + APath + "' has version " +
+                               VersionAsString(check.Version) + ", newer than " + KovoVersion() +
+                               ": not changed");
+    case TDatabaseKind::dkOlder:
+      if (AFor == TOpenFor::CurrentOrOlder) return;
+      throw std::runtime_error(std::string(TDatabaseUpgrade::UpgradeFirst) + ": '" + APath +
+                               "' has version " + VersionAsString(check.Version) +
+                               ", this program " + KovoVersion());
+    case TDatabaseKind::dkCurrent:
+      return;
+  }
+}
+
+std::unique_ptr<TPMDatabase> OpenDatabase(const std::string& APath, TOpenFor AFor) {
+  CheckDatabase(APath, AFor);
   return std::make_unique<TPMDatabase>(APath);
 }
+
+const std::string& OpenedDatabasePath() { return LastPath(); }
 
 void RefuseDatabaseOutputs(const std::string& ADatabase, const std::vector<std::string>& AOutputs) {
   for (const std::string& path : AOutputs)

@@ -13,9 +13,29 @@ class TPMDatabase;
 
 namespace orv::cli {
 
-// The database object on an existing, usable database file; raises with a
-// one-line reason otherwise (a missing file is never created).
-std::unique_ptr<TPMDatabase> OpenDatabase(const std::string& APath);
+// Which files a command takes.
+enum class TOpenFor {
+  // This program's database of the current version (every command that reads
+  // or writes the data).
+  Current,
+  // Also a 4.0 file, which the housekeeping (backup, integrity, vacuum) may
+  // handle before it is upgraded.
+  CurrentOrOlder,
+};
+
+// Checks the file without changing it and raises with a one-line reason
+// unless it is this program's database of a version AFor takes (a missing file
+// is never created): in use by another program, not an Orvandel database, a
+// newer version (never changed) or one to upgrade first.
+void CheckDatabase(const std::string& APath, TOpenFor AFor = TOpenFor::Current);
+
+// The database object after CheckDatabase. Opening never changes the tables.
+std::unique_ptr<TPMDatabase> OpenDatabase(const std::string& APath,
+                                          TOpenFor AFor = TOpenFor::Current);
+
+// The database the command opened last ("" before): a lock conflict later in
+// the command is reported for it.
+const std::string& OpenedDatabasePath();
 
 // Raises "Refusing to write over the database: <path>" for the first of
 // AOutputs (empty ones are skipped) that would write over the database

@@ -13,6 +13,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "cli/CliDatabase.h"
+#include "cli/CollectOptions.h"
 #include "cli/Commands.h"
 #include "cli/CollectOptions.h"
 #include "core/MainLoop.h"
@@ -23,6 +25,7 @@
 #include "marketdata/SnP500.h"
 #include "marketdata/SnP500Update.h"
 #include "marketdata/Symbols.h"
+#include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 
 namespace orv::cli {
@@ -156,7 +159,13 @@ std::string CleanSymbol(const std::string& ARaw, std::string& AReason) {
 
 int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const TCollectOptions options = ParseCollectOptions(AArgs);
-  TPMDatabase db(options.Database);
+  // The message of a missing file stays the one this command always gave.
+  if (!DatabaseFileExists(options.Database)) throw std::runtime_error("Database not found: '" + options.Database + "'");
+  auto opened = OpenDatabase(options.Database);
+  TPMDatabase& db = *opened;
+  // A collection of the current version is where lost tables and columns
+  // are put back.
+  db.RepairTables();
   TProvider provider = db.Provider();
   if (provider == prNone) {
     db.ProviderSave(options.Provider);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "store/KovoTables.h"
+#include "store/SQLite3Database.h"
 
 namespace orv::cli {
 
@@ -63,7 +64,12 @@ int Verify(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const std::string& path = OneArgument(AArgs, "DB");
   if (path.empty()) throw EUsage("DB must not be empty");
   std::uint16_t version = 0;
-  TKovoTableError e = TKovoTables::Verify(path, version);
+  TKovoTableError e = TKovoTableError::deNotFound;
+  try {
+    e = TKovoTables::Verify(path, version);
+  } catch (const EDatabaseError&) {
+    Fail(NotOurDatabaseText(path));
+  }
   AOut << "outcome=" << KovoTableErrorName(e) << " code=" << static_cast<int>(e)
        << " version=" << VersionAsString(version) << "\n";
   if (e != TKovoTableError::deNoError && e != TKovoTableError::deInitialized)

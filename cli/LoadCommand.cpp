@@ -5,8 +5,10 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "cli/CliDatabase.h"
 #include "cli/Commands.h"
 #include "engine/Quotes.h"
+#include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 
 namespace orv::cli {
@@ -14,7 +16,10 @@ namespace orv::cli {
 int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   // An empty name would open the configured database instead of the one named.
   if (AArgs.size() != 1 || AArgs[0].empty()) throw EUsage("expects one argument: DB");
-  TPMDatabase db(AArgs[0]);
+  // The message of a missing file stays the one this command always gave.
+  if (!DatabaseFileExists(AArgs[0])) throw std::runtime_error("Database not found: '" + AArgs[0] + "'");
+  auto opened = OpenDatabase(AArgs[0]);
+  TPMDatabase& db = *opened;
   TQuotesManager quotes(&db);
   const auto start = std::chrono::steady_clock::now();
   const bool loaded = quotes.Load([](const std::string& AText) {

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "cli/CliDatabase.h"
 #include "cli/Commands.h"
 #include "marketdata/SnP500.h"
+#include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 #include "store/SqlText.h"
 
@@ -36,7 +38,10 @@ std::string DayText(TTradeDate ADate) {
 int QuotesCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (AArgs.size() != 2 || AArgs[0].empty() || AArgs[1].empty())
     throw EUsage("expects two arguments: DB SYMBOL");
-  TPMDatabase db(AArgs[0]);
+  // The message of a missing file stays the one this command always gave.
+  if (!DatabaseFileExists(AArgs[0])) throw std::runtime_error("Database not found: '" + AArgs[0] + "'");
+  auto opened = OpenDatabase(AArgs[0]);
+  TPMDatabase& db = *opened;
   TSnP500 calendar;
   calendar.Load(db);
   const std::string table =

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "cli/CliDatabase.h"
 #include "cli/CollectOptions.h"
 #include "cli/Commands.h"
 #include "core/MainLoop.h"
@@ -12,6 +13,7 @@
 #include "engine/YahooQuoteUpdate.h"
 #include "marketdata/SnP500.h"
 #include "marketdata/Symbols.h"
+#include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 
 namespace orv::cli {
@@ -36,7 +38,10 @@ int SymbolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (symbol.empty())
     throw EUsage("symbol '" + positional[1] + "' refused" + (reason.empty() ? "" : ": " + reason));
 
-  TPMDatabase db(positional[0]);
+  // The message of a missing file stays the one this command always gave.
+  if (!DatabaseFileExists(positional[0])) throw std::runtime_error("Database not found: '" + positional[0] + "'");
+  auto opened = OpenDatabase(positional[0]);
+  TPMDatabase& db = *opened;
   const TProvider provider = db.Provider();
   if (provider != prCSI && provider != prYahoo)
     throw std::runtime_error("the database has no data provider");

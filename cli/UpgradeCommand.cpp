@@ -4,6 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "cli/CliDatabase.h"
 #include "cli/Commands.h"
 #include "engine/DatabaseUpgrade.h"
 #include "store/KovoTables.h"
@@ -17,18 +18,31 @@ int Upgrade(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (AArgs.size() != 1 || AArgs[0].empty() || AArgs[0][0] == '-')
     throw EUsage("expects one argument: DB");
   const std::string& path = AArgs[0];
-  std::uint16_t version = 0;
-  const TKovoTableError e = TKovoTables::Verify(path, version);
-  if (e == TKovoTableError::deNoError || e == TKovoTableError::deInitialized) {
-    AOut << "upgraded=0 from=" << VersionAsString(version) << " version=" << KovoVersion() << "\n";
-    return 0;
+  const TDatabaseFileCheck check = CheckDatabaseFile(path);
+  const std::uint16_t version = check.Version;
+  switch (check.Kind) {
+    case TDatabaseKind::dkCurrent:
+      AOut << "upgraded=0 from=" << VersionAsString(version) << " version=" << KovoVersion()
+           << "\n";
+      return 0;
+    case TDatabaseKind::dkOlder:
+      break;
+    case TDatabaseKind::dkNewer:
+      throw std::runtime_error("database '" + path + "' has version " + VersionAsString(version) +
+                               ", newer than " + KovoVersion() + ": not changed");
+    case TDatabaseKind::dkInUse:
+      throw std::runtime_error(DatabaseInUseText(path));
+    case TDatabaseKind::dkMissing:
+      throw std::runtime_error("database '" + path + "' is not usable (" +
+                               KovoTableErrorName(TKovoTableError::deNotFound) + ")");
+    case TDatabaseKind::dkNoAccess:
+      throw std::runtime_error("database '" + path + "' is not usable (" +
+                               KovoTableErrorName(TKovoTableError::deNoAccess) + ")");
+    case TDatabaseKind::dkNotOurs:
+      // Only a file recognisably this program's 4.0 is changed.
+      throw std::runtime_error(NotUpgradableText(check));
   }
-  if (e != TKovoTableError::deVersion)
-    throw std::runtime_error("database '" + path + "' is not usable (" + KovoTableErrorName(e) +
-                             ")");
-  if (IsNewerDatabaseVersion(version))
-    throw std::runtime_error("database '" + path + "' has version " + VersionAsString(version) +
-                             ", newer than " + KovoVersion() + ": not changed");
+  CheckDatabase(path, TOpenFor::CurrentOrOlder);  // names the file for a later lock conflict
   TPMDatabase db(path);
   TDatabaseUpgrade run(db, [](const std::string& m) { std::cerr << m << " ...\n"; });
   const TUpgradeResult r = run.Execute();

@@ -1,4 +1,6 @@
 // orvandel-cli: drives the library without a window.
+#include <sqlite3.h>
+
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -6,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/CliDatabase.h"
 #include "cli/Commands.h"
+#include "store/KovoTables.h"
+#include "store/SQLite3Database.h"
 
 namespace {
 
@@ -18,6 +23,25 @@ void PrintHelp(std::ostream& out) {
     out << "  " << c.Usage << "\n      " << c.Summary << "\n";
   out << "  --help\n      this text\n\n"
          "Exit code 0 on success; otherwise a one-line error on standard error.\n";
+}
+
+// A lock conflict or a file that is no database, said without the engine's
+// statement text; other failures as they are.
+std::string FailureText(const std::exception& AError) {
+  const auto* db = dynamic_cast<const orv::EDatabaseError*>(&AError);
+  const std::string& path = orv::cli::OpenedDatabasePath();
+  if (db && !path.empty()) {
+    switch (db->Code() & 0xFF) {
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+        return orv::DatabaseInUseText(path);
+      case SQLITE_NOTADB:
+        return orv::NotOurDatabaseText(path);
+      default:
+        break;
+    }
+  }
+  return orv::cli::OneLine(AError.what());
 }
 
 }  // namespace
@@ -45,7 +69,7 @@ int main(int argc, char** argv) {
                 << " (usage: " << orv::cli::OneLine(c.Usage) << ")\n";
       return 2;
     } catch (const std::exception& e) {
-      std::cerr << "orvandel-cli: " << c.Name << ": " << orv::cli::OneLine(e.what()) << "\n";
+      std::cerr << "orvandel-cli: " << c.Name << ": " << FailureText(e) << "\n";
       return 1;
     }
   }

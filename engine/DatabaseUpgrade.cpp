@@ -1,5 +1,7 @@
 #include "engine/DatabaseUpgrade.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/GameplanBlobs.h"
@@ -16,10 +18,13 @@ using enum TDBTables;
 
 namespace {
 
-// Replaces an empty table of an old layout by the current one.
+// Replaces an empty table of an old layout by the current one; in one
+// transaction, so a kill never leaves the file without the table.
 void Recreate(TPMDatabase& ADb, TDBTables ATable) {
+  TTransaction tr(ADb);
   ADb.ExecSQL(SqlText("DROP TABLE IF EXISTS %s;", {TableName(ATable)}));
   ADb.ExecSQL(GetTableSQL(ATable));
+  tr.Commit();
 }
 
 template <int N>
@@ -32,17 +37,49 @@ void CopyPart(const std::vector<std::uint8_t>& ABlob, TGameplanPart<N>& APart) {
 
 bool IsNewerDatabaseVersion(std::uint16_t AVersion) { return AVersion > RequiredDatabaseVersion; }
 
+void UpgradeKillPoint() {
+  static int reached = 0;
+  const char* at = std::getenv("ORVANDEL_TEST_UPGRADE_KILL");
+  if (at && *at && std::atoi(at) == ++reached) std::raise(SIGKILL);
+}
+
+void RequireCurrentVersion(TPMDatabase& ADb) {
+  const std::uint16_t version = ADb.GetUserVersion();
+  if (IsNewerDatabaseVersion(version))
+    throw EUpgradeRefused("the database has version " + VersionAsString(version) + ", newer than " +
+                          KovoVersion() + "; it is not changed");
+  if (version != RequiredDatabaseVersion)
+    throw EUpgradeRefused(std::string(TDatabaseUpgrade::UpgradeFirst) +
+                          ": the database has version " + VersionAsString(version) +
+                          ", this program " + KovoVersion());
+}
+
+std::string NotUpgradableText(const TDatabaseFileCheck& ACheck) {
+  std::string reason = ACheck.Reason;
+  if (ACheck.Kind == TDatabaseKind::dkNewer)
+    reason = "its version " + VersionAsString(ACheck.Version) + " is newer than " + KovoVersion();
+  else if (ACheck.Kind == TDatabaseKind::dkCurrent)
+    reason = "it already has version " + KovoVersion();
+  else if (ACheck.Kind == TDatabaseKind::dkMissing)
+    reason = "no file";
+  else if (ACheck.Kind == TDatabaseKind::dkInUse)
+    reason = "it is in use by another program";
+  else if (ACheck.Kind == TDatabaseKind::dkNoAccess)
+    reason = "no permission to open it";
+  return "Not an Orvandel 4.0 database: " + reason;
+}
+
 void UpgradeTablesToCurrentVersion(TPMDatabase& ADb) {
   const std::uint16_t version = ADb.GetUserVersion();
   if (IsNewerDatabaseVersion(version))
     throw EUpgradeRefused("the database has version " + VersionAsString(version) +
                           ", newer than " + KovoVersion() + "; it is not changed");
-  for (int i = 0; i < DBTablesCount; ++i) {
-    const TDBTables t = DBTableAt(i);
-    if (Required(t) && !ADb.TableExists(TableName(t))) ADb.ExecSQL(GetTableSQL(t));
-  }
+  ADb.RepairTables();
+  UpgradeKillPoint();
   ConvertCompaniesTable(ADb);
+  UpgradeKillPoint();
   ConvertGameplansTable(ADb);
+  UpgradeKillPoint();
 }
 
 bool ConvertCompaniesTable(TPMDatabase& ADb) {
@@ -62,6 +99,7 @@ bool ConvertCompaniesTable(TPMDatabase& ADb) {
     ADb.ExecSQL(SqlText("DROP TABLE %s;", {name}));
   }
   if (!ADb.BackupCreate(dtCompanies)) return false;
+  UpgradeKillPoint();
 
   TCompanyList list;
   {
@@ -84,11 +122,23 @@ bool ConvertCompaniesTable(TPMDatabase& ADb) {
 }
 
 bool ConvertGameplansTable(TPMDatabase& ADb) {
+  // Plans already in the current layout (every part in its current size, no
+  // backup left by an interrupted run) are not converted again: that would
+  // renumber them.
+  if (!ADb.BackupAvailable(dtGameplans) &&
+      ADb.ColumnExists(TableName(dtGameplans), "[Weighting]") &&
+      ADb.GetTableValue(SqlText("SELECT COUNT(*) FROM %s WHERE length(Watchlist) IS NOT %d OR "
+                                "length(Rules) IS NOT %d OR length(Risks) IS NOT %d OR "
+                                "length(WorstRun) IS NOT %d OR length(Backtest) IS NOT %d;",
+                                {TableName(dtGameplans), WatchlistBlobSize, RulesBlobSize,
+                                 RisksBlobSize, WorstRunBlobSize, BacktestBlobSize})) == 0)
+    return false;
   if (!ADb.BackupCreate(dtGameplans)) {
     // No plans and no backup: only the layout may need renewing.
     if (!ADb.ColumnExists(TableName(dtGameplans), "[Weighting]")) Recreate(ADb, dtGameplans);
     return false;
   }
+  UpgradeKillPoint();
   const bool converted = GameplanWatchlistUpgrade41(ADb, TPMDatabase::BackupName(dtGameplans));
   ADb.BackupDestroy(dtGameplans);
   return converted;
@@ -126,7 +176,10 @@ bool GameplanWatchlistUpgrade41(TPMDatabase& ADb, const std::string& ATable) {
       plans.push_back(plan);
     }
   }
-  for (TFGameplans& plan : plans) GameplanSave(ADb, plan, true);
+  for (TFGameplans& plan : plans) {
+    GameplanSave(ADb, plan, true);
+    UpgradeKillPoint();
+  }
   return true;
 }
 
@@ -152,10 +205,18 @@ TUpgradeResult TDatabaseUpgrade::Execute() {
                KovoVersion() + ": it is not changed.";
       return urRefused;
     }
+    // Only a file recognisably this program's 4.0 (or one already current)
+    // is taken: anything else is left as it is.
+    const TDatabaseFileCheck check = CheckDatabaseLayout(FDb);
+    if (check.Kind != TDatabaseKind::dkOlder && check.Kind != TDatabaseKind::dkCurrent) {
+      FError = NotUpgradableText(check);
+      return urRefused;
+    }
     FDb.AfterRestore();
     Message("Adding tables to database");
     UpgradeTablesToCurrentVersion(FDb);
     Stage(1);
+    UpgradeKillPoint();
     Message("Updating sectors and industries");
     TSectorAndIndustry sectors(FDb);
     if (!sectors.Update(true)) {
@@ -163,9 +224,12 @@ TUpgradeResult TDatabaseUpgrade::Execute() {
       return urInternetError;
     }
     Stage(2);
+    UpgradeKillPoint();
     Message("Updating companies");
     TCompanies(FDb).Update(true);
+    UpgradeKillPoint();
     TTutorials::Upgrade(FDb);
+    UpgradeKillPoint();
     FDb.SetUserVersion(RequiredDatabaseVersion);
     // Counted as done only when the file says so.
     if (FDb.GetUserVersion() != RequiredDatabaseVersion) {

@@ -12,6 +12,7 @@
 namespace orv {
 
 class TPMDatabase;
+struct TDatabaseFileCheck;
 
 // An upgrade asked of a file this program cannot bring back: one of a newer version.
 class EUpgradeRefused : public std::runtime_error {
@@ -21,9 +22,21 @@ public:
 
 // True for a user version above the one this program writes.
 bool IsNewerDatabaseVersion(std::uint16_t AVersion);
+// "Not an Orvandel 4.0 database: <reason>" for a file the upgrade refuses.
+std::string NotUpgradableText(const TDatabaseFileCheck& ACheck);
 
-// Creates every required table that is missing, then converts the company
-// catalogue and the game plans. Raises EUpgradeRefused for a newer file and
+// Test hook for interrupted upgrades: with ORVANDEL_TEST_UPGRADE_KILL=N in the
+// environment the process kills itself (SIGKILL, as a user's kill -9 would)
+// at the N-th point an upgrade passes (counted per process).
+void UpgradeKillPoint();
+
+// Raises EUpgradeRefused for a file of another version than this program's:
+// the upgrade converts a 4.0 file, a collection repairs a current one.
+void RequireCurrentVersion(TPMDatabase& ADb);
+
+// Creates every required table that is missing and adds the newer columns
+// (TPMDatabase::RepairTables), then converts the company catalogue and the
+// game plans. Raises EUpgradeRefused for a newer file and
 // the store's errors as they come.
 void UpgradeTablesToCurrentVersion(TPMDatabase& ADb);
 
@@ -42,7 +55,7 @@ enum TUpgradeResult : int {
   urDone = 0,         // the file reads the current version
   urInternetError,    // the sector download failed; the version is unchanged
   urFailed,           // an error stopped the run; the version is unchanged
-  urRefused,          // a newer file: nothing was touched
+  urRefused,          // a newer file, or not this program's 4.0: nothing was touched
 };
 
 // The steps of an upgrade run, in the order the upgrade dialog shows them.
@@ -60,6 +73,8 @@ public:
   // The reason of the last failed or refused run.
   const std::string& Error() const { return FError; }
 
+  static constexpr const char* UpgradeFirst =
+      "Upgrade the database first (orvandel-cli upgrade DB)";
   static constexpr const char* InternetError =
       "Internet error: unable to download sector information.";
 

@@ -7,6 +7,7 @@
 
 #include "core/MyIniFile.h"
 #include "core/Paths.h"
+#include "engine/DatabaseUpgrade.h"
 #include "engine/GameplanStore.h"
 #include "engine/Quotes.h"
 #include "marketdata/Constituents.h"
@@ -320,11 +321,18 @@ void TTutorials::Upgrade(TPMDatabase& ADb) {
 }
 
 void TTutorials::Upgrade(TPMDatabase& ADb, const TTutorialSources& ASources) {
-  bool any = false;
+  // The tutorial brokers are written first and stay until the tutorials are
+  // loaded again: a run killed between the removal and the loading still
+  // finds its mark and loads them when it is resumed.
+  TFBroker mark;
+  bool any = ADb.BrokerLoad(mark, BrokerName(1));
   for (int t = 0; t < TutorialCount && !any; ++t)
     any = ADb.GameplanID(GameplanName(static_cast<TTutorial>(t))) > 0;
   if (!any) return;
-  RemoveAll(ADb);
+  SaveBrokers(ADb);
+  UpgradeKillPoint();
+  RemoveAll(ADb, true);
+  UpgradeKillPoint();
   LoadAll(ADb, ASources);
 }
 
@@ -336,6 +344,7 @@ void TTutorials::LoadAll(TPMDatabase& ADb, const TTutorialSources& ASources) {
     const int id = SaveWatchlist(ADb, t, ASources);
     TFGameplans plan = BuildGameplan(t, id, provider, ASources.LastQuoteDate);
     GameplanSave(ADb, plan, true);
+    UpgradeKillPoint();
   }
   SaveBrokers(ADb);
 }
@@ -382,7 +391,7 @@ void TTutorials::SaveBrokers(TPMDatabase& ADb) {
   }
 }
 
-void TTutorials::RemoveAll(TPMDatabase& ADb) {
+void TTutorials::RemoveAll(TPMDatabase& ADb, bool AKeepLoadedBrokers) {
   // Only the names the tutorials write: a user's own item whose name merely
   // contains "T:" is not ours to delete.
   for (int i = 0; i < TutorialCount; ++i) {
@@ -392,7 +401,7 @@ void TTutorials::RemoveAll(TPMDatabase& ADb) {
     if (!list.empty()) ADb.WatchlistDelete(list);
   }
   bool activeRemoved = false;
-  for (int n = 1; n <= kBrokersRemoved; ++n) {
+  for (int n = AKeepLoadedBrokers ? kBrokersLoaded + 1 : 1; n <= kBrokersRemoved; ++n) {
     ADb.BrokerDelete(BrokerName(n));
     activeRemoved = activeRemoved || ADb.Broker().Name == BrokerName(n);
   }

@@ -67,8 +67,9 @@ public:
   // exact names: a user's "ST: momentum" stays), then UpdateGUI.
   void Remove();
 
-  // When any tutorial plan is stored, removes and loads the tutorials again;
-  // otherwise nothing.
+  // When any tutorial plan (or the first example broker, which stays until
+  // the tutorials are loaded again) is stored, removes and loads the
+  // tutorials again; otherwise nothing.
   static void Upgrade(TPMDatabase& ADb);
   static void Upgrade(TPMDatabase& ADb, const TTutorialSources& ASources);
 
@@ -108,7 +109,8 @@ public:
 
 private:
   static void LoadAll(TPMDatabase& ADb, const TTutorialSources& ASources);
-  static void RemoveAll(TPMDatabase& ADb);
+  // AKeepLoadedBrokers leaves the brokers LoadAll writes (the upgrade's mark).
+  static void RemoveAll(TPMDatabase& ADb, bool AKeepLoadedBrokers = false);
   static int SaveWatchlist(TPMDatabase& ADb, TTutorial ATutorial, const TTutorialSources& ASources);
   static void SaveBrokers(TPMDatabase& ADb);
 

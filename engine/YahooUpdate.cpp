@@ -80,10 +80,11 @@ std::shared_ptr<IUiLabel> IYahooUpdateView::MessageLabel() {
 
 bool DefaultUpgradeCheck(TPMDatabase& ADatabase, std::string& AError) {
   try {
-    // Tables and columns of an older layout are brought up to date before a
-    // stage writes into them; a newer file is refused (EUpgradeRefused).
+    // Only a file of the current version is collected (an older one is
+    // upgraded first, a newer one never changed); tables and columns it lost
+    // are repaired before a stage writes into them.
+    RequireCurrentVersion(ADatabase);
     UpgradeTablesToCurrentVersion(ADatabase);
-    ADatabase.UpdateVersion();
     return true;
   } catch (const std::exception& e) {
     AError = e.what();

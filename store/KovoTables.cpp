@@ -1,12 +1,16 @@
 #include "store/KovoTables.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include "core/FileIO.h"
 #include "store/BackupCopy.h"
@@ -78,7 +82,104 @@ fs::path CreateFolderOf(const std::string& APath) {
   return outermost;
 }
 
+// The tables every file of this program has had since version 4.0. A table
+// may stand under its backup name while a collection or an upgrade runs.
+constexpr TDBTables SignatureTables[] = {
+    TDBTables::dtCompanies, TDBTables::dtGameplans,  TDBTables::dtQuotes,
+    TDBTables::dtSP500,     TDBTables::dtWatchLists, TDBTables::dtWatchlistDetails,
+    TDBTables::dtSettings,
+};
+
+TDatabaseFileCheck Classify(std::uint16_t AVersion, const std::set<std::string>& ATables) {
+  TDatabaseFileCheck r;
+  r.Version = AVersion;
+  r.Kind = TDatabaseKind::dkNotOurs;
+  if (ATables.empty()) {
+    r.Reason = "the file holds no tables";
+    return r;
+  }
+  for (TDBTables t : SignatureTables) {
+    const std::string& name = TableName(t);
+    if (!ATables.contains(name) && !ATables.contains(name + "_Backup")) {
+      r.Reason = "the table " + name + " is missing";
+      return r;
+    }
+  }
+  if (AVersion == RequiredDatabaseVersion)
+    r.Kind = TDatabaseKind::dkCurrent;
+  else if (AVersion > RequiredDatabaseVersion)
+    r.Kind = TDatabaseKind::dkNewer;
+  else if (AVersion == UpgradableDatabaseVersion)
+    r.Kind = TDatabaseKind::dkOlder;
+  else
+    r.Reason = "its version is " + VersionAsString(AVersion);
+  return r;
+}
+
 }  // namespace
+
+TDatabaseFileCheck CheckDatabaseLayout(TSQLite3DatabaseExt& ADb) {
+  const std::uint16_t version = TKovoTables::GetUserVersion(ADb);
+  std::set<std::string> tables;
+  for (auto t = ADb.GetUniTable("SELECT name FROM sqlite_master WHERE type='table';"); !t->Eof();
+       t->Next())
+    tables.insert(t->FieldAsString(0));
+  return Classify(version, tables);
+}
+
+TDatabaseFileCheck CheckDatabaseFile(const std::string& APath) {
+  TDatabaseFileCheck r;
+  if (!DatabaseFileExists(APath)) return r;
+  try {
+    auto db = OpenForCheck(APath);
+    return CheckDatabaseLayout(*db);
+  } catch (const EDatabaseError& e) {
+    TKovoTableError refused;
+    if (InUseOrNoAccess(e, APath, refused)) {
+      r.Kind =
+          refused == TKovoTableError::deInUse ? TDatabaseKind::dkInUse : TDatabaseKind::dkNoAccess;
+      if (r.Kind == TDatabaseKind::dkInUse) r.Reason = DatabaseLockHolder(APath);
+      return r;
+    }
+    // Not a database at all, or one too damaged to read its table list.
+    r.Kind = TDatabaseKind::dkNotOurs;
+    r.Reason = e.Code() != 0 ? sqlite3_errstr(e.Code()) : e.what();
+    return r;
+  }
+}
+
+std::string DatabaseLockHolder(const std::string& APath) {
+  struct stat st;
+  if (::stat(APath.c_str(), &st) != 0) return {};
+  std::ifstream in("/proc/locks");
+  std::string line;
+  // "1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; waiters read "1: -> POSIX ...".
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string id, kind, advisory, mode, device;
+    long pid = 0;
+    if (!(fields >> id >> kind)) continue;
+    if (kind == "->" && !(fields >> kind)) continue;
+    if (!(fields >> advisory >> mode >> pid >> device)) continue;
+    const auto colon = device.find_last_of(':');
+    if (pid <= 0 || pid == ::getpid() || colon == std::string::npos ||
+        device.substr(colon + 1) != std::to_string(st.st_ino))
+      continue;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && !name.empty()) return name;
+  }
+  return {};
+}
+
+std::string DatabaseInUseText(const std::string& APath) {
+  const std::string holder = DatabaseLockHolder(APath);
+  return "The database is in use by another program" + (holder.empty() ? "" : " (" + holder + ")");
+}
+
+std::string NotOurDatabaseText(const std::string& APath) {
+  return APath + " is not an Orvandel database";
+}
 
 const char* KovoTableErrorName(TKovoTableError AError) {
   switch (AError) {
@@ -183,16 +284,18 @@ TKovoTableError TKovoTables::VerifyDatabase(TSQLite3DatabaseExt& ADb) {
 }
 
 bool TKovoTables::IsInitialized(TSQLite3DatabaseExt& ADb) {
-  // A missing Companies table counts as empty; it is created below.
+  // A missing Companies table counts as empty (a check never creates it).
   std::int64_t companies = 0;
   if (TableExists(ADb, TDBTables::dtCompanies))
     companies = ADb.GetTableValue("SELECT COUNT(*) FROM " + TableName(TDBTables::dtCompanies) + ";");
-  // A current file that lost a table is repaired on every check.
+  return companies > InitializedCompanies;
+}
+
+void TKovoTables::CreateMissingTables(TSQLite3DatabaseExt& ADb) {
   for (int i = 0; i < DBTablesCount; ++i) {
     TDBTables t = DBTableAt(i);
     if (Required(t) && !TableExists(ADb, t)) ADb.ExecSQL(GetTableSQL(t));
   }
-  return companies > InitializedCompanies;
 }
 
 TKovoTableError TKovoTables::Verify(const std::string& APath, std::uint16_t& AVersion) {

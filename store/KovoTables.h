@@ -48,6 +48,7 @@ std::string VersionAsString(std::uint16_t AVersion);
 class TKovoTables {
 public:
   // The startup check. AVersion is the file's user version (0 when missing).
+  // It only reads: a current file that lost tables is reported, not repaired.
   // A file locked by another connection answers deInUse (after a short
   // wait), one this user may not open deNoAccess; other errors of the
   // database engine (a file that is no database) propagate.
@@ -67,9 +68,46 @@ public:
   static bool TableExists(TSQLite3DatabaseExt& ADb, TDBTables ATable);
   static TKovoTableError CreateDatabase(const std::string& APath);
   static TKovoTableError VerifyDatabase(TSQLite3DatabaseExt& ADb);
+  // Creates every required table a current file lost (a collection of the
+  // current version and the upgrade call it; checks never change a file).
+  static void CreateMissingTables(TSQLite3DatabaseExt& ADb);
   static bool IsInitialized(TSQLite3DatabaseExt& ADb);
   static TKovoTableError GetInfo(TSQLite3DatabaseExt& ADb, TRestoreInfo& AInfo);
 };
+
+// What a file is, found by reading it only: nothing is created or repaired.
+enum class TDatabaseKind : std::uint8_t {
+  dkMissing,   // no file (or a folder) at the path
+  dkInUse,     // another program holds the file locked
+  dkNoAccess,  // this user may not open the file
+  dkNotOurs,   // no database, an empty file or another program's database
+  dkOlder,     // this program's database of version 4.0: the upgrade takes it
+  dkCurrent,   // this program's database of the current version
+  dkNewer,     // this program's database of a newer version: never changed
+};
+
+struct TDatabaseFileCheck {
+  TDatabaseKind Kind = TDatabaseKind::dkMissing;
+  std::uint16_t Version = 0;
+  // Why the file is not ours (dkNotOurs), or the program holding it (dkInUse).
+  std::string Reason;
+};
+
+// The last version before this one; only its files are upgraded.
+inline constexpr std::uint16_t UpgradableDatabaseVersion = 0x0400;
+
+// Reads the file's version and table names and says what it is.
+TDatabaseFileCheck CheckDatabaseFile(const std::string& APath);
+// The same on an open connection (never dkMissing, dkInUse or dkNoAccess:
+// the connection's errors propagate).
+TDatabaseFileCheck CheckDatabaseLayout(TSQLite3DatabaseExt& ADb);
+// "The database is in use by another program (<command>)": the command is
+// that of a process holding a lock on the file, when one can be found.
+std::string DatabaseInUseText(const std::string& APath);
+// "<path> is not an Orvandel database".
+std::string NotOurDatabaseText(const std::string& APath);
+// The command name of another process holding a lock on APath; "" when none is found.
+std::string DatabaseLockHolder(const std::string& APath);
 
 // True when a regular file (not a folder) exists at APath.
 bool DatabaseFileExists(const std::string& APath);

@@ -43,7 +43,8 @@ TPMDatabase::~TPMDatabase() {
 }
 
 void TPMDatabase::AfterRestore() {
-  UpdateVersion();
+  // Only reads and the object's own rows: the tables are repaired by
+  // RepairTables, which a collection or the upgrade calls.
   SettingsLoad(fSettings);
   SettingsUILoad();
   YahooCookieLoad(FYahooCookie);
@@ -89,6 +90,22 @@ std::int64_t TPMDatabase::GetInitialDiskSize() {
   return GetTableValue(SqlText("SELECT InitDBsize FROM [%s];", {T(dtYahooUpdate)}));
 }
 
+void TPMDatabase::RepairTables() {
+  TKovoTables::CreateMissingTables(*this);
+  UpdateVersion();
+  const std::string& settings = T(dtSettings);
+  // Columns added since older versions; Quotes.MAR came with QuotesMAR.
+  if (!ColumnExists(settings, "QuotesMAR")) {
+    ExecSQL(
+        SqlText("ALTER TABLE %s ADD COLUMN %s BOOLEAN DEFAULT FALSE;", {settings, "QuotesMAR"}));
+    if (TableExists(T(dtQuotes)) && !ColumnExists(T(dtQuotes), "MAR"))
+      ExecSQL(SqlText("ALTER TABLE %s ADD COLUMN %s REAL DEFAULT 0;", {T(dtQuotes), "MAR"}));
+  }
+  if (!ColumnExists(settings, "QuotesTableSize"))
+    ExecSQL(
+        SqlText("ALTER TABLE %s ADD COLUMN %s INTEGER DEFAULT 0;", {settings, "QuotesTableSize"}));
+}
+
 void TPMDatabase::UpdateVersion() {
   // An older or partial file without the table gets it from the upgrade.
   if (!TableExists(T(dtSP500))) return;
@@ -102,9 +119,14 @@ void TPMDatabase::UpdateVersion() {
 std::uint16_t TPMDatabase::GetUserVersion() { return TKovoTables::GetUserVersion(*this); }
 
 void TPMDatabase::SetUserVersion(std::uint16_t AValue) {
+  // The file's version and the Restore row's change together: a kill between
+  // them would leave a file that says it is upgraded and a row that says not.
+  std::unique_ptr<TTransaction> tr;
+  if (!InTransaction()) tr = std::make_unique<TTransaction>(*this);
   TKovoTables::SetUserVersion(*this, AValue);
   if (TableSize(dtRestore) > 0)
     ExecSQL(SqlText("UPDATE [%s] SET DBVersion=?;", {T(dtRestore)}), static_cast<int>(AValue));
+  if (tr) tr->Commit();
 }
 
 bool TPMDatabase::GetInitialized() { return TableSize(dtYahooUpdate) > 0; }

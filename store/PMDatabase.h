@@ -78,6 +78,11 @@ public:
   std::int64_t GetInitialDiskSize();
   // Adds SP500's Monday columns to older files.
   void UpdateVersion();
+  // Brings the tables of a current file to the current layout: the missing
+  // required tables, SP500's Monday columns and the newer Settings columns.
+  // Only a collection of the current version and the upgrade call it; opening
+  // a file never changes its tables.
+  void RepairTables();
 
   // ---- backup description and housekeeping
   // Stamps AInfo (now, provider, the file's version, program version) and

@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "core/DateTime.h"
+#include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 #include "store/SqlText.h"
 
@@ -85,7 +86,13 @@ bool TPMDatabase::BrokerSelect() {
   }
   if (TableSize(dtBroker) == 0) {
     TFBroker defaults = TFBroker::Defaults();
-    BrokerSave(defaults, true);
+    // Only a file of the current version gets the default profile written: a
+    // file between an interrupted upgrade and its resumption must end with
+    // the brokers the upgrade writes, and a newer file is never changed.
+    if (GetUserVersion() == RequiredDatabaseVersion)
+      BrokerSave(defaults, true);
+    else
+      FBroker = defaults;
     return false;
   }
   std::string name = GetTableString(SqlText("SELECT Name FROM [%s] WHERE Active=?;", {T(dtBroker)}), 1);

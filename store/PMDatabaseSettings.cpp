@@ -17,18 +17,14 @@ bool TPMDatabase::SettingsLoad(TFSettings& ASettings) {
     if (TableExists(settings)) SettingsSave(ASettings);
     return false;
   }
-  // Columns added since older versions; Quotes.MAR came with QuotesMAR.
-  if (!ColumnExists(settings, "QuotesMAR")) {
-    ExecSQL(SqlText("ALTER TABLE %s ADD COLUMN %s BOOLEAN DEFAULT FALSE;", {settings, "QuotesMAR"}));
-    if (TableExists(T(dtQuotes)) && !ColumnExists(T(dtQuotes), "MAR"))
-      ExecSQL(SqlText("ALTER TABLE %s ADD COLUMN %s REAL DEFAULT 0;", {T(dtQuotes), "MAR"}));
-  }
-  if (!ColumnExists(settings, "QuotesTableSize"))
-    ExecSQL(SqlText("ALTER TABLE %s ADD COLUMN %s INTEGER DEFAULT 0;", {settings, "QuotesTableSize"}));
+  // Columns added since older versions read as their defaults until the
+  // tables are repaired (RepairTables): reading never changes the layout.
+  const bool hasMar = ColumnExists(settings, "QuotesMAR");
+  const bool hasSize = ColumnExists(settings, "QuotesTableSize");
   auto t = GetUniTable(SqlText(
       "SELECT RiskFreeRate,VolatilitySmoothing,ADTLdays,MaximumVoid,HistoricalThreads,URL_Yahoo,"
-      "URL_SP500,ReferenceSymbol,ReferenceSymbolName,QuotesMAR,QuotesTableSize FROM %s;",
-      {settings}));
+      "URL_SP500,ReferenceSymbol,ReferenceSymbolName,%s,%s FROM %s;",
+      {hasMar ? "QuotesMAR" : "0", hasSize ? "QuotesTableSize" : "0", settings}));
   TFSettings s = SettingsDefault();
   s.RiskFreeRate = static_cast<float>(t->FieldAsDouble(0));
   s.VolatilitySmoothing = static_cast<int>(t->FieldAsInteger(1));

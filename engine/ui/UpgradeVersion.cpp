@@ -160,7 +160,7 @@ void TUpgradeVersion::OnTerminateThread() {
   FUpdateError = true;
   FOk->setText("Cancel");
   if (result == urRefused) {
-    // Nothing to retry: a newer file stays as it is.
+    // Nothing to retry: a newer file, or one not this program's 4.0, stays as it is.
     FMessage->setText(QString::fromStdString(FOutcome->Error));
     return;
   }

@@ -206,6 +206,34 @@ TEST_F(StartupTest, ANewerVersionIsNotOfferedTheUpgrade) {
   EXPECT_FALSE(form->rbUpdate->isVisible());
 }
 
+// An empty file and another program's SQLite file (even one reading version
+// 4.0) are not offered the upgrade, which would only turn them into ours.
+TEST_F(StartupTest, AFileThatIsNotOurs40IsNotOfferedTheUpgrade) {
+  struct Case {
+    const char* Name;
+    int Version;  // -1: an empty file
+  };
+  for (const Case c : {Case{"empty.db3", -1}, Case{"notes.db3", 0}, Case{"notes40.db3", 0x0400}}) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = FHome.File(c.Name);
+    if (c.Version < 0) {
+      orvtest::WriteFileBytes(path, "");
+    } else {
+      TSQLite3DatabaseExt db(path);
+      db.ExecSQL("CREATE TABLE notes (t TEXT)");
+      TKovoTables::SetUserVersion(db, static_cast<std::uint16_t>(c.Version));
+    }
+    const std::string before = orvtest::ReadFileBytes(path);
+    TMyIniFile::SetDatabasePath(path);
+    auto form = OpenWizard(path);
+    EXPECT_EQ(StartupError(), TKovoTableError::deVersion);
+    EXPECT_EQ(form->lbNoValidDatabase->text().toStdString(),
+              "Error: " + path + " is not an Orvandel database.");
+    EXPECT_FALSE(form->rbUpdate->isVisible());
+    EXPECT_EQ(orvtest::ReadFileBytes(path), before);
+  }
+}
+
 TEST_F(StartupTest, ExitKeepsTheLastOutcome) {
   auto form = OpenWizard("");
   form->btnExit->click();

@@ -59,7 +59,7 @@ TEST(Cli, BadInputEndsInOneLineErrors) {
     std::string Expect;  // a piece of the output
   } cases[] = {
       {"verify " + Quoted(dir.File("missing.db3")), "outcome=deNotFound code=1 version=0.0"},
-      {"verify " + Quoted(dir.File("garbage.db3")), "file is not a database"},
+      {"verify " + Quoted(dir.File("garbage.db3")), "garbage.db3 is not an Orvandel database"},
       {"verify " + Quoted(dir.Path().string()), "outcome=deNotFound"},
       {"create " + Quoted(dir.Path().string()), "is a folder"},
       {"verify", "expects one argument"},

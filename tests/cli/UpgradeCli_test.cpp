@@ -1,10 +1,14 @@
 // orvandel-cli tutorials and upgrade: the tutorials loaded and removed on a
 // small database, and a synthetic version 4.0 file (made by tools/make_old_db)
-// upgraded, with the vendor's folder missing and present, then back-tested.
+// upgraded, with the vendor's folder missing and present, then back-tested;
+// an upgrade killed at each of its steps and run again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/QuotesTestDb.h"
 #include "engine/TrendingStocks.h"
@@ -149,6 +153,121 @@ TEST_F(UpgradeCliTest, AnOldFileIsUpgradedThenBackTested) {
   const auto before = Run("backtest " + Quoted(FDb) + " --plan " + Quoted(exported));
   ASSERT_EQ(before.Code, 0) << before.Err;
   EXPECT_EQ(r.Out.substr(0, r.Out.find('\n')), before.Out.substr(0, before.Out.find('\n')));
+}
+
+namespace {
+
+// Every row of every table (rowid order, each value quoted) and the schema,
+// with the times of day a run writes masked: two runs at different moments
+// must compare equal.
+std::string Content(const std::string& APath) {
+  TSQLite3DatabaseExt db(APath);
+  std::string out = "user_version=" + std::to_string(db.GetTableValue("PRAGMA user_version;"));
+  std::vector<std::string> tables;
+  for (auto t =
+           db.GetUniTable("SELECT name,sql FROM sqlite_master WHERE type='table' ORDER BY name");
+       !t->Eof(); t->Next()) {
+    tables.push_back(t->FieldAsString(0));
+    out += "\n" + t->FieldAsString(1);
+  }
+  for (const std::string& table : tables) {
+    std::string columns;
+    for (auto c = db.GetUniTable("SELECT name FROM pragma_table_info(?)", table); !c->Eof();
+         c->Next()) {
+      const std::string name = c->FieldAsString(0);
+      const bool time = (table == "Gameplans" && name == "Date") ||
+                        (table == "ZLog" && name == "Timestamp") ||
+                        (table == "YahooUpdate" && name.starts_with("LastUpdate_"));
+      columns += (columns.empty() ? "" : "||','||") +
+                 (time ? std::string("'<time>'") : "quote([" + name + "])");
+    }
+    out += "\n[" + table + "]";
+    for (auto r = db.GetUniTable("SELECT " + columns + " FROM [" + table + "] ORDER BY rowid");
+         !r->Eof(); r->Next())
+      out += "\n" + r->FieldAsString(0);
+  }
+  return out;
+}
+
+// The lines of AExpected missing from AActual ("-") and the extra ones ("+"),
+// each with its table; empty when both are equal.
+std::string Difference(const std::string& AExpected, const std::string& AActual) {
+  auto lines = [](const std::string& AText) {
+    std::vector<std::string> out;
+    std::string table;
+    for (const std::string& l : orvtest::Lines(AText)) {
+      if (l.starts_with("[")) table = l;
+      out.push_back(table + " " + l);
+    }
+    return out;
+  };
+  const std::vector<std::string> a = lines(AExpected), b = lines(AActual);
+  std::string out;
+  for (const std::string& l : a)
+    if (std::find(b.begin(), b.end(), l) == b.end()) out += "- " + l.substr(0, 160) + "\n";
+  for (const std::string& l : b)
+    if (std::find(a.begin(), a.end(), l) == a.end()) out += "+ " + l.substr(0, 160) + "\n";
+  if (out.empty() && a != b) out = "the same lines in another order";
+  return out;
+}
+
+}  // namespace
+
+// An upgrade killed at any point and then run again ends with exactly what an
+// uninterrupted run makes: the same rows in every table (no broker of its own
+// made while the file was half upgraded, no plan renumbered).
+TEST_F(UpgradeCliTest, AnUpgradeKilledAnywhereThenResumedEndsAsACleanRun) {
+  const std::string samples = FDir.File("samples");
+  std::filesystem::create_directories(samples);
+  std::filesystem::create_directories(FDir.Path() / "UA" / "Data");
+  Write("samples/Best_EPS_Collection.txt", "S1\nS2\n");
+  ASSERT_EQ(
+      Run("watchlist " + Quoted(FDb) + " import All " + Quoted(Write("all.txt", "S0\nS1\nS2\n")))
+          .Code,
+      0);
+  ASSERT_EQ(Run("plan " + Quoted(FDb) + " import " + Quoted(PlanFile("mine"))).Code, 0);
+  ASSERT_EQ(Run("tutorials " + Quoted(FDb) + " load --samples " + Quoted(samples) + " --csi-root " +
+                Quoted(FDir.File("UA")))
+                .Code,
+            0);
+  ASSERT_EQ(Run("plan " + Quoted(FDb) + " import " + Quoted(PlanFile("later"))).Code, 0);
+  const auto made =
+      orvtest::RunShell("python3 " + Quoted(orvtest::FixturePath("../../tools/make_old_db")) + " " +
+                        Quoted(FDb) + " " + Quoted(FOld));
+  ASSERT_EQ(made.Code, 0) << made.Out;
+
+  orvtest::TScopedEnv vendor("ORVANDEL_URL_VENDOR_DATA",
+                             "file://" + orvtest::FixturePath("marketdata/vendor"));
+  const std::string clean = FDir.File("clean.db3");
+  std::filesystem::copy_file(FOld, clean);
+  const auto cleanRun = Run("upgrade " + Quoted(clean));
+  ASSERT_EQ(cleanRun.Code, 0) << cleanRun.Err;
+  const std::string expected = Content(clean);
+  // The clean run's brokers: the two tutorial ones, neither active.
+  EXPECT_NE(expected.find("[Broker]\n0,'T: Broker1',"), std::string::npos) << expected;
+  EXPECT_EQ(expected.find("<default>"), std::string::npos) << expected;
+
+  int points = 0;
+  for (int k = 1; k < 100; ++k) {
+    SCOPED_TRACE("killed at point " + std::to_string(k));
+    const std::string file = FDir.File("killed" + std::to_string(k) + ".db3");
+    std::filesystem::copy_file(FOld, file);
+    orvtest::TShellRun killed;
+    {
+      orvtest::TScopedEnv kill("ORVANDEL_TEST_UPGRADE_KILL", std::to_string(k));
+      killed = Run("upgrade " + Quoted(file));
+    }
+    if (killed.Code == 0) break;  // past the last point: the run completed
+    ++points;
+    EXPECT_NE(killed.Code, 1) << "killed, not failed: " << killed.Err;
+    EXPECT_EQ(killed.Out, "");
+    const auto resumed = Run("upgrade " + Quoted(file));
+    ASSERT_EQ(resumed.Code, 0) << resumed.Err;
+    EXPECT_EQ(resumed.Out, cleanRun.Out);
+    EXPECT_EQ(Difference(expected, Content(file)), "");
+  }
+  // Tables, companies, plans (each), sectors, companies' update, tutorials.
+  EXPECT_GE(points, 9);
 }
 
 TEST_F(UpgradeCliTest, ANewerFileIsLeftAlone) {

@@ -271,6 +271,37 @@ TEST_F(DatabaseUpgradeTest, ANewerFileIsNeverUpgraded) {
   EXPECT_FALSE(Db().ColumnExists("Companies", "idSecurity"));
 }
 
+// Only this program's 4.0 file is upgraded: another program's SQLite file, even
+// one reading version 4.0, keeps its tables and its version.
+TEST(DatabaseUpgradeRefusal, AFileThatIsNotOurs40IsLeftAsItWas) {
+  orvtest::TTempDir dir;
+  struct Case {
+    const char* What;
+    int Version;
+    const char* Reason;
+  };
+  const Case cases[] = {{"version 0", 0, "the table Companies is missing"},
+                        {"version 4.0", 0x0400, "the table Companies is missing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string path = dir.File(std::string(c.What) + ".db3");
+    {
+      TSQLite3DatabaseExt raw(path);
+      raw.ExecSQL("CREATE TABLE notes (t TEXT)");
+      raw.ExecSQL("PRAGMA user_version=" + std::to_string(c.Version));
+    }
+    {
+      TPMDatabase db(path);
+      TDatabaseUpgrade run(db);
+      EXPECT_EQ(run.Execute(), urRefused);
+      EXPECT_EQ(run.Error(), std::string("Not an Orvandel 4.0 database: ") + c.Reason);
+    }
+    TSQLite3DatabaseExt raw(path);
+    EXPECT_EQ(raw.GetTableValue("SELECT COUNT(*) FROM sqlite_master"), 1);
+    EXPECT_EQ(raw.GetTableValue("PRAGMA user_version"), c.Version);
+  }
+}
+
 TEST_F(DatabaseUpgradeTest, VendorDownThenUpAgain) {
   OldCompanies({{"AAPL", 1, 0, "Apple"}});
   Db().SetUserVersion(0x0400);

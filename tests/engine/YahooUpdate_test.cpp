@@ -449,3 +449,21 @@ TEST_F(YahooUpdateTest, DefaultUpgradeCheckRefusesANewerFileBeforeResuming) {
   EXPECT_EQ(FDb->Updates_State(), usHistorical);
   EXPECT_EQ(Rows("Quotes"), 0);
 }
+
+// A collection repairs only a file of the current version: a 4.0 file is sent
+// to the upgrade and keeps its tables as they were.
+TEST_F(YahooUpdateTest, DefaultUpgradeCheckSendsA40FileToTheUpgradeUnchanged) {
+  FDb->ExecSQL("DROP TABLE Volatility");
+  FDb->SetUserVersion(0x0400);
+  const auto schema = [&] { return FDb->GetTableValue("SELECT COUNT(*) FROM sqlite_master"); };
+  const auto before = schema();
+  std::string error;
+  EXPECT_FALSE(DefaultUpgradeCheck(*FDb, error));
+  EXPECT_EQ(error.rfind("Upgrade the database first (orvandel-cli upgrade DB)", 0), 0u) << error;
+  EXPECT_EQ(schema(), before);
+  EXPECT_FALSE(FDb->TableExists("Volatility"));
+  // The current version gets the lost table back.
+  FDb->SetUserVersion(RequiredDatabaseVersion);
+  EXPECT_TRUE(DefaultUpgradeCheck(*FDb, error)) << error;
+  EXPECT_TRUE(FDb->TableExists("Volatility"));
+}

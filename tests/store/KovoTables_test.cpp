@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "store/KovoTables.h"
 #include "store/SQLite3Database.h"
@@ -148,19 +151,23 @@ TEST(Verify, Outcomes) {
   }
 }
 
-TEST(Verify, RepairsMissingTablesOfACurrentFile) {
+TEST(Verify, ACheckNeverRepairsTheRepairDoes) {
   orvtest::TTempDir dir;
   std::string path = MakeDatabase(dir);
   {
     TSQLite3DatabaseExt db(path);
-    db.ExecSQL("DROP TABLE Quotes");
-    db.ExecSQL("DROP TABLE Companies");
+    db.ExecSQL("DROP TABLE Broker");
+    db.ExecSQL("DROP TABLE Volatility");
   }
+  const std::string before = orvtest::ReadFileBytes(path);
   std::uint16_t version = 0;
   EXPECT_EQ(TKovoTables::Verify(path, version), TKovoTableError::deInitialized);
+  EXPECT_EQ(CheckDatabaseFile(path).Kind, TDatabaseKind::dkCurrent);
+  EXPECT_EQ(orvtest::ReadFileBytes(path), before);
   TSQLite3DatabaseExt db(path);
-  EXPECT_TRUE(db.TableExists("Quotes"));
-  EXPECT_TRUE(db.TableExists("Companies"));
+  TKovoTables::CreateMissingTables(db);
+  EXPECT_TRUE(db.TableExists("Broker"));
+  EXPECT_TRUE(db.TableExists("Volatility"));
 }
 
 TEST(Verify, GarbageFileRaisesWithoutHarm) {
@@ -334,4 +341,87 @@ TEST(Create, ALinkToAMissingFileStaysALinkAndTheFileIsMade) {
     std::uint16_t version = 0;
     EXPECT_EQ(TKovoTables::Verify(link, version), TKovoTableError::deInitialized);
   }
+}
+
+// What a file is, told by reading only: this program's database by its version
+// and its tables, anything else not ours, and the file unchanged by the look.
+TEST(CheckDatabaseFile, TellsOurFilesFromOthersWithoutChangingThem) {
+  orvtest::TTempDir dir;
+  const std::string current = MakeDatabase(dir);
+  auto variant = [&](const std::string& AName, const std::vector<std::string>& ASql) {
+    const std::string path = dir.File(AName);
+    std::filesystem::copy_file(current, path);
+    TSQLite3DatabaseExt db(path);
+    for (const std::string& s : ASql) db.ExecSQL(s);
+    return path;
+  };
+  auto foreign = [&](const std::string& AName, const std::vector<std::string>& ASql) {
+    const std::string path = dir.File(AName);
+    TSQLite3DatabaseExt db(path);
+    for (const std::string& s : ASql) db.ExecSQL(s);
+    return path;
+  };
+  orvtest::WriteFileBytes(dir.File("empty.db3"), "");
+  orvtest::WriteFileBytes(dir.File("garbage.db3"), std::string(4096, 'x'));
+  struct Case {
+    const char* What;
+    std::string Path;
+    TDatabaseKind Kind;
+    std::uint16_t Version;
+    const char* Reason;  // a part of it; "" for none
+  };
+  const Case cases[] = {
+      {"missing", dir.File("none.db3"), TDatabaseKind::dkMissing, 0, ""},
+      {"folder", dir.Path().string(), TDatabaseKind::dkMissing, 0, ""},
+      {"empty file", dir.File("empty.db3"), TDatabaseKind::dkNotOurs, 0, "no tables"},
+      {"/dev/null", "/dev/null", TDatabaseKind::dkNotOurs, 0, "no tables"},
+      {"no database", dir.File("garbage.db3"), TDatabaseKind::dkNotOurs, 0, "not a database"},
+      {"foreign", foreign("notes.db3", {"CREATE TABLE notes (t TEXT)"}), TDatabaseKind::dkNotOurs,
+       0, "Companies is missing"},
+      {"foreign of our version",
+       foreign("notes41.db3", {"CREATE TABLE notes (t TEXT)", "PRAGMA user_version=1025"}),
+       TDatabaseKind::dkNotOurs, 1025, "Companies is missing"},
+      {"current", current, TDatabaseKind::dkCurrent, 1025, ""},
+      {"collection running",
+       variant("collecting.db3", {"ALTER TABLE Quotes RENAME TO Quotes_Backup"}),
+       TDatabaseKind::dkCurrent, 1025, ""},
+      {"4.0", variant("old.db3", {"PRAGMA user_version=1024", "DROP TABLE Broker"}),
+       TDatabaseKind::dkOlder, 1024, ""},
+      {"4.0 without its quotes",
+       variant("oldnoquotes.db3", {"PRAGMA user_version=1024", "DROP TABLE Quotes"}),
+       TDatabaseKind::dkNotOurs, 1024, "Quotes is missing"},
+      {"ours without a version", variant("v0.db3", {"PRAGMA user_version=0"}),
+       TDatabaseKind::dkNotOurs, 0, "version is 0.0"},
+      {"3.9", variant("v39.db3", {"PRAGMA user_version=777"}), TDatabaseKind::dkNotOurs, 0x0309,
+       "version is 3.9"},
+      {"newer", variant("v42.db3", {"PRAGMA user_version=1026"}), TDatabaseKind::dkNewer, 1026, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const bool file = DatabaseFileExists(c.Path);
+    const std::string before = file ? orvtest::ReadFileBytes(c.Path) : "";
+    const TDatabaseFileCheck check = CheckDatabaseFile(c.Path);
+    EXPECT_EQ(check.Kind, c.Kind);
+    EXPECT_EQ(check.Version, c.Version);
+    EXPECT_NE(check.Reason.find(c.Reason), std::string::npos) << check.Reason;
+    if (file) {
+      EXPECT_EQ(orvtest::ReadFileBytes(c.Path), before);
+    }
+    // A missing file is not created by the look.
+    EXPECT_EQ(std::filesystem::exists(c.Path), file || std::filesystem::is_directory(c.Path));
+  }
+  EXPECT_EQ(NotOurDatabaseText("/x/y.db3"), "/x/y.db3 is not an Orvandel database");
+}
+
+TEST(CheckDatabaseFile, AFileLockedByAnotherConnectionIsInUse) {
+  orvtest::TTempDir dir;
+  const std::string path = MakeDatabase(dir);
+  TSQLite3DatabaseExt holder(path);
+  holder.ExecSQL("BEGIN EXCLUSIVE");
+  holder.ExecSQL("INSERT INTO ZLog (Caption) VALUES ('held')");
+  EXPECT_EQ(CheckDatabaseFile(path).Kind, TDatabaseKind::dkInUse);
+  // The holder is this very process, which the text never names.
+  EXPECT_EQ(DatabaseInUseText(path), "The database is in use by another program");
+  holder.ExecSQL("ROLLBACK");
+  EXPECT_EQ(CheckDatabaseFile(path).Kind, TDatabaseKind::dkCurrent);
 }

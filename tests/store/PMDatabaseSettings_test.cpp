@@ -47,7 +47,7 @@ TEST_F(PMDatabaseTest, SettingsSaveRefreshesTheCache) {
   EXPECT_EQ(back.Version, "4.1");
 }
 
-TEST_F(PMDatabaseTest, AnOlderSettingsTableGetsItsNewColumns) {
+TEST_F(PMDatabaseTest, AnOlderSettingsTableReadsWithDefaultsAndGetsItsColumnsFromTheRepair) {
   Db().ExecSQL("DROP TABLE Settings");
   Db().ExecSQL("DROP TABLE Quotes");
   Db().ExecSQL(
@@ -57,7 +57,16 @@ TEST_F(PMDatabaseTest, AnOlderSettingsTableGetsItsNewColumns) {
       "[ReferenceSymbolName] TEXT)");
   Db().ExecSQL("CREATE TABLE [Quotes]([idWeek] INTEGER, [Symbol] TEXT, [Risk] REAL)");
   Db().ExecSQL("INSERT INTO Settings (RiskFreeRate, HistoricalThreads) VALUES (0.05, 7)");
+  const std::string schema = "SELECT group_concat(sql, ';') FROM sqlite_master";
+  const std::string old = Text(schema);
   TFSettings s;
+  ASSERT_TRUE(Db().SettingsLoad(s));
+  // Loading reads the missing columns as their defaults and changes nothing.
+  EXPECT_EQ(Text(schema), old);
+  EXPECT_FALSE(s.QuotesMAR);
+  EXPECT_EQ(s.QuotesTableSize, 0);
+  EXPECT_EQ(s.HistoricalThreads, 7);
+  Db().RepairTables();
   ASSERT_TRUE(Db().SettingsLoad(s));
   EXPECT_TRUE(Db().ColumnExists("Settings", "QuotesMAR"));
   EXPECT_TRUE(Db().ColumnExists("Settings", "QuotesTableSize"));
@@ -66,7 +75,6 @@ TEST_F(PMDatabaseTest, AnOlderSettingsTableGetsItsNewColumns) {
   EXPECT_EQ(s.HistoricalThreads, 7);
   EXPECT_FLOAT_EQ(s.RiskFreeRate, 0.05f);
   // A second load changes nothing: not the tables, not the row, not the answer.
-  const std::string schema = "SELECT group_concat(sql, ';') FROM sqlite_master";
   const std::string before = Text(schema);
   const std::string row = Text("SELECT quote(RiskFreeRate)||','||HistoricalThreads||','||"
                                "QuotesMAR||','||QuotesTableSize FROM Settings");

@@ -50,9 +50,13 @@ TEST(PMDatabaseOpen, APartialFileOpensWithDefaults) {
   EXPECT_EQ(db.Provider(), prNone);
   EXPECT_TRUE(db.YahooCookie().Value.empty());
   EXPECT_FALSE(db.GetInitialized());
-  // The SP500 table got the Monday columns on opening.
+  // Opening never changes the layout: the Monday columns come with the repair
+  // a collection or the upgrade runs.
+  EXPECT_FALSE(db.ColumnExists("SP500", "USPM"));
+  db.RepairTables();
   EXPECT_TRUE(db.ColumnExists("SP500", "USPM"));
   EXPECT_TRUE(db.ColumnExists("SP500", "DJIAM"));
+  EXPECT_TRUE(db.TableExists("Broker"));
 }
 
 TEST_F(PMDatabaseTest, TableSizeAndClearTableOfMissingTables) {
