@@ -18,8 +18,9 @@ void RequireFinishedCollection(TPMDatabase& ADb) {
 }  // namespace
 
 std::unique_ptr<TPMDatabase> OpenForBacktest(const std::string& APath) {
-  std::uint16_t version = 0;
-  if (TKovoTables::Verify(APath, version) == TKovoTableError::deInUse &&
+  // A collection holding the file is said as such; every other kind of file
+  // gets the common check's answer from OpenDatabase.
+  if (CheckDatabaseFile(APath).Kind == TDatabaseKind::dkInUse &&
       TPMDatabase::CollectionUnderway(APath))
     throw std::runtime_error(TPMDatabase::CollectionUnfinishedText);
   auto db = OpenDatabase(APath);
