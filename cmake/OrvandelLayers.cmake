@@ -22,8 +22,9 @@ function(orvandel_link_all target)
     orvandel_marketdata orvandel_store orvandel_core)
 endfunction()
 
-# Precompiled headers: the heavy common headers (standard library, Qt,
-# GoogleTest) are parsed once per target instead of once per source file.
+# Precompiled headers: the standard headers are parsed once per target instead
+# of once per source file. Qt's and GoogleTest's were tried and left out: their
+# precompiled headers grow so large that loading one costs as much as it saves.
 option(ORVANDEL_PCH "Use precompiled headers" ON)
 function(orvandel_pch target kind)
   if(ORVANDEL_PCH)
