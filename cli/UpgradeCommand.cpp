@@ -20,36 +20,22 @@ int Upgrade(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const std::string& path = AArgs[0];
   const TDatabaseFileCheck check = CheckDatabaseFile(path);
   const std::uint16_t version = check.Version;
-  switch (check.Kind) {
-    case TDatabaseKind::dkCurrent:
-      AOut << "upgraded=0 from=" << VersionAsString(version) << " version=" << KovoVersion()
-           << "\n";
-      return 0;
-    case TDatabaseKind::dkOlder:
-      break;
-    case TDatabaseKind::dkNewer:
-      throw std::runtime_error("database '" + path + "' has version " + VersionAsString(version) +
-                               ", newer than " + KovoVersion() + ": not changed");
-    case TDatabaseKind::dkInUse:
-      throw std::runtime_error(DatabaseInUseText(path));
-    case TDatabaseKind::dkMissing:
-      throw std::runtime_error("database '" + path + "' is not usable (" +
-                               KovoTableErrorName(TKovoTableError::deNotFound) + ")");
-    case TDatabaseKind::dkNoAccess:
-      throw std::runtime_error("database '" + path + "' is not usable (" +
-                               KovoTableErrorName(TKovoTableError::deNoAccess) + ")");
-    case TDatabaseKind::dkNotOurs:
-      // Only a file recognisably this program's 4.0 is changed.
-      throw std::runtime_error(NotUpgradableText(check));
+  if (check.Kind == TDatabaseKind::dkCurrent) {
+    AOut << "upgraded=0 from=" << VersionAsString(version) << " version=" << KovoVersion() << "\n";
+    return 0;
   }
-  CheckDatabase(path, TOpenFor::CurrentOrOlder);  // names the file for a later lock conflict
+  // Only a file recognisably this program's 4.0 is changed.
+  if (check.Kind == TDatabaseKind::dkNotOurs) throw std::runtime_error(NotUpgradableText(check));
+  // The common check refuses a newer, missing, locked or unreadable file, and
+  // names the file for a later lock conflict.
+  CheckDatabase(path, TOpenFor::CurrentOrOlder);
   TPMDatabase db(path);
   TDatabaseUpgrade run(db, [](const std::string& m) { std::cerr << m << " ...\n"; });
   const TUpgradeResult r = run.Execute();
   if (r != urDone) {
-    const std::string why = r == urInternetError ? std::string(TDatabaseUpgrade::InternetError) +
-                                                       " (" + run.Error() + ")"
-                                                 : run.Error();
+    std::string why = run.Error();
+    if (r == urInternetError)
+      why = std::string(TDatabaseUpgrade::InternetError) + " (" + why + ")";
     throw std::runtime_error(why + "; the database keeps version " + VersionAsString(version));
   }
   AOut << "upgraded=1 from=" << VersionAsString(version)
