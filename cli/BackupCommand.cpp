@@ -6,6 +6,7 @@
 
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
+#include "cli/OptionValues.h"
 #include "core/Csv.h"
 #include "core/DateTime.h"
 #include "store/BackupCopy.h"
@@ -92,14 +93,7 @@ int Backups(const std::vector<std::string>& AArgs, std::ostream& AOut) {
 
 int Restore(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const std::string& path = ExistingDatabase(AArgs, 2, "two arguments: DB ID");
-  int id = -1;
-  try {
-    size_t used = 0;
-    id = std::stoi(AArgs[1], &used);
-    if (used != AArgs[1].size() || id < 1) id = -1;
-  } catch (const std::exception&) {
-  }
-  if (id < 1) throw EUsage("ID must be a backup id (a positive number)");
+  const int id = WholeAtLeast("ID", AArgs[1], 1);
   TRestoreList list(path);
   const TRestore* backup = nullptr;
   for (const auto& r : list.Items())
