@@ -9,6 +9,7 @@
 #include "cli/OptionValues.h"
 #include "core/Csv.h"
 #include "core/DateTime.h"
+#include "core/Provider.h"
 #include "store/BackupCopy.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
@@ -86,7 +87,7 @@ int Backups(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   for (const auto& r : list.Items())
     AOut << r.Id << "," << DateTimeText(r.Info.Datum) << ","
          << VersionAsString(static_cast<std::uint16_t>(r.Info.DBVersion)) << ","
-         << BackupProviderText(r.Info.Provider) << "," << CsvField(r.Info.SWVersion) << ","
+         << ProviderShortName(r.Info.Provider) << "," << CsvField(r.Info.SWVersion) << ","
          << CsvField(r.Info.Comment) << "\n";
   return 0;
 }
