@@ -49,7 +49,8 @@ int WholeAtLeast(const std::string& AOption, const std::string& AText, int AMin)
   return n;
 }
 
-double NumberOption(const std::string& AOption, const std::string& AText, double AMin, double AMax) {
+double NumberOption(const std::string& AOption, const std::string& AText, double AMin,
+                    double AMax) {
   double v = 0;
   if (!Read(AText, v) || !std::isfinite(v) || v < AMin || v > AMax)
     Expected(AOption, "a number from " + Text(AMin) + " to " + Text(AMax), AText);
@@ -61,9 +62,10 @@ int ChoiceOption(const std::string& AOption, const std::string& AText,
   int n = 0;
   if (Read(AText, n) && std::find(AAllowed.begin(), AAllowed.end(), n) != AAllowed.end()) return n;
   std::string list;
-  for (const int* a = AAllowed.begin(); a != AAllowed.end(); ++a)
-    list += std::string(a == AAllowed.begin() ? "" : a + 1 == AAllowed.end() ? " or " : ", ") +
-            std::to_string(*a);
+  for (const int* a = AAllowed.begin(); a != AAllowed.end(); ++a) {
+    if (a != AAllowed.begin()) list += a + 1 == AAllowed.end() ? " or " : ", ";
+    list += std::to_string(*a);
+  }
   Expected(AOption, list, AText);
 }
 

@@ -26,7 +26,8 @@ inline bool NewDatabase(const std::filesystem::path& APath) {
 
 // Histories, index weeks, symbols per week and the table size, as the end of
 // a data collection leaves them.
-inline void FinishDatabase(orv::TPMDatabase& ADb, orv::TCompanyHistoryList& AHistories, int AWeeks) {
+inline void FinishDatabase(orv::TPMDatabase& ADb, orv::TCompanyHistoryList& AHistories,
+                           int AWeeks) {
   ADb.SaveHistoryList(AHistories);
   orv::TSP500WeekData index;
   index.Reset(AWeeks);

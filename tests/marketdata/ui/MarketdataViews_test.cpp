@@ -37,7 +37,7 @@ TEST(CSIUpdater, RunsTheProgramWithoutAShellAndReportsWhatWentWrong) {
 }
 
 class DlgEditCompanyTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   void SetUp() override {
     PMDatabaseTest::SetUp();
     TStringNumberList sectors, industries, securities;
