@@ -49,7 +49,7 @@ TCustomPerformance::TCustomPerformance(const TQuotesManager& AQuotes, const TSnP
       FDatabase(ADatabase),
       FHandler(std::make_unique<TPortfolioHandler>(AQuotes, AIndex, ADatabase)),
       FWalletSeries(std::make_unique<TWalletSeries>()),
-      FVeV(NewVeV()),
+      FVeV(std::make_unique<TVeV>()),
       FDayValues(std::make_unique<TQuotesDayValues>(AQuotes)) {
   FCurveSeries.Create();
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/VeVHolder.h"
+#include "analysis/VeV.h"
 #include "core/CurveStatistics.h"
 #include "engine/Curves.h"
 #include "engine/Gameplan.h"
@@ -134,7 +134,7 @@ class TCustomPerformance {
   std::unique_ptr<TWalletSeries> FWalletSeries;
   std::unique_ptr<TOWRatios> FOWRatios;
   TLineSeriesList FCurveSeries;
-  TVeVPtr FVeV;
+  std::unique_ptr<TVeV> FVeV;
   TFGameplans FPlan;
   bool FWeightingSelected = false;
 

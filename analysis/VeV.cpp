@@ -132,7 +132,7 @@ bool TVeV::GetCurveParam(vev::TCurveData& AData, const TValueSeries& ASeries, do
     sum2 += g * g;
   }
   const int m0 = static_cast<int>(gains.size());
-  const double N = WeeksPerYear / h;
+  const double N = vev::CurveWeeksPerYear / h;
   const double T = m0 / N;
   const double eagr = sum / T;
 

@@ -32,6 +32,10 @@ struct TCurveData {
   TSingleList Gain;  // the period gains in order (change over a holding period / investment)
 };
 
+// Weeks per year in the period count N (the Sharpe ratio uses 52). Not the
+// metrics' WeeksPerYear: the curve statistics count a longer year.
+inline constexpr double CurveWeeksPerYear = 52.178657;
+
 }  // namespace vev
 
 // One comparison of a curve with its benchmark.
@@ -47,8 +51,6 @@ struct TVevData {
   float beta = 0;   // UndefinedBeta when the benchmark's gains hardly vary
 };
 
-// Periods per year of the period count N (the Sharpe ratio uses 52).
-inline constexpr double WeeksPerYear = 52.178657;
 // Fewest holding periods a curve needs for a valid comparison.
 inline constexpr int MinimumHoldingPeriods = 24;
 // The marker of a beta that cannot be computed: 2^32.

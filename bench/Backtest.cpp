@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RealUniverse.h"
 #include "engine/PortfolioHandler.h"
 #include "engine/Quotes.h"
 #include "engine/WalletSeries.h"
@@ -52,98 +53,6 @@ double Median(Fn AFn) {
   return t[t.size() / 2];
 }
 
-int DayNumber(const char* AText) {
-  int y, m, d;
-  if (std::sscanf(AText, "%d-%d-%d", &y, &m, &d) != 3) return -1;
-  using namespace std::chrono;
-  const sys_days day{year{y} / month{static_cast<unsigned>(m)} / static_cast<unsigned>(d)};
-  const sys_days origin{year{1961} / December / 18};
-  const int n = static_cast<int>((day - origin).count());
-  return n > 0 && n < 65536 ? n : -1;
-}
-
-// A daily file as weeks: Monday values from the week's first day, Friday
-// values from its last, liquidity the average traded value in M$.
-bool ReadWeeks(const fs::path& AFile, TShareDataList& AWeeks, TCompanyHistory& AHistory) {
-  std::ifstream in(AFile);
-  std::string line;
-  std::getline(in, line);
-  AWeeks.Clear();
-  int first = -1, last = -1, week = -1, days = 0;
-  double value = 0;
-  TShareWeekData w;
-  auto flush = [&] {
-    if (week < 0) return;
-    w.ADTL = value / days / 1e6;
-    w.MAR = 1;
-    if (AWeeks.Count() == 0) AWeeks.SetOffset(week);
-    while (AWeeks.Offset() + AWeeks.Count() < week) AWeeks.Add(TShareWeekData());
-    AWeeks.Add(w);
-  };
-  while (std::getline(in, line)) {
-    const int day = DayNumber(line.c_str());
-    if (day < 0 || line.size() < 12) continue;
-    double open, high, low, close, volume;
-    if (std::sscanf(line.c_str() + 11, "%lf,%lf,%lf,%lf,%lf", &open, &high, &low, &close, &volume) != 5) continue;
-    if (day / 7 != week) {
-      flush();
-      week = day / 7;
-      days = 0;
-      value = 0;
-      w = TShareWeekData();
-      w.WeekStatus = 0;
-      w.ShareValue[FTDoW] = {close, close, 1, 0};
-    }
-    w.ShareValue[LTDoW] = {close, close, 1, 0};
-    value += close * volume;
-    ++days;
-    if (first < 0) first = day;
-    last = day;
-  }
-  flush();
-  if (first < 0) return false;
-  AHistory.Status = ysOK;
-  AHistory.DateStart = TTradeDate(first);
-  AHistory.DateEnd = TTradeDate(last);
-  return true;
-}
-
-bool Build(const fs::path& APath, const fs::path& AData) {
-  std::vector<fs::path> files;
-  for (const char* sub : {"Stocks", "ETFs"}) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(AData / sub, ec))
-      if (e.path().extension() == ".txt") files.push_back(e.path());
-  }
-  if (files.empty()) return false;
-  std::sort(files.begin(), files.end());
-  fs::remove(APath);
-  if (TKovoTables::Execute(APath.string(), false) != TKovoTableError::deInitialized) return false;
-  TPMDatabase db(APath.string());
-  db.ExecSQL("PRAGMA synchronous=OFF;");  // bench data only
-  TCompanyHistoryList histories;
-  TShareDataList weeks;
-  int lastWeek = 0;
-  for (const fs::path& f : files) {
-    TCompanyHistory h;
-    std::string name = f.filename().string();
-    name = name.substr(0, name.find('.'));
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    h.Symbol = name;
-    if (!ReadWeeks(f, weeks, h)) continue;
-    TPMDatabase::TLock lock(db.Mutex());
-    db.QuotesSave(h.Symbol, &weeks);
-    histories.Add(h);
-    lastWeek = std::max(lastWeek, static_cast<int>(h.DateEnd.Week()));
-  }
-  db.SaveHistoryList(histories);
-  TSP500WeekData index;
-  index.Reset(lastWeek + 1);
-  db.SP500Save(index);
-  db.SymbolsPerWeekSave();
-  return true;
-}
-
 TTradeDate Day(int y, int m, int d) {
   using namespace std::chrono;
   const sys_days day{year{y} / month{static_cast<unsigned>(m)} / static_cast<unsigned>(d)};
@@ -163,7 +72,7 @@ int main(int argc, char** argv) {
   if (!fs::exists(dbPath)) {
     std::fprintf(stderr, "building %s\n", dbPath.c_str());
     const auto t0 = Clock::now();
-    if (!Build(dbPath, data)) {
+    if (!orvbench::BuildRealUniverse(dbPath, data)) {
       std::printf("skipped: no stock files\n");
       return 0;
     }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/RealUniverse.h"
 #include "engine/Quotes.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
@@ -38,116 +39,11 @@ double Seconds(Clock::time_point AStart) {
 
 // ---------------------------------------------------------------- building
 
-fs::path NewFile(const fs::path& APath) {
-  fs::remove(APath);
-  if (TKovoTables::Execute(APath.string(), false) != TKovoTableError::deInitialized) {
+void NewFile(const fs::path& APath) {
+  if (!orvbench::NewDatabase(APath)) {
     std::fprintf(stderr, "cannot create %s\n", APath.c_str());
     std::exit(1);
   }
-  return APath;
-}
-
-// Histories, index weeks, symbols per week and the table size, as the end of
-// a data collection leaves them.
-void Finish(TPMDatabase& ADb, TCompanyHistoryList& AHistories, int AWeeks) {
-  ADb.SaveHistoryList(AHistories);
-  TSP500WeekData index;
-  index.Reset(AWeeks);
-  ADb.SP500Save(index);
-  ADb.SymbolsPerWeekSave();
-  TFSettings s = ADb.Settings();
-  s.QuotesTableSize = ADb.TableSize(TDBTables::dtQuotes);
-  ADb.SettingsSave(s);
-}
-
-// Days since 18 Dec 1961 of a "yyyy-mm-dd" text; -1 when before or malformed.
-int DayNumber(const char* AText) {
-  int y, m, d;
-  if (std::sscanf(AText, "%d-%d-%d", &y, &m, &d) != 3) return -1;
-  using namespace std::chrono;
-  const sys_days day{year{y} / month{static_cast<unsigned>(m)} / static_cast<unsigned>(d)};
-  const sys_days origin{year{1961} / December / 18};
-  const int n = static_cast<int>((day - origin).count());
-  return n > 0 && n < 65536 ? n : -1;
-}
-
-// One daily file condensed to weeks: Monday values from the first trading
-// day, Friday values from the last, liquidity the average daily value.
-bool ReadWeeks(const fs::path& AFile, TShareDataList& AWeeks, TCompanyHistory& AHistory) {
-  std::ifstream in(AFile);
-  std::string line;
-  std::getline(in, line);  // header
-  AWeeks.Clear();
-  int first = -1, last = -1, curWeek = -1, days = 0;
-  double value = 0;
-  TShareWeekData w;
-  auto flush = [&] {
-    if (curWeek < 0) return;
-    w.ADTL = value / days / 1e6;
-    if (AWeeks.Count() == 0) AWeeks.SetOffset(curWeek);
-    while (AWeeks.Offset() + AWeeks.Count() < curWeek) AWeeks.Add(TShareWeekData());
-    AWeeks.Add(w);
-  };
-  while (std::getline(in, line)) {
-    const int day = DayNumber(line.c_str());
-    if (day < 0) continue;
-    double open, high, low, close, volume;
-    if (std::sscanf(line.c_str() + 11, "%lf,%lf,%lf,%lf,%lf", &open, &high, &low, &close,
-                    &volume) != 5)
-      continue;
-    const int week = day / 7;
-    if (week != curWeek) {
-      flush();
-      curWeek = week;
-      days = 0;
-      value = 0;
-      w = TShareWeekData();
-      w.WeekStatus = 0;
-      w.ShareValue[FTDoW] = {close, close, 1, 0};
-    }
-    w.ShareValue[LTDoW] = {close, close, 1, 0};
-    value += close * volume;
-    ++days;
-    if (first < 0) first = day;
-    last = day;
-  }
-  flush();
-  if (first < 0) return false;
-  AHistory.Status = ysOK;
-  AHistory.DateStart = TTradeDate(first);
-  AHistory.DateEnd = TTradeDate(last);
-  return true;
-}
-
-bool BuildReal(const fs::path& APath, const fs::path& AData) {
-  std::vector<fs::path> files;
-  for (const char* sub : {"Stocks", "ETFs"}) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(AData / sub, ec))
-      if (e.path().extension() == ".txt") files.push_back(e.path());
-  }
-  if (files.empty()) return false;
-  std::sort(files.begin(), files.end());
-  NewFile(APath);
-  TPMDatabase db(APath.string());
-  db.ExecSQL("PRAGMA synchronous=OFF;");  // bench data only: speed over durability
-  TCompanyHistoryList histories;
-  int lastWeek = 0;
-  TShareDataList weeks;
-  for (const fs::path& f : files) {
-    TCompanyHistory h;
-    std::string name = f.filename().string();
-    name = name.substr(0, name.find('.'));
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    h.Symbol = name;
-    if (!ReadWeeks(f, weeks, h)) continue;
-    TPMDatabase::TLock lock(db.Mutex());
-    db.QuotesSave(h.Symbol, &weeks);
-    histories.Add(h);
-    lastWeek = std::max(lastWeek, static_cast<int>(h.DateEnd.Week()));
-  }
-  Finish(db, histories, lastWeek + 1);
-  return true;
 }
 
 void BuildSynthetic(const fs::path& APath, int ASymbols, int AWeeks) {
@@ -184,7 +80,7 @@ void BuildSynthetic(const fs::path& APath, int ASymbols, int AWeeks) {
     h.DateEnd = TTradeDate::Date(static_cast<std::uint16_t>(AWeeks - 1), 5);
     histories.Add(h);
   }
-  Finish(db, histories, AWeeks);
+  orvbench::FinishDatabase(db, histories, AWeeks);
 }
 
 // ---------------------------------------------------------------- measuring
@@ -293,7 +189,7 @@ int main(int argc, char** argv) {
     if (!Usable(real)) {
       const auto t0 = Clock::now();
       std::fprintf(stderr, "building %s ...\n", real.c_str());
-      BuildReal(real, data);
+      orvbench::BuildRealUniverse(real, data);
       std::fprintf(stderr, "built in %.1f s\n", Seconds(t0));
     }
     Measure("real universe", real, 5);

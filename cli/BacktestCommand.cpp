@@ -19,6 +19,7 @@
 #include "cli/BacktestWeighting.h"
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
+#include "cli/OptionValues.h"
 #include "cli/PlanRun.h"
 #include "core/OutputFiles.h"
 #include "engine/PlanJson.h"
@@ -54,15 +55,7 @@ struct TOptions {
 // Only curves a wallet produces; the optimised ones need a plan with optimal
 // weighting (checked once the plan is read).
 TCurve ParseCurve(const std::string& AText) {
-  std::size_t used = 0;
-  int n = -1;
-  try {
-    n = std::stoi(AText, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != AText.size() || n < 0 || n >= CurveCount) Usage("'" + AText + "' is not a curve number");
-  const TCurve c = static_cast<TCurve>(n);
+  const TCurve c = static_cast<TCurve>(WholeOption("--curves", AText, 0, CurveCount - 1));
   if (c == tcCompRandom500 || c == tcCompSP500 || c == tcConstCashVeVBenchmark || c == tcConstStockVeVBenchmark)
     Usage("curve " + AText + " is not a wallet curve");
   return c;

@@ -6,6 +6,7 @@
 
 #include "analysis/CustomPerformance.h"
 #include "cli/Commands.h"
+#include "cli/OptionValues.h"
 #include "engine/Quotes.h"
 #include "engine/Random500.h"
 #include "store/PMDatabase.h"
@@ -15,20 +16,6 @@ namespace orv::cli {
 const char* const Curve3Usage = " [--random N [--seed S] | --symbol S]";
 
 namespace {
-
-long long ParseWhole(const std::string& AOption, const std::string& AText, long long AMin, long long AMax) {
-  std::size_t used = 0;
-  long long n = 0;
-  try {
-    n = std::stoll(AText, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (AText.empty() || used != AText.size() || n < AMin || n > AMax)
-    throw EUsage(AOption + " expects a whole number from " + std::to_string(AMin) + " to " +
-                 std::to_string(AMax) + ", not '" + AText + "'");
-  return n;
-}
 
 std::string Fixed(double AValue, int ADecimals = 2) {
   if (!std::isfinite(AValue)) AValue = 0;
@@ -57,9 +44,9 @@ TCurve3Options ExtractCurve3Options(std::vector<std::string>& AArgs) {
     if (i + 1 >= AArgs.size() || AArgs[i + 1].empty()) throw EUsage(a + " expects a value");
     const std::string& v = AArgs[++i];
     if (a == "--random") {
-      o.RandomPicks = static_cast<int>(ParseWhole(a, v, 1, 10000));
+      o.RandomPicks = WholeOption(a, v, 1, 10000);
     } else if (a == "--seed") {
-      o.Seed = static_cast<std::uint32_t>(ParseWhole(a, v, 0, 4294967295LL));
+      o.Seed = WholeOption<std::uint32_t>(a, v, 0, 4294967295u);
       seedGiven = true;
     } else {
       if (v.size() > 10) throw EUsage("--symbol expects a symbol of at most 10 characters");

@@ -9,6 +9,7 @@
 #include "analysis/PortfolioHistory.h"
 #include "analysis/PortfolioLatest.h"
 #include "cli/Commands.h"
+#include "cli/OptionValues.h"
 #include "engine/Account.h"
 #include "engine/PortfolioHandler.h"
 #include "engine/Quotes.h"
@@ -145,9 +146,7 @@ bool TBacktestPortfolioOptions::Parse(const std::vector<std::string>& AArgs, std
     return true;
   }
   if (a == "--compare-curve") {
-    const std::string& c = value();
-    if (c != "5" && c != "7" && c != "9") throw EUsage("--compare-curve expects 5, 7 or 9");
-    CompareCurve = std::stoi(c);
+    CompareCurve = ChoiceOption(a, value(), {5, 7, 9});
     return true;
   }
   if (a == "--compare-csv") {

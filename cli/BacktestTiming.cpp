@@ -9,6 +9,7 @@
 
 #include "analysis/MarketTiming.h"
 #include "cli/Commands.h"
+#include "cli/OptionValues.h"
 #include "core/OutputFiles.h"
 #include "marketdata/SnP500.h"
 
@@ -27,20 +28,6 @@ std::string Fixed(double AValue) {
   return buf;
 }
 
-int Number(const std::string& AOption, const std::string& AText, std::initializer_list<int> AAllowed) {
-  std::size_t used = 0;
-  int n = -1;
-  try {
-    n = std::stoi(AText, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == AText.size() && std::find(AAllowed.begin(), AAllowed.end(), n) != AAllowed.end()) return n;
-  std::string list;
-  for (int a : AAllowed) list += (list.empty() ? "" : "|") + std::to_string(a);
-  throw EUsage(AOption + " expects " + list + ", not '" + AText + "'");
-}
-
 // The wallet curve whose net liquidation value a distribution curve shows.
 TCurve WalletCurveOf(int ADistributionCurve) { return static_cast<TCurve>(ADistributionCurve - 1); }
 
@@ -53,15 +40,15 @@ bool ParseTimingOption(TTimingOptions& O, const std::vector<std::string>& AArgs,
     return AArgs[++i];
   };
   if (a == "--timing-curve") {
-    O.TimingCurve = Number(a, value(), {5, 7});
+    O.TimingCurve = ChoiceOption(a, value(), {5, 7});
   } else if (a == "--timing-out") {
     O.TimingOut = value();
   } else if (a == "--worst-run-curve") {
-    O.WorstRunCurve = Number(a, value(), {0, 1, 2, 5, 7, 9});
+    O.WorstRunCurve = ChoiceOption(a, value(), {0, 1, 2, 5, 7, 9});
   } else if (a == "--return-distribution") {
     O.ReturnDistribution = true;
   } else if (a == "--distribution-curve") {
-    O.DistributionCurve = Number(a, value(), {6, 8, 10});
+    O.DistributionCurve = ChoiceOption(a, value(), {6, 8, 10});
   } else if (a == "--distribution-csv") {
     O.DistributionCsv = value();
   } else {

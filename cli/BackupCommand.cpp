@@ -6,8 +6,10 @@
 
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
+#include "cli/OptionValues.h"
 #include "core/Csv.h"
 #include "core/DateTime.h"
+#include "core/Provider.h"
 #include "store/BackupCopy.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
@@ -85,21 +87,14 @@ int Backups(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   for (const auto& r : list.Items())
     AOut << r.Id << "," << DateTimeText(r.Info.Datum) << ","
          << VersionAsString(static_cast<std::uint16_t>(r.Info.DBVersion)) << ","
-         << BackupProviderText(r.Info.Provider) << "," << CsvField(r.Info.SWVersion) << ","
+         << ProviderShortName(r.Info.Provider) << "," << CsvField(r.Info.SWVersion) << ","
          << CsvField(r.Info.Comment) << "\n";
   return 0;
 }
 
 int Restore(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const std::string& path = ExistingDatabase(AArgs, 2, "two arguments: DB ID");
-  int id = -1;
-  try {
-    size_t used = 0;
-    id = std::stoi(AArgs[1], &used);
-    if (used != AArgs[1].size() || id < 1) id = -1;
-  } catch (const std::exception&) {
-  }
-  if (id < 1) throw EUsage("ID must be a backup id (a positive number)");
+  const int id = WholeAtLeast("ID", AArgs[1], 1);
   TRestoreList list(path);
   const TRestore* backup = nullptr;
   for (const auto& r : list.Items())

@@ -7,6 +7,7 @@
 
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
+#include "cli/OptionValues.h"
 #include "core/StringNumberList.h"
 #include "store/BrokerSettings.h"
 #include "store/PMDatabase.h"
@@ -36,24 +37,6 @@ std::string Cost(float AValue) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", StoredCost(AValue));
   return buf;
-}
-
-double Number(const std::string& AOption, const std::string& AText, double AMin, double AMax,
-              bool AInteger) {
-  std::size_t used = 0;
-  double v = 0;
-  try {
-    v = std::stod(AText, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != AText.size() || !std::isfinite(v) || v < AMin || v > AMax ||
-      (AInteger && v != std::floor(v))) {
-    char range[64];
-    std::snprintf(range, sizeof range, "%g to %g", AMin, AMax);
-    Usage(AOption + " expects " + (AInteger ? "a whole number " : "a number ") + range);
-  }
-  return v;
 }
 
 int List(TPMDatabase& ADb, std::ostream& AOut) {
@@ -87,15 +70,15 @@ int Save(TPMDatabase& ADb, const std::vector<std::string>& AArgs, std::ostream& 
     if (i + 1 >= AArgs.size()) Usage(a + " expects a value");
     const std::string& v = AArgs[++i];
     if (a == "--costs")
-      b.TransactionCosts = static_cast<float>(Number(a, v, 0, 10, false));
+      b.TransactionCosts = static_cast<float>(NumberOption(a, v, 0, 10));
     else if (a == "--imr")
-      b.InitialMarginRequirement = static_cast<int>(Number(a, v, 50, 100, true));
+      b.InitialMarginRequirement = WholeOption(a, v, 50, 100);
     else if (a == "--borrow")
-      b.StockBorrowingCosts = static_cast<float>(Number(a, v, 0, 20, false));
+      b.StockBorrowingCosts = static_cast<float>(NumberOption(a, v, 0, 20));
     else if (a == "--collateral")
-      b.ShareCollateralRatio = static_cast<int>(Number(a, v, 0, 100, true));
+      b.ShareCollateralRatio = WholeOption(a, v, 0, 100);
     else if (a == "--tax")
-      b.DividendTax = static_cast<int>(Number(a, v, 0, 100, true));
+      b.DividendTax = WholeOption(a, v, 0, 100);
     else
       Usage("unknown argument '" + a + "'");
   }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "cli/Commands.h"
+#include "cli/OptionValues.h"
 
 namespace orv::cli {
 
@@ -28,16 +29,7 @@ TCollectOptions ParseCollectOptions(const std::vector<std::string>& AArgs) {
     } else if (a == "--symbols") {
       o.SymbolsFile = value();
     } else if (a == "--threads") {
-      const std::string& t = value();
-      std::size_t used = 0;
-      int n = 0;
-      try {
-        n = std::stoi(t, &used);
-      } catch (const std::exception&) {
-        used = 0;
-      }
-      if (used != t.size() || n < 1 || n > 50) throw EUsage("--threads takes 1 to 50");
-      o.Threads = n;
+      o.Threads = WholeOption(a, value(), 1, 50);
     } else if (!a.empty() && a[0] == '-') {
       throw EUsage("unknown option '" + a + "'");
     } else {

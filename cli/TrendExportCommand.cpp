@@ -9,6 +9,7 @@
 #include "analysis/TrendExport.h"
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
+#include "cli/OptionValues.h"
 #include "cli/PlanRun.h"
 #include "core/OutputFiles.h"
 #include "store/PMDatabase.h"
@@ -23,19 +24,6 @@ constexpr const char* kUsage =
     "[--out FILE]";
 
 [[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
-
-int Whole(const std::string& AOption, const std::string& AText, int AMin) {
-  std::size_t used = 0;
-  int n = 0;
-  try {
-    n = std::stoi(AText, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != AText.size() || n < AMin)
-    Usage(AOption + " expects a whole number of at least " + std::to_string(AMin));
-  return n;
-}
 
 int RunTrendExport(const std::string& ADatabase, const std::string& AWatchlist,
                    bool AIncludeInactive, const TTrendExportParams& AParams,
@@ -55,11 +43,11 @@ int TrendExport(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     if (a == "--watchlist")
       watchlist = value();
     else if (a == "--start-week")
-      params.StartWeek = Whole(a, value(), 1);
+      params.StartWeek = WholeAtLeast(a, value(), 1);
     else if (a == "--hp")
-      params.HoldingPeriod = Whole(a, value(), 1);
+      params.HoldingPeriod = WholeOption(a, value(), 1, 52);
     else if (a == "--trend-weeks")
-      params.TrendWeeks = Whole(a, value(), 5);
+      params.TrendWeeks = WholeAtLeast(a, value(), 5);
     else if (a == "--exclude-inactive")
       includeInactive = false;
     else if (a == "--out")

@@ -6,9 +6,13 @@
 
 namespace orv {
 
-TMainLoop::TMainLoop() : FOwner(std::this_thread::get_id()) { SetUiBridge(this); }
+TMainLoop::TMainLoop() : FOwner(std::this_thread::get_id()), FInstalled(true) { SetUiBridge(this); }
+
+TMainLoop::TMainLoop(std::chrono::milliseconds APoll)
+    : FOwner(std::this_thread::get_id()), FPoll(APoll) {}
 
 TMainLoop::~TMainLoop() {
+  if (!FInstalled) return;
   SetUiBridge(nullptr);
   ProcessPending();
 }
@@ -27,6 +31,8 @@ void TMainLoop::Synchronize(const std::function<void()>& Fn) {
 }
 
 void TMainLoop::Queue(std::function<void()> Fn) {
+  // Notified under the lock: the owner may destroy the loop as soon as it
+  // has taken the last item.
   std::lock_guard<std::mutex> guard(FLock);
   FQueue.push_back(std::move(Fn));
   FWake.notify_all();
@@ -61,7 +67,8 @@ bool TMainLoop::RunUntil(const std::function<bool()>& APredicate,
         std::chrono::steady_clock::now() - start >= ATimeout)
       return APredicate();
     std::unique_lock<std::mutex> lock(FLock);
-    FWake.wait_for(lock, std::chrono::milliseconds(20), [this] { return !FQueue.empty(); });
+    // Short waits: the predicate may turn true without any posted call.
+    FWake.wait_for(lock, FPoll, [this] { return !FQueue.empty(); });
   }
 }
 

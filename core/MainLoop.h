@@ -27,13 +27,22 @@ public:
   bool IsUiThread() const override;
 
   // On the owner thread: runs posted work until APredicate holds (checked
-  // after every call and at least every 20 ms) or ATimeout has passed.
+  // after every call and at least every poll interval, 20 ms) or ATimeout
+  // has passed; answers APredicate().
   bool RunUntil(const std::function<bool()>& APredicate,
                 std::chrono::milliseconds ATimeout = std::chrono::milliseconds::max());
+  // On the owner thread: runs the posted work; answers how many calls ran.
   int ProcessPending();
+
+protected:
+  // A loop that does not install itself (its owner decides where it serves)
+  // and checks RunUntil's predicate every APoll.
+  explicit TMainLoop(std::chrono::milliseconds APoll);
 
 private:
   std::thread::id FOwner;
+  bool FInstalled = false;
+  std::chrono::milliseconds FPoll{20};
   std::mutex FLock;
   std::condition_variable FWake;
   std::deque<std::function<void()>> FQueue;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 namespace orv {
 
@@ -52,16 +51,6 @@ int SignificantPower(float x, int n) {
   if (x == 0 || !std::isfinite(x)) return 0;
   if (n <= 0) n = 6;
   return static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(x))))) + 1 - n;
-}
-
-void VerifyMinMax(float& AMin, float& AMax) {
-  if (AMin > AMax) std::swap(AMin, AMax);
-}
-
-std::int64_t GetFileSize(const std::string& APath) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(APath, ec);
-  return ec ? -1 : static_cast<std::int64_t>(size);
 }
 
 }  // namespace orv

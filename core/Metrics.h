@@ -1,11 +1,8 @@
 // The rate and ratio yardsticks that curves, stocks and game plans share:
-// compound and simple annual growth, reward/risk, and two small numeric helpers.
+// compound and simple annual growth, reward/risk, and the significant-digit step of rule bounds.
 //
 // Rates are in percent; a year is 52.2 weeks in every annualisation.
 #pragma once
-
-#include <cstdint>
-#include <string>
 
 #include "core/TradeDate.h"
 
@@ -35,11 +32,5 @@ double MAR(double AReward, double ARisk);
 // The power of ten of one unit of the n-th significant digit of x; n <= 0
 // counts as 6. 0 for x = 0 (and for x that is not finite).
 int SignificantPower(float x, int n);
-
-// Puts the two bounds in order.
-void VerifyMinMax(float& AMin, float& AMax);
-
-// The file's size in bytes; -1 when it cannot be read.
-std::int64_t GetFileSize(const std::string& APath);
 
 }  // namespace orv

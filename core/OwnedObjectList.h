@@ -63,8 +63,10 @@ public:
     FInverse = false;
   }
 
-  void Lock() const { FLock.lock(); }
-  void Unlock() const { FLock.unlock(); }
+  // Holds the list's lock until the guard goes out of scope, also when an
+  // exception leaves it: a lock left held would block the next thread for ever.
+  using TLock = std::unique_lock<std::recursive_mutex>;
+  [[nodiscard]] TLock Locked() const { return TLock(FLock); }
 
   // Hands out the next position, stepping backwards when the cursor is inverse.
   bool Next(int& Index) {

@@ -3,7 +3,7 @@
 // worker threads take distinct elements.
 //
 // Only Next and NextReset lock by themselves; a caller that changes a shared
-// list takes Lock/Unlock around its own sequence (the lock is re-entrant).
+// list holds Locked() over its own sequence (the lock is re-entrant).
 // Elements past Count survive a smaller Count, as the list never clears or
 // frees on a count change: slots [0, max(FInit, FCount)) hold elements (for
 // records with constructors, FInit never falls below FCount).
@@ -152,8 +152,10 @@ public:
   int Offset() const { return FOffset; }
   void SetOffset(int AOffset) { FOffset = AOffset; }
 
-  void Lock() const { FLock.lock(); }
-  void Unlock() const { FLock.unlock(); }
+  // Holds the list's lock until the guard goes out of scope, also when an
+  // exception leaves it: a lock left held would block the next thread for ever.
+  using TLock = std::unique_lock<std::recursive_mutex>;
+  [[nodiscard]] TLock Locked() const { return TLock(FLock); }
 
   // Hands out the next list index, each exactly once, to any thread.
   bool Next(int& Index) {

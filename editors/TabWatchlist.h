@@ -23,7 +23,9 @@ namespace orv {
 class TPMDatabase;
 class TSymbolListboxItems;
 
-// The tab's controls, in the order the design gives them.
+// The tab's controls from left to right: the list of watch lists, the stocks
+// of the selected one, then the "Watchlist summary:" rows top to bottom (Size,
+// Active, Not active, No data available), each a choice and its count.
 struct TWatchlistControls {
   QListWidget* Select = nullptr;
   QListView* Details = nullptr;

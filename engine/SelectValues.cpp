@@ -3,20 +3,9 @@
 #include <cmath>
 #include <utility>
 
+#include "core/Metrics.h"
+
 namespace orv {
-
-namespace gameplan_detail {
-
-// Ten to this power is one unit of the n-th significant digit of x; 0 for x = 0
-// and n <= 0 counts as 6. A local stand-in for the performance metrics'
-// function of the same name, to be replaced by it once that unit is in.
-int SignificantPower(float x, int n) {
-  if (x == 0 || !std::isfinite(x)) return 0;
-  if (n <= 0) n = 6;
-  return static_cast<int>(std::floor(std::log10(std::fabs(static_cast<double>(x))))) + 1 - n;
-}
-
-}  // namespace gameplan_detail
 
 TKovoSelectValues TKovoSelectValues::Create(bool ASelected, float AMin, float AMax,
                                             std::int8_t ARange, TSortOrder AOrder,
@@ -33,7 +22,7 @@ TKovoSelectValues TKovoSelectValues::Create(bool ASelected, float AMin, float AM
 
 float TKovoSelectValues::Margin(float ABound) {
   if (ABound == 0) return 1;
-  return static_cast<float>(std::pow(10.0, gameplan_detail::SignificantPower(ABound, 6)));
+  return static_cast<float>(std::pow(10.0, SignificantPower(ABound, 6)));
 }
 
 void TKovoSelectValues::SetMin(float AValue) {

@@ -64,10 +64,9 @@ protected:
       optimize.Optimize(week);
       optimize.NormalizeRatios();
       UpdateProgress();
-      table.Lock();
+      const auto lock = table.Locked();
       TSingleList* list = table.Items(index);
       for (float r : optimize.RankRatios()) list->Add(r);
-      table.Unlock();
     }
   }
 

@@ -127,14 +127,7 @@ std::string TYahooUpdate::Reason(int AError) {
 }
 
 std::string TYahooUpdate::ProviderLongName(TProvider AProvider) {
-  switch (AProvider) {
-    case prYahoo:
-      return "Yahoo";
-    case prCSI:
-      return "Commodity Systems Inc.";
-    default:
-      return {};
-  }
+  return orv::ProviderLongName(AProvider);
 }
 
 std::string TYahooUpdate::Counted(const std::string& AText, int ACount) const {

@@ -49,19 +49,16 @@ struct TDBaseData {
     BytesRead = 0;
   }
   void AddError(const TFUpdateError& AError) {
-    HttpErrorList.Lock();
+    const auto lock = HttpErrorList.Locked();
     HttpErrorList.Add(AError);
-    HttpErrorList.Unlock();
   }
   void AddHistory(const TCompanyHistory& AHistory) {
-    CompanyHistoryList.Lock();
+    const auto lock = CompanyHistoryList.Locked();
     CompanyHistoryList.Add(AHistory);
-    CompanyHistoryList.Unlock();
   }
   void AddOutlier(const TFOutliers& AOutlier) {
-    OutlierList.Lock();
+    const auto lock = OutlierList.Locked();
     OutlierList.Add(AOutlier);
-    OutlierList.Unlock();
   }
 
   // A write the database refused (disk full, I/O error, a lock held too long)

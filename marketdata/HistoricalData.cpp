@@ -218,17 +218,6 @@ bool THistoricalData::GetAdjClosePrices(TDateValueList& AList, TSortOrder ASortO
 
 namespace {
 
-const char* ProviderShortName(TProvider AProvider) {
-  switch (AProvider) {
-    case prYahoo:
-      return "Yahoo";
-    case prCSI:
-      return "CSI";
-    default:
-      return "";
-  }
-}
-
 void WriteEventLine(std::ofstream& AOut, const TDateValue& AEvent, const char* AKind) {
   AOut << AEvent.Datum.AsYahooDateString() << '\t' << AEvent.Datum.Days << '\t' << AKind
        << FormatFloatPicture(AEvent.Value, 5, true) << '\n';

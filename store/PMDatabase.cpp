@@ -179,13 +179,7 @@ void TPMDatabase::DBdatesSave(const TFDBdates& ADates) {
   tr.Commit();
 }
 
-const char* TPMDatabase::ProviderName(TProvider AProvider) {
-  switch (AProvider) {
-    case prYahoo: return "Yahoo";
-    case prCSI: return "Commodity Systems Inc.";
-    default: return "";
-  }
-}
+const char* TPMDatabase::ProviderName(TProvider AProvider) { return ProviderLongName(AProvider); }
 
 TProvider TPMDatabase::GetProvider() {
   if (TableSize(dtProvider) == 0) return prNone;

@@ -11,7 +11,6 @@
 
 #include "core/FileIO.h"
 #include "core/OutputFiles.h"
-#include "core/Provider.h"
 
 namespace fs = std::filesystem;
 
@@ -54,17 +53,6 @@ bool StalePartial(const std::string& AName, const std::string& ABaseName) {
 }
 
 }  // namespace
-
-const char* BackupProviderText(int AProvider) {
-  switch (AProvider) {
-    case prYahoo:
-      return "Yahoo";
-    case prCSI:
-      return "CSI";
-    default:
-      return "";
-  }
-}
 
 std::string BackupDirectoryOf(const std::string& ADatabasePath) {
   return BackupFolderOf(ADatabasePath);

@@ -37,8 +37,6 @@ bool IsBackupOf(const std::string& ABackupPath, const std::string& ADatabasePath
 int BackupFileId(const std::string& AFileName, const std::string& ABaseName);
 // The name a backup of id AId is written under until it is complete and checked.
 std::string BackupPartialPath(const std::string& ATarget);
-// The provider as a backup list shows it: "", "Yahoo" or "CSI".
-const char* BackupProviderText(int AProvider);
 // Reads the Restore row of a file without changing it (read-only); false for
 // a file that is no database, has no readable row or cannot be opened.
 bool ReadBackupInfo(const std::string& APath, TRestoreInfo& AInfo);

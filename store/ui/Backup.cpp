@@ -18,6 +18,7 @@
 
 #include "core/ActiveThreadList.h"
 #include "core/DateTime.h"
+#include "core/Provider.h"
 #include "store/CopyDeleteThread.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
@@ -196,7 +197,7 @@ void TBackup::UpdateGrid() {
       const TRestoreInfo& info = FRestorelist[row].Info;
       const std::string texts[] = {BackupDateText(info.Datum),
                                    VersionAsString(static_cast<std::uint16_t>(info.DBVersion)),
-                                   BackupProviderText(info.Provider), info.SWVersion, info.Comment};
+                                   ProviderShortName(info.Provider), info.SWVersion, info.Comment};
       for (int c = 0; c < 5; ++c) sgBackup->setItem(row, c, new QTableWidgetItem(Q(texts[c])));
     }
     lbDatabaseVersion->setText(

@@ -112,7 +112,7 @@ TEST_F(BacktestCommandTest, BadInputEndsInOneLineErrors) {
        "backtest " + Quoted(FDb) + " --plan " + Plan() + " --ratios " + Quoted(FDir.File("r.csv")),
        1, "optimal weighting"},
       {"no curve number", "backtest " + Quoted(FDb) + " --plan " + Plan() + " --curves 1x", 2,
-       "not a curve number"},
+       "--curves: expected a whole number from 0 to 13, got '1x'"},
       {"capital too small",
        "backtest " + Quoted(FDb) + " --plan " +
            Plan(R"("PFSize":4,"HoldingPeriodWeeks":4)", R"(,"Backtest":{"InitialCapital":100})"),

@@ -260,7 +260,8 @@ TEST_F(BacktestPortfolioTest, BadPortfolioOptions) {
     int Code;
     std::string Err;
   } cases[] = {
-      {"curve 6 cannot be compared", "--compare-curve 6 --compare-csv x.csv", 2, "5, 7 or 9"},
+      {"curve 6 cannot be compared", "--compare-curve 6 --compare-csv x.csv", 2,
+       "--compare-curve: expected 5, 7 or 9, got '6'"},
       {"comparison without a file", "--compare-curve 5", 2, "--compare-csv"},
       {"weighting without the portfolio", "--weighting price", 2, "--latest-portfolio"},
       {"unknown weighting", "--latest-portfolio --weighting best", 2, "equal, price or opt"},

@@ -121,7 +121,8 @@ TEST_F(BackupCli, Failures) {
     std::string Expect;
   } cases[] = {
       {"restore " + Q(FDb) + " 7", "no backup with id 7"},
-      {"restore " + Q(FDb) + " one", "ID must be a backup id"},
+      {"restore " + Q(FDb) + " one", "ID: expected a whole number of at least 1, got 'one'"},
+      {"restore " + Q(FDb) + " 0", "ID: expected a whole number of at least 1, got '0'"},
       {"restore " + Q(FDb), "expects two arguments"},
       {"backup " + Q(FDir.File("missing.db3")), "Database not found"},
       {"backups " + Q(FDir.File("missing.db3")), "Database not found"},

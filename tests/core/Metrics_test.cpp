@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -162,27 +161,6 @@ TEST(Metrics, SignificantPowerIsOneUnitOfTheNthDigit) {
       {0.0f, 3, 0},      {std::numeric_limits<float>::infinity(), 3, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(SignificantPower(c.x, c.n), c.power) << c.x << " " << c.n;
-}
-
-TEST(Metrics, VerifyMinMaxPutsBoundsInOrder) {
-  float lo = 5, hi = 2;
-  VerifyMinMax(lo, hi);
-  EXPECT_EQ(lo, 2);
-  EXPECT_EQ(hi, 5);
-  VerifyMinMax(lo, hi);
-  EXPECT_EQ(lo, 2);
-  EXPECT_EQ(hi, 5);
-}
-
-TEST(Metrics, GetFileSizeOfAFileAndOfNone) {
-  const std::string path = ::testing::TempDir() + "metrics_size.bin";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("12345", f);
-  std::fclose(f);
-  EXPECT_EQ(GetFileSize(path), 5);
-  std::remove(path.c_str());
-  EXPECT_EQ(GetFileSize(path), -1);
 }
 
 TEST(BufferAverage, TellsWhenFilledAndStartsOverAfterClear) {

@@ -1,4 +1,4 @@
-#include "marketdata/ui/YahooUpdateForm.h"
+#include "engine/ui/YahooUpdateForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "marketdata/ui/ProviderSelect.h"
+#include "engine/ui/ProviderSelect.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
