@@ -5,7 +5,7 @@ CMAKE_ARGS ?=
 # Builds on this machine are serialised so parallel work trees do not fight for the cores.
 LOCK     := flock /tmp/orvandel-build.lock
 
-.PHONY: all deps configure build program run test bench cli clean sanitize
+.PHONY: all deps configure build program run test bench cli clean sanitize format
 
 all: build
 
@@ -46,6 +46,10 @@ sanitize: deps
 	cmake -S . -B build-asan -G $(GENERATOR) -DORVANDEL_SANITIZE=ON -DORVANDEL_BUILD_GUI=OFF -DORVANDEL_BUILD_BENCH=OFF
 	$(LOCK) cmake --build build-asan
 	cd build-asan && $(LOCK) ctest --output-on-failure -j2
+
+# Applies .clang-format to every C++ source (make test checks it).
+format: deps
+	scripts/format
 
 clean:
 	rm -rf $(BUILD) build-asan
