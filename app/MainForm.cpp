@@ -130,13 +130,19 @@ class TVersionThread : public TActiveThread {
   std::string FVersion;
 };
 
+std::function<bool(TPMDatabase&, TSnP500&)> GIndexRebuild;
+
 // Rebuilds the index series off the user-interface thread: the provider's end
-// date it needs may take a network timeout.
+// date it needs may take a network timeout. The end event gets "" or why the
+// table was not rebuilt. Update's own answer is no failure: it is false
+// whenever the provider's end date is unknown (offline), and the built-in
+// history is written all the same.
 class TIndexRebuildThread : public TActiveThread {
  public:
-  TIndexRebuildThread(TPMDatabase& ADatabase, TSnP500& ASnP500, std::function<void()> AOnDone)
-      : TActiveThread([this](TActiveThread*) {
-          if (FOnDone) FOnDone();
+  TIndexRebuildThread(TPMDatabase& ADatabase, TSnP500& ASnP500,
+                      std::function<void(const std::string&)> AOnDone)
+      : TActiveThread([this](TActiveThread* AThread) {
+          if (FOnDone) FOnDone(Failure(AThread->FatalException()));
         }),
         FDatabase(ADatabase),
         FSnP500(ASnP500),
@@ -144,14 +150,33 @@ class TIndexRebuildThread : public TActiveThread {
 
  protected:
   void Execute() override {
+    if (GIndexRebuild) {
+      FRebuilt = GIndexRebuild(FDatabase, FSnP500);
+      return;
+    }
     TSnP500Update update(FDatabase, FSnP500);
     update.Update(true);
+    FRebuilt = update.Report().Rebuilt;
   }
 
  private:
+  std::string Failure(const std::exception_ptr& AException) const {
+    if (AException) {
+      try {
+        std::rethrow_exception(AException);
+      } catch (const std::exception& e) {
+        return e.what();
+      } catch (...) {
+        return "unknown error";
+      }
+    }
+    return FRebuilt ? std::string() : "the index table could not be written to the database";
+  }
+
   TPMDatabase& FDatabase;
   TSnP500& FSnP500;
-  std::function<void()> FOnDone;
+  std::function<void(const std::string&)> FOnDone;
+  bool FRebuilt = false;
 };
 
 }  // namespace
@@ -468,6 +493,10 @@ void TMainForm::OnAfterRestore(bool AAfterRestore) {
   FDataTab->ShowProvider(provider, FDatabase->Provider() == prCSI);
 
   auto continueStart = [this, AAfterRestore] {
+    if (FIndexFailed) {
+      FIndexFailed = false;
+      ShowDatabaseNotice();
+    }
     FStatus->Stop();
     FTabs->setEnabled(true);
     AskProviderEndDate();
@@ -486,11 +515,50 @@ void TMainForm::OnAfterRestore(bool AAfterRestore) {
   const unsigned generation = FDatabaseGeneration;
   QPointer<TMainForm> self(this);
   TActiveThread::StartNew<TIndexRebuildThread>(
-      *FDatabase, *FSnP500, [self, generation, continueStart] {
+      *FDatabase, *FSnP500, [self, generation, continueStart](const std::string& AError) {
         if (!self || self->FDestroyed || generation != self->FDatabaseGeneration) return;
-        self->FSnP500->Load(*self->FDatabase);
-        continueStart();
+        std::string error = AError;
+        if (error.empty()) {
+          try {
+            if (!self->FSnP500->Load(*self->FDatabase))
+              error = "the rebuilt index table holds no usable week";
+          } catch (const std::exception& e) {
+            error = e.what();
+          }
+        }
+        if (error.empty())
+          continueStart();
+        else
+          self->IndexRebuildFailed(error);
       });
+}
+
+void TMainForm::IndexRebuildFailed(const std::string& AReason) {
+  // Without the series there is no trading calendar: every tab would show
+  // empty or wrong dates, so they stay closed and the first page says why.
+  // A restore or a change of provider starts again.
+  FStatus->Stop();
+  FTabs->setCurrentIndex(tabMain);
+  FTabs->setEnabled(false);
+  FIndexFailed = true;
+  const QString text = IndexRebuildFailedText(AReason);
+  FNotice->setText(text);
+  FNotice->show();
+  // After the worker's end event, which must not wait for the user.
+  QTimer::singleShot(0, this, [this, text] {
+    if (!FDestroyed) QMessageBox::critical(this, Caption, text);
+  });
+}
+
+QString TMainForm::IndexRebuildFailedText(const std::string& AReason) {
+  return QString::fromStdString("The S&P 500 / DJIA index series could not be rebuilt: " +
+                                AReason) +
+         "\nWithout it there is no trading calendar: restore a backup (File, Backup/Restore) or "
+         "start the program again.";
+}
+
+void TMainForm::SetIndexRebuild(std::function<bool(TPMDatabase&, TSnP500&)> ARebuild) {
+  GIndexRebuild = std::move(ARebuild);
 }
 
 void TMainForm::BackupRestore() {

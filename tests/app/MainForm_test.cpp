@@ -139,6 +139,7 @@ class MainFormTest : public ::testing::Test {
   }
   void TearDown() override {
     ActiveThreadList().KillAll();
+    TMainForm::SetIndexRebuild({});
     SetUiBridge(nullptr);
   }
 
@@ -439,6 +440,60 @@ TEST_F(MainFormTest, MissingIndexSeriesIsRebuiltOffTheWindowThread) {
   EXPECT_TRUE(form->Tabs()->isEnabled());
   // The built-in history alone: 18 Dec 1961 .. 31 Dec 2021.
   EXPECT_EQ(DateText(form->SnP500().LastTradingDate()), "31 Dec 2021");
+}
+
+// A rebuild that throws, writes nothing or leaves nothing to load: the start
+// says why once, on the first page and in a dialog, and the tabs stay closed
+// instead of showing an empty calendar.
+TEST_F(MainFormTest, FailedIndexRebuildAtStartIsReportedAndKeepsTheTabsClosed) {
+  struct TCase {
+    const char* Name;
+    std::function<bool(TPMDatabase&, TSnP500&)> Rebuild;
+    std::string Reason;
+  };
+  const TCase cases[] = {
+      {"throws",
+       [](TPMDatabase&, TSnP500&) -> bool { throw std::runtime_error("disk I/O error"); },
+       "disk I/O error"},
+      {"not written", [](TPMDatabase&, TSnP500&) { return false; },
+       "the index table could not be written to the database"},
+      {"nothing to load", [](TPMDatabase&, TSnP500&) { return true; },
+       "the rebuilt index table holds no usable week"},
+  };
+  {
+    TPMDatabase db(FPath);
+    db.ClearTable(TDBTables::dtSP500);
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMainForm::SetIndexRebuild(c.Rebuild);
+    std::vector<QString> shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown.push_back(box->text());
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    closer.start(20);
+    auto form = std::make_unique<TMainForm>(FPath);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 30000));
+    QTest::qWait(100);
+    ASSERT_EQ(shown.size(), 1u);
+    const QString expected =
+        QString::fromStdString("The S&P 500 / DJIA index series could not be rebuilt: " + c.Reason);
+    EXPECT_TRUE(shown[0].startsWith(expected)) << shown[0].toStdString();
+    EXPECT_EQ(form->Notice()->text(), shown[0]);
+    EXPECT_TRUE(form->Notice()->isVisible());
+    EXPECT_FALSE(form->Tabs()->isEnabled());
+    EXPECT_EQ(form->Tabs()->currentIndex(), TMainForm::tabMain);
+    EXPECT_FALSE(form->Status().Busy());
+    EXPECT_FALSE(form->Timer()->isActive());
+    EXPECT_EQ(form->SnP500().Count(), 0);
+    form.reset();
+    WaitForWorkers();
+  }
 }
 
 TEST_F(MainFormTest, WatchlistsTabFollowsTheDataTabAndIsFilledOnlyWhileShown) {
