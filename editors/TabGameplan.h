@@ -215,8 +215,6 @@ class TTABGameplan : public QWidget {
   std::function<void(TMessageKind, const std::string&)> OnMessage;
   std::function<bool(const std::string&)> OnConfirm;
   std::function<bool(std::string&, const QString&)> OnSaveAs;
-  // A notification slot the main window may set; this class never raises it.
-  std::function<void()> OnTabChange;
 
   // ---- controls
   QComboBox* FPlanSelect = nullptr;

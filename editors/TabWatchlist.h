@@ -23,7 +23,9 @@ namespace orv {
 class TPMDatabase;
 class TSymbolListboxItems;
 
-// The tab's controls, in the order the design gives them.
+// The tab's controls, left to right as the tab shows them: the list of watch
+// lists, the chosen list's stocks, then the summary's radio button and count
+// for each row, top to bottom (size, active, not active, no data).
 struct TWatchlistControls {
   QListWidget* Select = nullptr;
   QListView* Details = nullptr;
