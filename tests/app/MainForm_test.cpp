@@ -452,8 +452,7 @@ TEST_F(MainFormTest, FailedIndexRebuildAtStartIsReportedAndKeepsTheTabsClosed) {
     std::string Reason;
   };
   const TCase cases[] = {
-      {"throws",
-       [](TPMDatabase&, TSnP500&) -> bool { throw std::runtime_error("disk I/O error"); },
+      {"throws", [](TPMDatabase&, TSnP500&) -> bool { throw std::runtime_error("disk I/O error"); },
        "disk I/O error"},
       {"not written", [](TPMDatabase&, TSnP500&) { return false; },
        "the index table could not be written to the database"},
@@ -546,14 +545,14 @@ TEST_F(MainFormTest, GamePlanTabFillsOnEntryAndItsExpandersKeepTheirBits) {
     ASSERT_NE(tab, nullptr);
     ASSERT_EQ(form->Tabs()->widget(TMainForm::tabGameplan), tab);
     EXPECT_EQ(form->Tabs()->tabText(TMainForm::tabGameplan), "Game plan");
-    EXPECT_EQ(tab->FPlanSelect->count(), 0);  // nothing read before the tab is shown
+    EXPECT_EQ(tab->PlanSelect()->count(), 0);  // nothing read before the tab is shown
     form->Tabs()->setCurrentIndex(TMainForm::tabGameplan);
-    ASSERT_EQ(tab->FPlanSelect->count(), 1);
-    EXPECT_EQ(tab->FPlanSelect->currentText(), "<defaults>");
-    EXPECT_EQ(tab->FCSummary.Listed->value(), form->Database().WatchlistSize(-1, false));
+    ASSERT_EQ(tab->PlanSelect()->count(), 1);
+    EXPECT_EQ(tab->PlanSelect()->currentText(), "<defaults>");
+    EXPECT_EQ(tab->Summary().Controls().Listed->value(), form->Database().WatchlistSize(-1, false));
     // Folding "Risk reduction" is remembered when the window closes.
-    EXPECT_TRUE(tab->FExpRisks->IsExpanded());
-    tab->FExpRisks->SetExpanded(false);
+    EXPECT_TRUE(tab->Risks().Expander()->IsExpanded());
+    tab->Risks().Expander()->SetExpanded(false);
     ASSERT_TRUE(form->close());
   }
   TPMDatabase db(FPath);
