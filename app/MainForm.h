@@ -20,6 +20,7 @@ class QUrl;
 namespace orv {
 
 class TDataCollectionTab;
+class TMainPage;
 class TPerformance;
 class TPerformanceTiming;
 class TPMDatabase;
@@ -66,7 +67,7 @@ class TMainForm : public QMainWindow {
   QWidget* PerformancePage() const { return FPerformancePage; }
   QTimer* Timer() const { return FTimer; }
   QLabel* UpdateLabel() const { return FUpdateLabel; }
-  QLabel* Notice() const { return FNotice; }
+  QLabel* Notice() const;
   TPMStatus& Status() { return *FStatus; }
   QMenu* FileMenu() const { return FFileMenu; }
   QMenu* HelpMenu() const { return FHelpMenu; }
@@ -156,7 +157,7 @@ class TMainForm : public QMainWindow {
   TPerformanceTiming* FPerformanceTiming = nullptr;  // freed before FPerformance
   QWidget* FPerformancePage = nullptr;
   QLabel* FUpdateLabel = nullptr;
-  QLabel* FNotice = nullptr;
+  TMainPage* FMainPage = nullptr;
   QTimer* FTimer = nullptr;
   QMenu* FFileMenu = nullptr;
   QMenu* FHelpMenu = nullptr;
