@@ -6,13 +6,10 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,6 +21,7 @@
 #include <atomic>
 
 #include "app/DataCollectionTab.h"
+#include "app/MainPage.h"
 #include "app/MainRules.h"
 #include "editors/TabGameplan.h"
 #include "app/Performance.h"
@@ -54,41 +52,6 @@ namespace orv {
 namespace {
 
 constexpr const char* Caption = "Orvandel " ORVANDEL_VERSION;
-
-// The program logo, drawn: a rising weekly curve under the program's name.
-class TLogo : public QWidget {
- public:
-  TLogo(int APointSize, QWidget* AParent = nullptr) : QWidget(AParent), FPointSize(APointSize) {
-    setMinimumSize(APointSize * 14, APointSize * 6);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = rect();
-    const double w = std::min({r.width() * 0.7, r.height() * 1.6, 900.0});
-    const QRectF box(r.center().x() - w / 2, r.center().y() - w / 3.2, w, w / 1.6);
-    QPainterPath curve;
-    const double ys[] = {0.85, 0.7, 0.78, 0.55, 0.62, 0.4, 0.48, 0.25, 0.3, 0.1};
-    for (int i = 0; i < 10; ++i) {
-      const QPointF pt(box.left() + box.width() * i / 9.0, box.top() + box.height() * 0.6 * ys[i]);
-      i ? curve.lineTo(pt) : curve.moveTo(pt);
-    }
-    p.setPen(QPen(QColor(30, 110, 200), std::max(2.0, w / 120)));
-    p.drawPath(curve);
-    QFont font = p.font();
-    font.setPointSize(FPointSize);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(QColor(40, 40, 60));
-    p.drawText(box.adjusted(0, box.height() * 0.62, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
-               "Orvandel");
-  }
-
- private:
-  int FPointSize;
-};
 
 // Asks the provider's newest date; the answer is handed over on the
 // user-interface thread only while the database it was asked for is still open.
@@ -130,13 +93,19 @@ class TVersionThread : public TActiveThread {
   std::string FVersion;
 };
 
+std::function<bool(TPMDatabase&, TSnP500&)> GIndexRebuild;
+
 // Rebuilds the index series off the user-interface thread: the provider's end
-// date it needs may take a network timeout.
+// date it needs may take a network timeout. The end event gets "" or why the
+// table was not rebuilt. Update's own answer is no failure: it is false
+// whenever the provider's end date is unknown (offline), and the built-in
+// history is written all the same.
 class TIndexRebuildThread : public TActiveThread {
  public:
-  TIndexRebuildThread(TPMDatabase& ADatabase, TSnP500& ASnP500, std::function<void()> AOnDone)
-      : TActiveThread([this](TActiveThread*) {
-          if (FOnDone) FOnDone();
+  TIndexRebuildThread(TPMDatabase& ADatabase, TSnP500& ASnP500,
+                      std::function<void(const std::string&)> AOnDone)
+      : TActiveThread([this](TActiveThread* AThread) {
+          if (FOnDone) FOnDone(Failure(AThread->FatalException()));
         }),
         FDatabase(ADatabase),
         FSnP500(ASnP500),
@@ -144,14 +113,33 @@ class TIndexRebuildThread : public TActiveThread {
 
  protected:
   void Execute() override {
+    if (GIndexRebuild) {
+      FRebuilt = GIndexRebuild(FDatabase, FSnP500);
+      return;
+    }
     TSnP500Update update(FDatabase, FSnP500);
     update.Update(true);
+    FRebuilt = update.Report().Rebuilt;
   }
 
  private:
+  std::string Failure(const std::exception_ptr& AException) const {
+    if (AException) {
+      try {
+        std::rethrow_exception(AException);
+      } catch (const std::exception& e) {
+        return e.what();
+      } catch (...) {
+        return "unknown error";
+      }
+    }
+    return FRebuilt ? std::string() : "the index table could not be written to the database";
+  }
+
   TPMDatabase& FDatabase;
   TSnP500& FSnP500;
-  std::function<void()> FOnDone;
+  std::function<void(const std::string&)> FOnDone;
+  bool FRebuilt = false;
 };
 
 }  // namespace
@@ -190,18 +178,8 @@ TMainForm::TMainForm(const std::string& ADatabasePath, QWidget* AParent) : QMain
 
   FTabs = new QTabWidget;
   FTabs->setObjectName("TabControl1");
-  auto* logoPage = new QWidget;
-  auto* logoLayout = new QVBoxLayout(logoPage);
-  logoLayout->addWidget(new TLogo(48), 1);
-  FNotice = new QLabel;
-  FNotice->setObjectName("DatabaseNotice");
-  FNotice->setTextFormat(Qt::PlainText);
-  FNotice->setWordWrap(true);
-  FNotice->setAlignment(Qt::AlignCenter);
-  FNotice->setStyleSheet("color: #8a4b00; font-size: 14pt; padding: 12px;");
-  FNotice->hide();
-  logoLayout->addWidget(FNotice);
-  FTabs->addTab(logoPage, "Main");
+  FMainPage = new TMainPage;
+  FTabs->addTab(FMainPage, "Main");
   FDataTab = new TDataCollectionTab(
       [this](bool AVisible, const QString& AText) { SetUpdateLabel(AVisible, AText); },
       [this] { AskProviderEndDate(); });
@@ -245,17 +223,9 @@ TMainForm::TMainForm(const std::string& ADatabasePath, QWidget* AParent) : QMain
 
 TMainForm::~TMainForm() { FormDestroy(); }
 
-void TMainForm::ShowDatabaseNotice() {
-  // A note shipped beside a database (the demo's survivors warning), shown
-  // on the first page. Plain text, kept short.
-  QFile file(QString::fromStdString(FDatabase->Filename() + ".notice"));
-  if (!file.open(QIODevice::ReadOnly)) {
-    FNotice->hide();
-    return;
-  }
-  FNotice->setText(QString::fromUtf8(file.read(2000)).trimmed());
-  FNotice->setVisible(!FNotice->text().isEmpty());
-}
+QLabel* TMainForm::Notice() const { return FMainPage->Notice(); }
+
+void TMainForm::ShowDatabaseNotice() { FMainPage->ShowDatabaseNotice(FDatabase->Filename()); }
 
 void TMainForm::CreateWatchlistTab() {
   // The tab keeps the database object it was made with: a restore makes it anew.
@@ -468,6 +438,10 @@ void TMainForm::OnAfterRestore(bool AAfterRestore) {
   FDataTab->ShowProvider(provider, FDatabase->Provider() == prCSI);
 
   auto continueStart = [this, AAfterRestore] {
+    if (FIndexFailed) {
+      FIndexFailed = false;
+      ShowDatabaseNotice();
+    }
     FStatus->Stop();
     FTabs->setEnabled(true);
     AskProviderEndDate();
@@ -486,11 +460,49 @@ void TMainForm::OnAfterRestore(bool AAfterRestore) {
   const unsigned generation = FDatabaseGeneration;
   QPointer<TMainForm> self(this);
   TActiveThread::StartNew<TIndexRebuildThread>(
-      *FDatabase, *FSnP500, [self, generation, continueStart] {
+      *FDatabase, *FSnP500, [self, generation, continueStart](const std::string& AError) {
         if (!self || self->FDestroyed || generation != self->FDatabaseGeneration) return;
-        self->FSnP500->Load(*self->FDatabase);
-        continueStart();
+        std::string error = AError;
+        if (error.empty()) {
+          try {
+            if (!self->FSnP500->Load(*self->FDatabase))
+              error = "the rebuilt index table holds no usable week";
+          } catch (const std::exception& e) {
+            error = e.what();
+          }
+        }
+        if (error.empty())
+          continueStart();
+        else
+          self->IndexRebuildFailed(error);
       });
+}
+
+void TMainForm::IndexRebuildFailed(const std::string& AReason) {
+  // Without the series there is no trading calendar: every tab would show
+  // empty or wrong dates, so they stay closed and the first page says why.
+  // A restore or a change of provider starts again.
+  FStatus->Stop();
+  FTabs->setCurrentIndex(tabMain);
+  FTabs->setEnabled(false);
+  FIndexFailed = true;
+  const QString text = IndexRebuildFailedText(AReason);
+  FMainPage->ShowFailure(text);
+  // After the worker's end event, which must not wait for the user.
+  QTimer::singleShot(0, this, [this, text] {
+    if (!FDestroyed) QMessageBox::critical(this, Caption, text);
+  });
+}
+
+QString TMainForm::IndexRebuildFailedText(const std::string& AReason) {
+  return QString::fromStdString("The S&P 500 / DJIA index series could not be rebuilt: " +
+                                AReason) +
+         "\nWithout it there is no trading calendar: restore a backup (File, Backup/Restore) or "
+         "start the program again.";
+}
+
+void TMainForm::SetIndexRebuild(std::function<bool(TPMDatabase&, TSnP500&)> ARebuild) {
+  GIndexRebuild = std::move(ARebuild);
 }
 
 void TMainForm::BackupRestore() {

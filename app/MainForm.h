@@ -20,6 +20,7 @@ class QUrl;
 namespace orv {
 
 class TDataCollectionTab;
+class TMainPage;
 class TPerformance;
 class TPerformanceTiming;
 class TPMDatabase;
@@ -66,7 +67,7 @@ class TMainForm : public QMainWindow {
   QWidget* PerformancePage() const { return FPerformancePage; }
   QTimer* Timer() const { return FTimer; }
   QLabel* UpdateLabel() const { return FUpdateLabel; }
-  QLabel* Notice() const { return FNotice; }
+  QLabel* Notice() const;
   TPMStatus& Status() { return *FStatus; }
   QMenu* FileMenu() const { return FFileMenu; }
   QMenu* HelpMenu() const { return FHelpMenu; }
@@ -108,6 +109,11 @@ class TMainForm : public QMainWindow {
   // Replaces the desktop's URL opener (tests); an empty one restores it.
   static void SetUrlOpener(std::function<bool(const QUrl&)> AOpen);
   static void CheckForNewVersion(QWidget* AParent);
+  // Replaces the index rebuild at start (tests): it answers whether the table
+  // was rewritten, or throws. An empty one restores the real rebuild.
+  static void SetIndexRebuild(std::function<bool(TPMDatabase&, TSnP500&)> ARebuild);
+  // The message of a failed rebuild at start, on the first page and in a dialog.
+  static QString IndexRebuildFailedText(const std::string& AReason);
 
  protected:
   void showEvent(QShowEvent* AEvent) override;
@@ -134,6 +140,8 @@ class TMainForm : public QMainWindow {
   void FormDestroy();
   void OnSP500EndDateChange();
   void SetUpdateLabel(bool AVisible, const QString& AText);
+  // The start cannot go on without the index series: says so and keeps the tabs closed.
+  void IndexRebuildFailed(const std::string& AReason);
   // "<ARun> has not finished!" and whether the user quits anyway.
   bool AskQuit(const QString& ARun);
 
@@ -149,7 +157,7 @@ class TMainForm : public QMainWindow {
   TPerformanceTiming* FPerformanceTiming = nullptr;  // freed before FPerformance
   QWidget* FPerformancePage = nullptr;
   QLabel* FUpdateLabel = nullptr;
-  QLabel* FNotice = nullptr;
+  TMainPage* FMainPage = nullptr;
   QTimer* FTimer = nullptr;
   QMenu* FFileMenu = nullptr;
   QMenu* FHelpMenu = nullptr;
@@ -158,6 +166,7 @@ class TMainForm : public QMainWindow {
   bool FActivated = false;
   bool FDestroyed = false;
   bool FCloseRequested = false;  // a close waits for a stopping run
+  bool FIndexFailed = false;     // the first page shows the failed rebuild
   int FTimerInterval = LogoMilliseconds;
   unsigned FDatabaseGeneration = 0;
   int FDroppedEndDates = 0;

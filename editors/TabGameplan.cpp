@@ -4,22 +4,20 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEvent>
-#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
-#include <cmath>
+#include <QVBoxLayout>
 #include <vector>
 
 #include "core/ActiveThreadList.h"
-#include "editors/CheckedListboxItems.h"
 #include "editors/DatePicker.h"
 #include "editors/EditWatchlist.h"
 #include "editors/Expander.h"
@@ -39,17 +37,8 @@ namespace orv {
 
 namespace {
 
-QString DateText(TTradeDate ADate) {
-  return ADate.IsValid() ? QString::fromStdString(ADate.AsDateString()) : QString();
-}
-
 TTradeDate ParseDate(const QLineEdit* AEdit) {
   return TTradeDate::DateStringToDate(AEdit->text().toStdString(), ' ');
-}
-
-// "1,234" whatever the user's locale.
-QString Money(double AValue) {
-  return QLocale(QLocale::English, QLocale::UnitedStates).toString(AValue, 'f', 0);
 }
 
 // Opens the date pickers on a click into a read-only date edit.
@@ -74,30 +63,77 @@ class TClickFilter : public QObject {
 }  // namespace
 
 TTABGameplan::TTABGameplan(TPMDatabase& ADb, TQuotesManager& AQuotes, QWidget* AParent)
-    : QWidget(AParent), FDb(ADb), FQuotes(AQuotes) {
+    : QWidget(AParent),
+      FDb(ADb),
+      FQuotes(AQuotes),
+      FWatchlist(std::make_unique<TGPWatchlistPanel>(ADb)),
+      FRules(std::make_unique<TGPRulesPanel>()),
+      FRisks(std::make_unique<TGPRisksPanel>()),
+      FBacktest(std::make_unique<TGPBacktestPanel>()),
+      FSummary(std::make_unique<TGPStocksSummaryPanel>()) {
   setObjectName("TabGameplan");
   CreateControls();
-  FExchangeItems = new TExchangeListboxItems(FDb, FCWatchlist.lbGWLExchanges);
-  FSectorItems = new TSectorListboxItems(FDb, FCWatchlist.lbGWLSectors);
-  FSecurityItems = new TSecurityListboxItems(FDb, FCWatchlist.lbGWLSecurities);
-  for (TCheckedListboxItems* items : {FExchangeItems, FSectorItems, FSecurityItems}) {
-    items->setParent(this);
-    items->Initialize();
-    items->OnChange = [this] {
-      if (!FUpdating) UpdateFilteredWatchlistSize();
-    };
-  }
-  BindExpander(FExpRules, BitRules);
-  BindExpander(FExpRisks, BitRisks);
-  BindExpander(FCWatchlist.expWL, BitWatchlist);
-  BindExpander(FCWatchlist.expWLFilter, BitScreener);
-  BindExpander(FExpBacktest, BitBacktest);
-  BindExpander(FExpSummary, BitSummary);
+  BindExpander(FRules->Expander(), BitRules);
+  BindExpander(FRisks->Expander(), BitRisks);
+  BindExpander(FWatchlist->Details(), BitWatchlist);
+  BindExpander(FWatchlist->Screener(), BitScreener);
+  BindExpander(FBacktest->Expander(), BitBacktest);
+  BindExpander(FSummary->Expander(), BitSummary);
   WireHandlers();
   FPlan = TFGameplans::Defaults(TTradeDate());
 }
 
-TTABGameplan::~TTABGameplan() = default;
+TTABGameplan::~TTABGameplan() {
+  // The controls go while the sections that point at them are still there.
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void TTABGameplan::CreateControls() {
+  auto* outer = new QVBoxLayout(this);
+
+  auto* header = new QHBoxLayout;
+  auto* caption = new QLabel("Game plan:");
+  caption->setTextFormat(Qt::PlainText);
+  header->addWidget(caption);
+  FPlanSelect = new QComboBox;
+  FPlanSelect->setObjectName("PlanSelect");
+  FPlanSelect->setMinimumWidth(260);
+  header->addWidget(FPlanSelect);
+  FSaveButton = new QPushButton("Save");
+  FDeleteButton = new QPushButton("Delete");
+  FRunButton = new QPushButton("Run");
+  FURLButton = new QPushButton("make URL");
+  FURLButton->hide();
+  for (QPushButton* b : {FSaveButton, FDeleteButton, FRunButton, FURLButton}) header->addWidget(b);
+  header->addSpacing(16);
+  FBacktest->AddPeriodTo(header);
+  header->addStretch();
+  FWatchlist->AddHeaderTo(header);
+  outer->addLayout(header);
+
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  auto* body = new QWidget;
+  auto* columns = new QHBoxLayout(body);
+  auto* col1 = new QVBoxLayout;
+  auto* col2 = new QVBoxLayout;
+  auto* col3 = new QVBoxLayout;
+  columns->addLayout(col1, 3);
+  columns->addLayout(col2, 4);
+  columns->addLayout(col3, 3);
+  scroll->setWidget(body);
+  outer->addWidget(scroll, 1);
+
+  col1->addWidget(FWatchlist->Details());
+  col1->addWidget(FWatchlist->Screener());
+  col1->addStretch();
+  col2->addWidget(FRules->Expander());
+  col2->addWidget(FRisks->Expander());
+  col2->addStretch();
+  col3->addWidget(FBacktest->Expander());
+  col3->addWidget(FSummary->Expander());
+  col3->addStretch();
+}
 
 void TTABGameplan::BindExpander(TExpander* AExpander, int ABit) {
   AExpander->SetExpanded(FDb.SettingsUI().GUIOptions.GetIndex(ABit));
@@ -107,9 +143,9 @@ void TTABGameplan::BindExpander(TExpander* AExpander, int ABit) {
 }
 
 void TTABGameplan::WireHandlers() {
-  connect(SaveButton, &QPushButton::clicked, this, [this] { Save(); });
-  connect(DeleteButton, &QPushButton::clicked, this, [this] { Delete(); });
-  connect(RunButton, &QPushButton::clicked, this, [this] {
+  connect(FSaveButton, &QPushButton::clicked, this, [this] { Save(); });
+  connect(FDeleteButton, &QPushButton::clicked, this, [this] { Delete(); });
+  connect(FRunButton, &QPushButton::clicked, this, [this] {
     if (Run() && OnRunSucceeded) OnRunSucceeded();
   });
   connect(FPlanSelect, &QComboBox::currentIndexChanged, this, [this] {
@@ -117,62 +153,55 @@ void TTABGameplan::WireHandlers() {
   });
 
   // Watch list
-  connect(FCWatchlist.cbSelect, &QComboBox::currentIndexChanged, this,
+  const TGPWatchlistControls& wl = FWatchlist->Controls();
+  connect(wl.cbSelect, &QComboBox::currentIndexChanged, this,
           [this] { OnSelectWatchlistChange(); });
-  connect(FCWatchlist.rbWL, &QRadioButton::toggled, this, [this] { OnRBWLChange(); });
-  for (QCheckBox* box : {FCWatchlist.cbNotActive, FCWatchlist.cbFilters})
-    connect(box, &QCheckBox::toggled, this, [this] {
-      if (!FUpdating) UpdateFilteredWatchlistSize();
-    });
-  connect(FCWatchlist.btnWLEdit, &QPushButton::clicked, this, [this] { OnWLEditClick(); });
+  connect(wl.rbWL, &QRadioButton::toggled, this, [this] { OnRBWLChange(); });
+  FWatchlist->OnFilterChange = [this] {
+    if (!FUpdating) UpdateFilteredWatchlistSize();
+  };
+  connect(wl.btnWLEdit, &QPushButton::clicked, this, [this] { OnWLEditClick(); });
 
   // Rules and ranking
-  FCRules.ADTL->OnMinMaxChange = [this] {
+  const TGPScreeningControls& rules = FRules->Controls();
+  rules.ADTL->OnMinMaxChange = [this] {
     if (!FUpdating) SetWarningADTLInitialCapital();
   };
-  FCRules.MAR->OnSelectChange = [this] { OnMARSwitch(); };
-  FCRules.Trend->OnSelectChange = [this] {
-    FCRules.WeeksInTrendRow->setVisible(FCRules.Trend->IsSelected());
-  };
-  connect(FCRules.Ranking.Select, &QCheckBox::toggled, this, [this] { OnRankingSelectSwitch(); });
-  connect(FCRules.Ranking.SelectLong, &QCheckBox::toggled, this,
-          [this](bool AOn) { FCRules.Ranking.Long->setVisible(AOn); });
+  rules.MAR->OnSelectChange = [this] { OnMARSwitch(); };
+  connect(rules.Ranking.Select, &QCheckBox::toggled, this, [this] { OnRankingSelectSwitch(); });
 
   // Risks
-  connect(FCRisks.Longevity.Select, &QCheckBox::toggled, this,
-          [this](bool AOn) { FCRisks.Longevity.Weeks->setEnabled(AOn); });
-  connect(FCRisks.Trade, &QComboBox::currentIndexChanged, this, [this] { OnSelectTradeChange(); });
-  connect(FCRisks.HoldingPeriod, &QSpinBox::valueChanged, this, [this] { OnHPChange(false); });
-  connect(FCRisks.HoldingFinite, &QRadioButton::toggled, this, [this] { OnHPChange(true); });
-  connect(FCRisks.Weighting.swSwitch, &QCheckBox::toggled, this, [this] { OnWeightingSwitch(); });
-  connect(FCRisks.Weighting.nbSetup, &QSpinBox::valueChanged, this, [this](int AValue) {
+  const TGPRiskControls& risks = FRisks->Controls();
+  const TGPWorstRunControls& worst = FBacktest->WorstRun();
+  connect(risks.Trade, &QComboBox::currentIndexChanged, this, [this] { OnSelectTradeChange(); });
+  connect(risks.HoldingPeriod, &QSpinBox::valueChanged, this, [this] { OnHPChange(false); });
+  connect(risks.HoldingFinite, &QRadioButton::toggled, this, [this] { OnHPChange(true); });
+  connect(risks.Weighting.swSwitch, &QCheckBox::toggled, this, [this] { OnWeightingSwitch(); });
+  connect(risks.Weighting.nbSetup, &QSpinBox::valueChanged, this, [this](int AValue) {
     if (FUpdating) return;
     FPlan.Risks.Weighting.LearningPeriodHPs = AValue;
     UpdateWeightingEnddate();
   });
-  for (QComboBox* list : {FCRisks.Weighting.cbCriterion, FCWorstRun.cbCriterion})
+  for (QComboBox* list : {risks.Weighting.cbCriterion, worst.cbCriterion})
     connect(list, &QComboBox::currentIndexChanged, this,
             [this, list] { OnOptimizeCriterionChange(list); });
-  connect(FCRisks.Weighting.btnAutoSelect, &QPushButton::clicked, this,
+  connect(risks.Weighting.btnAutoSelect, &QPushButton::clicked, this,
           [this] { OnWeightingAutoselectClick(); });
-  FCRisks.Weighting.edStartDate->installEventFilter(
+  risks.Weighting.edStartDate->installEventFilter(
       new TClickFilter(this, [this] { OnWeightingStartDateClick(); }));
 
   // Back test
-  FCBacktest.StartDate->installEventFilter(
-      new TClickFilter(this, [this] { OnBacktestDateClick(true); }));
-  FCBacktest.EndDate->installEventFilter(
-      new TClickFilter(this, [this] { OnBacktestDateClick(false); }));
-  connect(FCBacktest.SelectStartDate, &QPushButton::clicked, this,
-          [this] { OnBacktestStartdateClick(); });
-  connect(FCBacktest.SelectEndDate, &QPushButton::clicked, this,
-          [this] { OnBacktestEnddateClick(); });
-  connect(FCBacktest.InitialCapital, &QDoubleSpinBox::valueChanged, this,
+  const TGPBacktestControls& bt = FBacktest->Controls();
+  bt.StartDate->installEventFilter(new TClickFilter(this, [this] { OnBacktestDateClick(true); }));
+  bt.EndDate->installEventFilter(new TClickFilter(this, [this] { OnBacktestDateClick(false); }));
+  connect(bt.SelectStartDate, &QPushButton::clicked, this, [this] { OnBacktestStartdateClick(); });
+  connect(bt.SelectEndDate, &QPushButton::clicked, this, [this] { OnBacktestEnddateClick(); });
+  connect(bt.InitialCapital, &QDoubleSpinBox::valueChanged, this,
           [this] { UpdateInitialInvestment(); });
-  connect(FCRisks.PFSize, &QSpinBox::valueChanged, this, [this] { UpdateInitialInvestment(); });
-  connect(FCRisks.HedgeRatio, &QDoubleSpinBox::valueChanged, this,
+  connect(risks.PFSize, &QSpinBox::valueChanged, this, [this] { UpdateInitialInvestment(); });
+  connect(risks.HedgeRatio, &QDoubleSpinBox::valueChanged, this,
           [this] { UpdateInitialInvestment(); });
-  connect(FCWorstRun.swSelect, &QCheckBox::toggled, this, [this](bool AOn) {
+  connect(worst.swSelect, &QCheckBox::toggled, this, [this](bool AOn) {
     FPlan.WorstRun.IsSelected = AOn;
     UpdateWorstrunControls();
   });
@@ -247,12 +276,7 @@ void TTABGameplan::SelectPlanName(const std::string& AName) {
 void TTABGameplan::FillWatchlistList() {
   const bool updating = FUpdating;
   FUpdating = true;
-  TStringNumberList items;
-  FDb.GetNames(items, TDBTables::dtWatchLists, "Name");
-  FCWatchlist.cbSelect->clear();
-  for (int i = 0; i < items.Count(); ++i)
-    FCWatchlist.cbSelect->addItem(QString::fromStdString(items.Strings(i)), items.Numbers(i));
-  FCWatchlist.cbSelect->setCurrentIndex(-1);
+  FWatchlist->FillList();
   FUpdating = updating;
 }
 
@@ -288,63 +312,16 @@ void TTABGameplan::Load(bool ASilent) {
 void TTABGameplan::SetControls() {
   if (FSuppressSetControls) return;
   FUpdating = true;
+  // Section by section, in this order: a control's handlers read the
+  // sections filled before it.
   SetControlsWatchlist();
-  const TGPRules& rules = FPlan.Rules;
-  FCRules.ADTL->SetValues(rules.ADTL);
-  FCRules.USP->SetValues(rules.USP);
-  FCRules.ASP->SetValues(rules.ASP);
-  FCRules.MAR->SetValues(rules.MAR);
-  FCRules.Trend->SetValues(rules.TREND);
-  FCRules.WeeksInTrendRow->setVisible(rules.TREND.IsSelected);
-  FCRules.WeeksInTrend->setValue(rules.WeeksInTrend);
-  const TSurvivalTurns& ranking = rules.SurvivalTurns;
-  TRankingControls& r = FCRules.Ranking;
-  r.AdaptiveStockCounting->setChecked(ranking.AdaptiveStockCounting);
-  r.SelectFallOrClimb->setCurrentIndex(ranking.Fallers ? 0 : 1);
-  r.Select->setChecked(ranking.IsSelected);
-  r.SwitchLayout->setEnabled(ranking.IsSelected);
-  r.Short->setValue(ranking.Short);
-  r.Long->setValue(ranking.Long);
-  r.SelectLong->setChecked(ranking.LongSelected);
-  r.Long->setVisible(ranking.LongSelected);
-
-  const TGPBacktest& bt = FPlan.Backtest;
-  FCBacktest.StartDate->setText(DateText(bt.Start_Date));
-  FCBacktest.EndDate->setText(DateText(bt.End_Date));
-  FCBacktest.InitialCapital->setValue(bt.InitialCapital);
-  FCBacktest.cbBenchMark->setCurrentIndex(bt.Benchmark);
+  FRules->SetControls(FPlan.Rules);
+  FBacktest->SetControls(FPlan.Backtest);
   UpdateBrokerSettings();
-
-  const TGPRisks& risks = FPlan.Risks;
-  FCRisks.PFSize->setValue(risks.PFSize);
-  FCRisks.HoldingPeriod->setValue(risks.HoldingPeriodWeeks);
-  FCRisks.HoldingFinite->setChecked(!risks.HoldingInfinite);
-  FCRisks.HoldingInfinite->setChecked(risks.HoldingInfinite);
-  FCRisks.HoldingPeriod->setEnabled(!risks.HoldingInfinite);
-  FCRisks.Longevity.Select->setChecked(risks.Longevity.IsSelected);
-  FCRisks.Longevity.Weeks->setValue(risks.Longevity.Weeks);
-  FCRisks.Longevity.Weeks->setEnabled(risks.Longevity.IsSelected);
-  FCRisks.Trade->setCurrentIndex(risks.Trade);
-  FPreviousTrade = risks.Trade;
-  FCRisks.HedgeRatio->setValue(risks.HedgeRatio);
-  FCRisks.cbPriceWeighting->setCurrentIndex(risks.PriceWeighting);
-  const TGPWeighting& w = risks.Weighting;
-  TGPWeightingControls& cw = FCRisks.Weighting;
-  cw.nbLimit->setValue(w.Threshold / 100.0);
-  cw.cbCriterion->setCurrentIndex(w.Criterion);
-  cw.rbLongThenShort->setChecked(w.LongThenShort);
-  cw.rbRankByRank->setChecked(!w.LongThenShort);
-  cw.edStartDate->setText(DateText(w.StartDate));
-  // Without a start date there is no set-up period to end.
-  cw.lbEndDate->setText(w.StartDate.IsValid() ? DateText(risks.WeightingEndDate()) : QString());
-  cw.nbSetup->setValue(w.LearningPeriodHPs);
-  cw.swSwitch->setChecked(w.IsSelected);
-  cw.SwitchLayout->setEnabled(w.IsSelected);
-  FCBacktest.SelectStartDate->setVisible(w.IsSelected);
-
-  FCWorstRun.swSelect->setChecked(FPlan.WorstRun.IsSelected);
-  FCWorstRun.cbCriterion->setCurrentIndex(FPlan.WorstRun.Criterion);
-  FCWorstRun.cbCriterion->setEnabled(FPlan.WorstRun.IsSelected);
+  FRisks->SetControls(FPlan.Risks);
+  FPreviousTrade = FPlan.Risks.Trade;
+  FBacktest->Controls().SelectStartDate->setVisible(FPlan.Risks.Weighting.IsSelected);
+  FBacktest->SetWorstRun(FPlan.WorstRun);
   OnSelectTradeChange(false);
   FUpdating = false;
   SetWarningWorstRun();
@@ -359,49 +336,11 @@ void TTABGameplan::GetControls() {
     FPlan.idGameplan = FPlanSelect->currentData().toInt();
   }
   GetControlsWatchlist();
-  TGPRules& rules = FPlan.Rules;
-  rules.ADTL = FCRules.ADTL->Values();
-  rules.USP = FCRules.USP->Values();
-  rules.ASP = FCRules.ASP->Values();
-  rules.MAR = FCRules.MAR->Values();
-  rules.TREND = FCRules.Trend->Values();
-  rules.WeeksInTrend = FCRules.WeeksInTrend->value();
-  TSurvivalTurns& ranking = rules.SurvivalTurns;
-  const TRankingControls& r = FCRules.Ranking;
-  ranking.IsSelected = r.Select->isChecked();
-  ranking.Fallers = r.SelectFallOrClimb->currentIndex() == 0;
-  ranking.AdaptiveStockCounting = r.AdaptiveStockCounting->isChecked();
-  ranking.Short = r.Short->value();
-  ranking.LongSelected = r.SelectLong->isChecked();
-  ranking.Long = r.Long->value();
-
-  TGPRisks& risks = FPlan.Risks;
-  risks.PFSize = FCRisks.PFSize->value();
-  risks.HoldingPeriodWeeks = FCRisks.HoldingPeriod->value();
-  risks.HoldingInfinite = FCRisks.HoldingInfinite->isChecked();
-  risks.Longevity.IsSelected = FCRisks.Longevity.Select->isChecked();
-  risks.Longevity.Weeks = FCRisks.Longevity.Weeks->value();
-  risks.Trade = static_cast<TTrade>(std::max(0, FCRisks.Trade->currentIndex()));
+  FRules->GetControls(FPlan.Rules);
+  FRisks->GetControls(FPlan.Risks);
   OnSelectTradeChange(false);
-  risks.HedgeRatio = static_cast<std::int32_t>(std::lround(FCRisks.HedgeRatio->value()));
-  risks.PriceWeighting =
-      static_cast<TPriceWeighting>(std::max(0, FCRisks.cbPriceWeighting->currentIndex()));
-  TGPWeighting& w = risks.Weighting;
-  const TGPWeightingControls& cw = FCRisks.Weighting;
-  w.IsSelected = cw.swSwitch->isChecked();
-  w.Threshold = static_cast<std::int32_t>(std::lround(cw.nbLimit->value() * 100));
-  w.Criterion = static_cast<TOptimizeCriterion>(std::max(0, cw.cbCriterion->currentIndex()));
-  w.LongThenShort = cw.rbLongThenShort->isChecked();
-  w.LearningPeriodHPs = cw.nbSetup->value();
-
-  TGPBacktest& bt = FPlan.Backtest;
-  bt.InitialCapital = static_cast<std::int32_t>(std::llround(FCBacktest.InitialCapital->value()));
-  bt.Start_Date = ParseDate(FCBacktest.StartDate);
-  bt.End_Date = ParseDate(FCBacktest.EndDate);
-  bt.Benchmark = static_cast<TBenchMark>(std::max(0, FCBacktest.cbBenchMark->currentIndex()));
-  FPlan.WorstRun.IsSelected = FCWorstRun.swSelect->isChecked();
-  FPlan.WorstRun.Criterion =
-      static_cast<TOptimizeCriterion>(std::max(0, FCWorstRun.cbCriterion->currentIndex()));
+  FBacktest->GetControls(FPlan.Backtest);
+  FBacktest->GetWorstRun(FPlan.WorstRun);
   FPlan.WorstRun.Warning = SetWarningWorstRun();
 }
 
@@ -409,32 +348,13 @@ void TTABGameplan::GetControls() {
 
 void TTABGameplan::GetControlsWatchlist() {
   if (FUpdating) return;
-  TGPWatchlist& wl = FPlan.Watchlist;
-  wl.id =
-      FCWatchlist.cbSelect->currentIndex() >= 0 ? FCWatchlist.cbSelect->currentData().toInt() : 0;
-  wl.Filters.Sectors = static_cast<std::uint16_t>(FSectorItems->GetSelection());
-  wl.Filters.Exchanges = static_cast<std::uint16_t>(FExchangeItems->GetSelection());
-  wl.Filters.Securities = FSecurityItems->GetSelection();
-  wl.FiltersSelected = FCWatchlist.cbFilters->isChecked();
-  wl.IncludeNotActive = FCWatchlist.cbNotActive->isChecked();
-  wl.GWLSelected = FCWatchlist.rbGWL->isChecked();
-  FPlan.WatchlistName =
-      wl.id > 0 ? FCWatchlist.cbSelect->currentText().toStdString() : std::string();
+  FWatchlist->GetControls(FPlan);
 }
 
 void TTABGameplan::SetControlsWatchlist() {
   const bool updating = FUpdating;
   FUpdating = true;
-  const TGPWatchlist& wl = FPlan.Watchlist;
-  FCWatchlist.cbSelect->setCurrentIndex(FCWatchlist.cbSelect->findData(wl.id));
-  FSectorItems->SetSelection(wl.Filters.Sectors);
-  FExchangeItems->SetSelection(wl.Filters.Exchanges);
-  FSecurityItems->SetSelection(wl.Filters.Securities);
-  FCWatchlist.cbFilters->setChecked(wl.FiltersSelected);
-  FCWatchlist.cbNotActive->setChecked(wl.IncludeNotActive);
-  FCWatchlist.rbWL->setChecked(!wl.GWLSelected);
-  FCWatchlist.rbGWL->setChecked(wl.GWLSelected);
-  FCWatchlist.cbSelect->setEnabled(!wl.GWLSelected);
+  FWatchlist->SetControls(FPlan.Watchlist);
   FUpdating = updating;
   UpdateWatchlistSummary();
 }
@@ -442,22 +362,18 @@ void TTABGameplan::SetControlsWatchlist() {
 void TTABGameplan::UpdateFilteredWatchlistSize() {
   // While the controls are filled, the plan's own watch-list part is counted.
   GetControlsWatchlist();
-  FCWatchlist.nbWLSizeFiltered->setValue(FDb.WatchlistSize(FPlan.Watchlist));
-  FCWatchlist.rrFilterWarning->setVisible(FCWatchlist.cbFilters->isChecked());
+  FWatchlist->ShowSize(FDb.WatchlistSize(FPlan.Watchlist));
 }
 
 void TTABGameplan::UpdateWatchlistSummary() {
   UpdateFilteredWatchlistSize();
   const TGPWatchlist& wl = FPlan.Watchlist;
   const int id = wl.GWLSelected ? GeneralWatchlistID : wl.id;
-  FCWatchlist.edWatchlist->setText(wl.GWLSelected ? QString(GeneralWatchlistName)
-                                                  : QString::fromStdString(FDb.WatchlistName(id)));
   TWatchlistSummary summary{};
   if (id != 0) FDb.WatchlistSummary(summary, id);
-  FCWatchlist.nbWLSize->setValue(summary[wsSize]);
-  FCWatchlist.nbActive->setValue(summary[wsActive]);
-  FCWatchlist.nbNotActive->setValue(summary[wsNotActive]);
-  FCWatchlist.nbNoData->setValue(summary[wsNoData]);
+  FWatchlist->ShowSummary(wl.GWLSelected ? QString(GeneralWatchlistName)
+                                         : QString::fromStdString(FDb.WatchlistName(id)),
+                          summary);
 }
 
 void TTABGameplan::OnSelectWatchlistChange() {
@@ -467,13 +383,14 @@ void TTABGameplan::OnSelectWatchlistChange() {
 }
 
 void TTABGameplan::OnRBWLChange() {
-  FCWatchlist.cbSelect->setEnabled(FCWatchlist.rbWL->isChecked());
-  FPlan.Watchlist.GWLSelected = FCWatchlist.rbGWL->isChecked();
+  const TGPWatchlistControls& wl = FWatchlist->Controls();
+  wl.cbSelect->setEnabled(wl.rbWL->isChecked());
+  FPlan.Watchlist.GWLSelected = wl.rbGWL->isChecked();
   if (!FUpdating) UpdateWatchlistSummary();
 }
 
 void TTABGameplan::OnWLEditClick() {
-  std::string name = FCWatchlist.cbSelect->currentText().toStdString();
+  std::string name = FWatchlist->Controls().cbSelect->currentText().toStdString();
   GetControls();
   const bool stored = TdlgEditWatchlist::Execute(FDb, name, this);
   if (stored) {
@@ -486,33 +403,21 @@ void TTABGameplan::OnWLEditClick() {
 void TTABGameplan::UpdateStocksSummary() {
   TWatchlistSummary summary{};
   FDb.WatchlistSummary(summary, GeneralWatchlistID);
-  FCSummary.Listed->setValue(summary[wsSize]);
-  FCSummary.Active->setValue(summary[wsActive]);
-  FCSummary.ADR->setValue(summary[wsADR]);
-  FCSummary.Inactive->setValue(summary[wsNotActive]);
-  FCSummary.NoData->setValue(summary[wsNoData]);
-  FCSummary.TimeOuts->setValue(summary[wsTimeOuts]);
+  FSummary->Show(summary);
 }
 
 // ---------------------------------------------------------------- rules and ranking
 
 void TTABGameplan::OnMARSwitch() {
-  if (FUpdating || !FCRules.MAR->IsSelected() || FDb.Settings().QuotesMAR) return;
-  {
-    const QSignalBlocker block(FCRules.MAR->Switch());
-    FCRules.MAR->Switch()->setChecked(false);
-    FCRules.MAR->Panel()->setEnabled(false);
-  }
+  if (FUpdating || !FRules->Controls().MAR->IsSelected() || FDb.Settings().QuotesMAR) return;
+  FRules->RefuseMAR();
   ShowLater(mkError, "This setting will be available only after next data collection!");
 }
 
 void TTABGameplan::OnRankingSelectSwitch() {
-  TRankingControls& r = FCRules.Ranking;
-  if (!FUpdating && !r.Select->isChecked() && FCRisks.Trade->currentIndex() == ttLongShort) {
-    {
-      const QSignalBlocker block(r.Select);
-      r.Select->setChecked(true);
-    }
+  const TRankingControls& r = FRules->Controls().Ranking;
+  if (!FUpdating && !r.Select->isChecked() && FRisks->Trade() == ttLongShort) {
+    FRules->KeepRanking();
     ShowLater(mkError, "Trade cannot be hedged with ranking disabled!");
   }
   r.SwitchLayout->setEnabled(r.Select->isChecked());
@@ -522,22 +427,16 @@ void TTABGameplan::OnRankingSelectSwitch() {
 // ---------------------------------------------------------------- risks
 
 void TTABGameplan::OnSelectTradeChange(bool AFromUser) {
-  int trade = std::max(0, FCRisks.Trade->currentIndex());
-  if (AFromUser && !FUpdating && trade == ttLongShort && !FCRules.Ranking.Select->isChecked()) {
+  int trade = FRisks->Trade();
+  if (AFromUser && !FUpdating && trade == ttLongShort &&
+      !FRules->Controls().Ranking.Select->isChecked()) {
     trade = FPreviousTrade;
-    {
-      const QSignalBlocker block(FCRisks.Trade);
-      FCRisks.Trade->setCurrentIndex(trade);
-    }
+    FRisks->SetTradeQuietly(trade);
     ShowLater(mkError, "If trade=hedged, \"Ranking\" must be enabled!");
   }
-  const bool hedged = trade == ttLongShort;
-  FCRisks.loHedged->setVisible(hedged);
-  FCBacktest.CollateralRatioRow->setVisible(hedged);
-  FCBacktest.InitialMarginRow->setVisible(trade != ttLong);
-  FCBacktest.BorrowCostsRow->setVisible(trade != ttLong);
-  FCRules.Ranking.AdaptiveStockCounting->setVisible(!hedged);
-  FCRisks.Weighting.loTechnique->setVisible(hedged);
+  FRisks->ShowTrade(static_cast<TTrade>(trade));
+  FBacktest->ShowTrade(static_cast<TTrade>(trade));
+  FRules->Controls().Ranking.AdaptiveStockCounting->setVisible(trade != ttLongShort);
   if (AFromUser && !FUpdating) {
     FPlan.Risks.Trade = static_cast<TTrade>(trade);
     FPreviousTrade = trade;
@@ -547,35 +446,31 @@ void TTABGameplan::OnSelectTradeChange(bool AFromUser) {
 
 void TTABGameplan::OnHPChange(bool AFromFiniteRadio) {
   if (FUpdating) return;
+  const TGPRiskControls& c = FRisks->Controls();
   TGPRisks& risks = FPlan.Risks;
-  if (AFromFiniteRadio && FCRisks.HoldingInfinite->isChecked() &&
-      FCRisks.Weighting.swSwitch->isChecked()) {
-    {
-      const QSignalBlocker b1(FCRisks.HoldingFinite), b2(FCRisks.HoldingInfinite);
-      FCRisks.HoldingFinite->setChecked(true);
-    }
+  if (AFromFiniteRadio && c.HoldingInfinite->isChecked() && c.Weighting.swSwitch->isChecked()) {
+    FRisks->KeepFiniteHolding();
     ShowLater(mkError,
               "A finite holding period is required in combination with\n"
               "-\"Optimal weighting\"\n");
     return;
   }
-  risks.HoldingInfinite = !FCRisks.HoldingFinite->isChecked();
-  risks.HoldingPeriodWeeks = FCRisks.HoldingPeriod->value();
+  risks.HoldingInfinite = !c.HoldingFinite->isChecked();
+  risks.HoldingPeriodWeeks = c.HoldingPeriod->value();
   UpdateWeightingEnddate();
   SetWarningWorstRun();
-  FCRisks.HoldingPeriod->setEnabled(!risks.HoldingInfinite);
+  c.HoldingPeriod->setEnabled(!risks.HoldingInfinite);
 }
 
 void TTABGameplan::OnWeightingSwitch() {
-  TGPWeightingControls& w = FCRisks.Weighting;
-  FCBacktest.SelectStartDate->setVisible(w.swSwitch->isChecked());
+  const TGPRiskControls& c = FRisks->Controls();
+  const TGPWeightingControls& w = c.Weighting;
+  QPushButton* selectStart = FBacktest->Controls().SelectStartDate;
+  selectStart->setVisible(w.swSwitch->isChecked());
   if (FUpdating) return;
-  if (w.swSwitch->isChecked() && FCRisks.HoldingInfinite->isChecked()) {
-    {
-      const QSignalBlocker block(w.swSwitch);
-      w.swSwitch->setChecked(false);
-    }
-    FCBacktest.SelectStartDate->setVisible(false);
+  if (w.swSwitch->isChecked() && c.HoldingInfinite->isChecked()) {
+    FRisks->RefuseWeighting();
+    selectStart->setVisible(false);
     ShowLater(mkError,
               "A finite holding period is required in combination with\nOptimal weighting");
   }
@@ -591,28 +486,32 @@ void TTABGameplan::OnOptimizeCriterionChange(QComboBox* AList) {
   if (AList->isEnabled() && AList->currentIndex() >= 0)
     FPlan.Risks.Weighting.Criterion = static_cast<TOptimizeCriterion>(AList->currentIndex());
   const int criterion = FPlan.Risks.Weighting.Criterion;
-  for (QComboBox* list : {FCRisks.Weighting.cbCriterion, FCWorstRun.cbCriterion}) {
+  // The weighting's and the worst run's objective are one setting.
+  for (QComboBox* list :
+       {FRisks->Controls().Weighting.cbCriterion, FBacktest->WorstRun().cbCriterion}) {
     const QSignalBlocker block(list);
     list->setCurrentIndex(criterion);
   }
 }
 
 void TTABGameplan::OnWeightingStartDateClick() {
-  if (!FCRisks.Weighting.swSwitch->isChecked()) return;
+  const TGPWeightingControls& w = FRisks->Controls().Weighting;
+  if (!w.swSwitch->isChecked()) return;
   GetControls();
   TTradeDate start, end;
   HistoryPeriod(start, end);
   const TDayRange range = WeightingStartRange(FPlan, start);
-  TDatePicker::Execute(FCRisks.Weighting.edStartDate, TTradeDate(std::max(0, range.Min)),
+  TDatePicker::Execute(w.edStartDate, TTradeDate(std::max(0, range.Min)),
                        TTradeDate(std::max(0, range.Max)));
-  FPlan.Risks.Weighting.StartDate = ParseDate(FCRisks.Weighting.edStartDate);
+  FPlan.Risks.Weighting.StartDate = ParseDate(w.edStartDate);
   UpdateWeightingEnddate();
 }
 
 void TTABGameplan::OnWeightingAutoselectClick() {
   TErrorList errors;
+  QLineEdit* startDate = FRisks->Controls().Weighting.edStartDate;
   FPlan.Risks.Weighting.StartDate = TTradeDate();
-  FCRisks.Weighting.edStartDate->clear();
+  startDate->clear();
   if (PrepareRun(errors)) {
     TPortfolioHandler handler(FQuotes, TSnP500::Global(), &FDb);
     int week = 0;
@@ -622,7 +521,7 @@ void TTABGameplan::OnWeightingAutoselectClick() {
       errors.push_back(error);
     } else {
       FPlan.Risks.Weighting.StartDate = TTradeDate::Date(static_cast<std::uint16_t>(week), 5);
-      FCRisks.Weighting.edStartDate->setText(DateText(FPlan.Risks.Weighting.StartDate));
+      startDate->setText(QString::fromStdString(FPlan.Risks.Weighting.StartDate.AsDateString()));
       UpdateWeightingEnddate();
     }
   }
@@ -631,39 +530,38 @@ void TTABGameplan::OnWeightingAutoselectClick() {
 
 void TTABGameplan::UpdateWeightingEnddate() {
   const TGPRisks& risks = FPlan.Risks;
-  if (!FCRisks.Weighting.swSwitch->isChecked()) {
-    FCBacktest.StartDateError->hide();
+  const TGPRiskControls& c = FRisks->Controls();
+  QLabel* overlap = FBacktest->Controls().StartDateError;
+  if (!c.Weighting.swSwitch->isChecked()) {
+    overlap->hide();
     return;
   }
-  if (FCRisks.HoldingInfinite->isChecked()) return;
+  if (c.HoldingInfinite->isChecked()) return;
   const TTradeDate end =
       risks.Weighting.StartDate.IsValid() ? risks.WeightingEndDate() : TTradeDate();
-  FCRisks.Weighting.lbEndDate->setText(DateText(end));
-  FCBacktest.StartDateError->setVisible(end > ParseDate(FCBacktest.StartDate));
+  FRisks->ShowWeightingEndDate(end);
+  overlap->setVisible(end > FBacktest->StartDate());
 }
 
 void TTABGameplan::UpdateInitialInvestment() {
   if (FUpdating) return;
-  const double investment = FCBacktest.InitialCapital->value();
-  const auto trade = static_cast<TTrade>(std::max(0, FCRisks.Trade->currentIndex()));
+  const double investment = FBacktest->Controls().InitialCapital->value();
   const TPositionRatios ratios =
-      TAccount::GetPositionRatios(trade, FCRisks.HedgeRatio->value() / 100.0, FDb.Broker());
-  FCBacktest.LongPos->setText(Money(investment * ratios.Long));
-  FCBacktest.ShortPos->setText(Money(investment * ratios.Short));
-  FCBacktest.MarginPos->setText(Money(investment * ratios.Margin));
+      TAccount::GetPositionRatios(FRisks->Trade(), FRisks->HedgeRatio(), FDb.Broker());
+  FBacktest->ShowPositions(investment * ratios.Long, investment * ratios.Short,
+                           investment * ratios.Margin);
   SetWarningADTLInitialCapital();
 }
 
 void TTABGameplan::SetWarningADTLInitialCapital() {
   TFGameplans plan = FPlan;
-  plan.Rules.ADTL = FCRules.ADTL->Values();
-  plan.Risks.Trade = static_cast<TTrade>(std::max(0, FCRisks.Trade->currentIndex()));
-  plan.Risks.PFSize = FCRisks.PFSize->value();
-  plan.Backtest.InitialCapital =
-      static_cast<std::int32_t>(std::llround(FCBacktest.InitialCapital->value()));
-  const TPositionRatios ratios = TAccount::GetPositionRatios(
-      plan.Risks.Trade, FCRisks.HedgeRatio->value() / 100.0, FDb.Broker());
-  FCBacktest.InitialInvestmentWarning->setVisible(
+  plan.Rules.ADTL = FRules->Controls().ADTL->Values();
+  plan.Risks.Trade = FRisks->Trade();
+  plan.Risks.PFSize = FRisks->Controls().PFSize->value();
+  plan.Backtest.InitialCapital = FBacktest->InitialCapital();
+  const TPositionRatios ratios =
+      TAccount::GetPositionRatios(plan.Risks.Trade, FRisks->HedgeRatio(), FDb.Broker());
+  FBacktest->Controls().InitialInvestmentWarning->setVisible(
       LowTradingLiquidity(plan, plan.Backtest.InitialCapital * ratios.Long));
 }
 
@@ -684,7 +582,7 @@ void TTABGameplan::OnBacktestDateClick(bool AStart) {
   } else {
     range = BacktestEndRange(FPlan, historyEnd);
   }
-  QLineEdit* edit = AStart ? FCBacktest.StartDate : FCBacktest.EndDate;
+  QLineEdit* edit = AStart ? FBacktest->Controls().StartDate : FBacktest->Controls().EndDate;
   TDatePicker::Execute(edit, TTradeDate(std::max(0, range.Min)),
                        TTradeDate(std::max(0, range.Max)));
   if (AStart) {
@@ -697,10 +595,10 @@ void TTABGameplan::OnBacktestDateClick(bool AStart) {
 }
 
 void TTABGameplan::OnBacktestStartdateClick() {
-  if (!FCRisks.Weighting.swSwitch->isChecked()) return;
+  if (!FRisks->Controls().Weighting.swSwitch->isChecked()) return;
   GetControls();
   FPlan.Backtest.Start_Date = FPlan.Risks.WeightingEndDate();
-  FCBacktest.StartDate->setText(DateText(FPlan.Backtest.Start_Date));
+  FBacktest->ShowStartDate(FPlan.Backtest.Start_Date);
   UpdateWeightingEnddate();
   SetWarningWorstRun();
 }
@@ -709,7 +607,7 @@ void TTABGameplan::OnBacktestEnddateClick() {
   TTradeDate start, end;
   HistoryPeriod(start, end);
   FPlan.Backtest.End_Date = end;
-  FCBacktest.EndDate->setText(DateText(end));
+  FBacktest->ShowEndDate(end);
   SetWarningWorstRun();
 }
 
@@ -717,20 +615,21 @@ void TTABGameplan::OnBacktestEnddateClick() {
 
 bool TTABGameplan::SetWarningWorstRun() {
   TFGameplans plan = FPlan;
-  plan.WorstRun.IsSelected = FCWorstRun.swSelect->isChecked();
-  plan.Risks.HoldingInfinite = FCRisks.HoldingInfinite->isChecked();
-  plan.Risks.HoldingPeriodWeeks = FCRisks.HoldingPeriod->value();
-  plan.Backtest.Start_Date = ParseDate(FCBacktest.StartDate);
-  plan.Backtest.End_Date = ParseDate(FCBacktest.EndDate);
+  const TGPRiskControls& risks = FRisks->Controls();
+  plan.WorstRun.IsSelected = FBacktest->WorstRun().swSelect->isChecked();
+  plan.Risks.HoldingInfinite = risks.HoldingInfinite->isChecked();
+  plan.Risks.HoldingPeriodWeeks = risks.HoldingPeriod->value();
+  plan.Backtest.Start_Date = FBacktest->StartDate();
+  plan.Backtest.End_Date = FBacktest->EndDate();
   const std::string warning = WarningWorstRun(plan);
-  FCWorstRun.lbWarning->setText(QString::fromStdString(warning));
-  FCWorstRun.lbWarning->setVisible(!warning.empty());
+  FBacktest->ShowWorstRunWarning(warning);
   return !warning.empty();
 }
 
 void TTABGameplan::UpdateWorstrunControls() {
-  FCWorstRun.cbCriterion->setEnabled(!FCRisks.Weighting.swSwitch->isChecked() &&
-                                     FCWorstRun.swSelect->isChecked());
+  const TGPWorstRunControls& worst = FBacktest->WorstRun();
+  worst.cbCriterion->setEnabled(!FRisks->Controls().Weighting.swSwitch->isChecked() &&
+                                worst.swSelect->isChecked());
   SetWarningWorstRun();
 }
 
@@ -740,14 +639,7 @@ void TTABGameplan::UpdateBrokerSettings() {
   // A tutorial plan brings its example broker; without it the active one stays.
   if (!TTutorials::IsTutorial(FPlan.Name) || !TTutorials::SelectBroker(FDb, FPlan.Name))
     FDb.BrokerSelect();
-  const TFBroker& broker = FDb.Broker();
-  FCBacktest.BrokerBox->setTitle(
-      QString::fromStdString("Broker: " + broker.Name).replace("&", "&&"));
-  FCBacktest.InitialMargin->setValue(broker.InitialMarginRequirement);
-  FCBacktest.TransactionCosts->setValue(broker.TransactionCosts);
-  FCBacktest.BorrowCosts->setValue(broker.StockBorrowingCosts);
-  FCBacktest.DividendTax->setValue(broker.DividendTax);
-  FCBacktest.CollateralRatio->setValue(broker.ShareCollateralRatio);
+  FBacktest->ShowBroker(FDb.Broker());
   UpdateInitialInvestment();
 }
 
@@ -874,12 +766,12 @@ void TTABGameplan::AutoSave() {
 bool TTABGameplan::Run() {
   if (FRunning) return false;
   FRunning = true;
-  RunButton->setEnabled(false);
+  FRunButton->setEnabled(false);
   struct TEnd {
     TTABGameplan* Tab;
     ~TEnd() {
       Tab->FRunning = false;
-      Tab->RunButton->setEnabled(true);
+      Tab->FRunButton->setEnabled(true);
     }
   } end{this};
   TErrorList errors;
@@ -915,13 +807,11 @@ void TTABGameplan::Clear() {
 
 void TTABGameplan::BeforeRestore() {
   Clear();
-  FExchangeItems->Clear();
-  FSectorItems->Clear();
+  FWatchlist->ClearFilters();
 }
 
 void TTABGameplan::AfterRestore() {
-  for (TCheckedListboxItems* items : {FExchangeItems, FSectorItems, FSecurityItems})
-    items->Initialize();
+  FWatchlist->InitializeFilters();
   FPlan.idGameplan = 0;
 }
 

@@ -1,147 +1,25 @@
 // TTABGameplan: the "Game plan" tab, the editor of game plans. It keeps one
-// working copy of the plan (FPlan), mirrors it in its controls, saves,
-// deletes and auto-saves plans, and prepares a back test whose result the
-// main window shows on the performance tab.
+// working copy of the plan (FPlan), which its sections (editors/GameplanPanels)
+// show and read part by part; it keeps the plan list, saves, deletes and
+// auto-saves plans, wires what one section's change does to another, and
+// prepares a back test whose result the main window shows on the performance tab.
 #pragma once
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "editors/GameplanPanels.h"
 #include "engine/Gameplan.h"
 
-class QCheckBox;
 class QComboBox;
-class QDoubleSpinBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
 class QPushButton;
-class QRadioButton;
-class QSpinBox;
 
 namespace orv {
 
-class TCheckedListboxItems;
-class TExpander;
-class TKovoSelectRange;
 class TPMDatabase;
 class TQuotesManager;
-
-struct TRankingControls {
-  QCheckBox* AdaptiveStockCounting = nullptr;
-  QSpinBox* Long = nullptr;
-  QSpinBox* Short = nullptr;
-  QCheckBox* Select = nullptr;
-  QWidget* SwitchLayout = nullptr;
-  QCheckBox* SelectLong = nullptr;
-  QComboBox* SelectFallOrClimb = nullptr;
-};
-
-struct TGPScreeningControls {
-  TKovoSelectRange* ADTL = nullptr;
-  TKovoSelectRange* USP = nullptr;
-  TKovoSelectRange* ASP = nullptr;
-  TKovoSelectRange* MAR = nullptr;
-  TKovoSelectRange* Trend = nullptr;
-  QSpinBox* WeeksInTrend = nullptr;
-  QWidget* WeeksInTrendRow = nullptr;
-  TRankingControls Ranking;
-};
-
-struct TGPWeightingControls {
-  QCheckBox* swSwitch = nullptr;
-  QWidget* SwitchLayout = nullptr;
-  QWidget* loTechnique = nullptr;
-  QComboBox* cbCriterion = nullptr;
-  QPushButton* btnAutoSelect = nullptr;
-  QRadioButton* rbLongThenShort = nullptr;
-  QRadioButton* rbRankByRank = nullptr;
-  QLabel* lbEndDate = nullptr;
-  QLineEdit* edStartDate = nullptr;
-  QSpinBox* nbSetup = nullptr;
-  QDoubleSpinBox* nbLimit = nullptr;
-};
-
-struct TLongevityControls {
-  QCheckBox* Select = nullptr;
-  QSpinBox* Weeks = nullptr;
-};
-
-struct TGPRiskControls {
-  QSpinBox* PFSize = nullptr;
-  TLongevityControls Longevity;
-  QSpinBox* HoldingPeriod = nullptr;
-  QRadioButton* HoldingInfinite = nullptr;
-  QRadioButton* HoldingFinite = nullptr;
-  QComboBox* Trade = nullptr;
-  QWidget* loHedged = nullptr;
-  QDoubleSpinBox* HedgeRatio = nullptr;
-  QComboBox* cbPriceWeighting = nullptr;
-  TGPWeightingControls Weighting;
-};
-
-struct TGPWatchlistControls {
-  QComboBox* cbSelect = nullptr;
-  QSpinBox* nbWLSize = nullptr;
-  QSpinBox* nbActive = nullptr;
-  QSpinBox* nbNotActive = nullptr;
-  QSpinBox* nbNoData = nullptr;
-  QCheckBox* cbNotActive = nullptr;
-  QRadioButton* rbWL = nullptr;
-  QRadioButton* rbGWL = nullptr;
-  QLineEdit* edWatchlist = nullptr;
-  QSpinBox* nbWLSizeFiltered = nullptr;
-  QLabel* rrFilterWarning = nullptr;  // the orange dot
-  QPushButton* btnWLEdit = nullptr;
-  QListWidget* lbGWLSectors = nullptr;
-  QListWidget* lbGWLExchanges = nullptr;
-  QListWidget* lbGWLSecurities = nullptr;
-  QCheckBox* cbFilters = nullptr;  // the screener's check box
-  TExpander* expWL = nullptr;
-  TExpander* expWLFilter = nullptr;
-};
-
-struct TGPWorstRunControls {
-  QWidget* gbWorstrun = nullptr;
-  QCheckBox* swSelect = nullptr;
-  QComboBox* cbCriterion = nullptr;
-  QLabel* lbWarning = nullptr;
-};
-
-struct TGPBacktestControls {
-  QLineEdit* StartDate = nullptr;
-  QLineEdit* EndDate = nullptr;
-  QPushButton* SelectStartDate = nullptr;
-  QPushButton* SelectEndDate = nullptr;
-  QLabel* StartDateError = nullptr;  // the overlap warning
-  QDoubleSpinBox* InitialCapital = nullptr;
-  QLineEdit* ShortPos = nullptr;
-  QLineEdit* LongPos = nullptr;
-  QLineEdit* MarginPos = nullptr;
-  QLabel* InitialInvestmentWarning = nullptr;
-  QComboBox* cbBenchMark = nullptr;
-  QGroupBox* BrokerBox = nullptr;
-  QDoubleSpinBox* TransactionCosts = nullptr;
-  QSpinBox* DividendTax = nullptr;
-  QSpinBox* InitialMargin = nullptr;
-  QDoubleSpinBox* BorrowCosts = nullptr;
-  QSpinBox* CollateralRatio = nullptr;
-  QWidget* InitialMarginRow = nullptr;
-  QWidget* BorrowCostsRow = nullptr;
-  QWidget* CollateralRatioRow = nullptr;
-};
-
-// "Stocks summary": the general watch list's counts, filled on entering the tab.
-struct TStocksSummaryControls {
-  QSpinBox* Listed = nullptr;
-  QSpinBox* Active = nullptr;
-  QSpinBox* ADR = nullptr;
-  QSpinBox* Inactive = nullptr;
-  QSpinBox* NoData = nullptr;
-  QSpinBox* TimeOuts = nullptr;
-};
 
 class TTABGameplan : public QWidget {
   Q_OBJECT
@@ -216,22 +94,16 @@ class TTABGameplan : public QWidget {
   std::function<bool(const std::string&)> OnConfirm;
   std::function<bool(std::string&, const QString&)> OnSaveAs;
 
-  // ---- controls
-  QComboBox* FPlanSelect = nullptr;
-  QPushButton* SaveButton = nullptr;
-  QPushButton* DeleteButton = nullptr;
-  QPushButton* RunButton = nullptr;
-  QPushButton* URLButton = nullptr;
-  TGPScreeningControls FCRules;
-  TGPRiskControls FCRisks;
-  TGPWatchlistControls FCWatchlist;
-  TGPWorstRunControls FCWorstRun;
-  TGPBacktestControls FCBacktest;
-  TStocksSummaryControls FCSummary;
-  TExpander* FExpRules = nullptr;
-  TExpander* FExpRisks = nullptr;
-  TExpander* FExpBacktest = nullptr;
-  TExpander* FExpSummary = nullptr;
+  // ---- the plan list, its buttons and the sections (tests reach the controls here)
+  QComboBox* PlanSelect() const { return FPlanSelect; }
+  QPushButton* SaveButton() const { return FSaveButton; }
+  QPushButton* DeleteButton() const { return FDeleteButton; }
+  QPushButton* RunButton() const { return FRunButton; }
+  TGPWatchlistPanel& Watchlist() const { return *FWatchlist; }
+  TGPRulesPanel& Rules() const { return *FRules; }
+  TGPRisksPanel& Risks() const { return *FRisks; }
+  TGPBacktestPanel& Backtest() const { return *FBacktest; }
+  TGPStocksSummaryPanel& Summary() const { return *FSummary; }
 
  private:
   void CreateControls();
@@ -258,9 +130,16 @@ class TTABGameplan : public QWidget {
   TPMDatabase& FDb;
   TQuotesManager& FQuotes;
   TFGameplans FPlan;
-  TCheckedListboxItems* FExchangeItems = nullptr;
-  TCheckedListboxItems* FSectorItems = nullptr;
-  TCheckedListboxItems* FSecurityItems = nullptr;
+  std::unique_ptr<TGPWatchlistPanel> FWatchlist;
+  std::unique_ptr<TGPRulesPanel> FRules;
+  std::unique_ptr<TGPRisksPanel> FRisks;
+  std::unique_ptr<TGPBacktestPanel> FBacktest;
+  std::unique_ptr<TGPStocksSummaryPanel> FSummary;
+  QComboBox* FPlanSelect = nullptr;
+  QPushButton* FSaveButton = nullptr;
+  QPushButton* FDeleteButton = nullptr;
+  QPushButton* FRunButton = nullptr;
+  QPushButton* FURLButton = nullptr;  // hidden: plans are not shared as addresses
   bool FUpdating = false;
   bool FSuppressSetControls = false;
   int FPreviousTrade = ttLong;

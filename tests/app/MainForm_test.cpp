@@ -139,6 +139,7 @@ class MainFormTest : public ::testing::Test {
   }
   void TearDown() override {
     ActiveThreadList().KillAll();
+    TMainForm::SetIndexRebuild({});
     SetUiBridge(nullptr);
   }
 
@@ -441,6 +442,59 @@ TEST_F(MainFormTest, MissingIndexSeriesIsRebuiltOffTheWindowThread) {
   EXPECT_EQ(DateText(form->SnP500().LastTradingDate()), "31 Dec 2021");
 }
 
+// A rebuild that throws, writes nothing or leaves nothing to load: the start
+// says why once, on the first page and in a dialog, and the tabs stay closed
+// instead of showing an empty calendar.
+TEST_F(MainFormTest, FailedIndexRebuildAtStartIsReportedAndKeepsTheTabsClosed) {
+  struct TCase {
+    const char* Name;
+    std::function<bool(TPMDatabase&, TSnP500&)> Rebuild;
+    std::string Reason;
+  };
+  const TCase cases[] = {
+      {"throws", [](TPMDatabase&, TSnP500&) -> bool { throw std::runtime_error("disk I/O error"); },
+       "disk I/O error"},
+      {"not written", [](TPMDatabase&, TSnP500&) { return false; },
+       "the index table could not be written to the database"},
+      {"nothing to load", [](TPMDatabase&, TSnP500&) { return true; },
+       "the rebuilt index table holds no usable week"},
+  };
+  {
+    TPMDatabase db(FPath);
+    db.ClearTable(TDBTables::dtSP500);
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMainForm::SetIndexRebuild(c.Rebuild);
+    std::vector<QString> shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown.push_back(box->text());
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    closer.start(20);
+    auto form = std::make_unique<TMainForm>(FPath);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 30000));
+    QTest::qWait(100);
+    ASSERT_EQ(shown.size(), 1u);
+    const QString expected =
+        QString::fromStdString("The S&P 500 / DJIA index series could not be rebuilt: " + c.Reason);
+    EXPECT_TRUE(shown[0].startsWith(expected)) << shown[0].toStdString();
+    EXPECT_EQ(form->Notice()->text(), shown[0]);
+    EXPECT_TRUE(form->Notice()->isVisible());
+    EXPECT_FALSE(form->Tabs()->isEnabled());
+    EXPECT_EQ(form->Tabs()->currentIndex(), TMainForm::tabMain);
+    EXPECT_FALSE(form->Status().Busy());
+    EXPECT_FALSE(form->Timer()->isActive());
+    EXPECT_EQ(form->SnP500().Count(), 0);
+    form.reset();
+    WaitForWorkers();
+  }
+}
+
 TEST_F(MainFormTest, WatchlistsTabFollowsTheDataTabAndIsFilledOnlyWhileShown) {
   {
     TPMDatabase db(FPath);
@@ -491,14 +545,14 @@ TEST_F(MainFormTest, GamePlanTabFillsOnEntryAndItsExpandersKeepTheirBits) {
     ASSERT_NE(tab, nullptr);
     ASSERT_EQ(form->Tabs()->widget(TMainForm::tabGameplan), tab);
     EXPECT_EQ(form->Tabs()->tabText(TMainForm::tabGameplan), "Game plan");
-    EXPECT_EQ(tab->FPlanSelect->count(), 0);  // nothing read before the tab is shown
+    EXPECT_EQ(tab->PlanSelect()->count(), 0);  // nothing read before the tab is shown
     form->Tabs()->setCurrentIndex(TMainForm::tabGameplan);
-    ASSERT_EQ(tab->FPlanSelect->count(), 1);
-    EXPECT_EQ(tab->FPlanSelect->currentText(), "<defaults>");
-    EXPECT_EQ(tab->FCSummary.Listed->value(), form->Database().WatchlistSize(-1, false));
+    ASSERT_EQ(tab->PlanSelect()->count(), 1);
+    EXPECT_EQ(tab->PlanSelect()->currentText(), "<defaults>");
+    EXPECT_EQ(tab->Summary().Controls().Listed->value(), form->Database().WatchlistSize(-1, false));
     // Folding "Risk reduction" is remembered when the window closes.
-    EXPECT_TRUE(tab->FExpRisks->IsExpanded());
-    tab->FExpRisks->SetExpanded(false);
+    EXPECT_TRUE(tab->Risks().Expander()->IsExpanded());
+    tab->Risks().Expander()->SetExpanded(false);
     ASSERT_TRUE(form->close());
   }
   TPMDatabase db(FPath);

@@ -246,15 +246,15 @@ TEST_F(PerformanceTest, AScreeningThatLeavesNoStockStopsTheRunBeforeDrawing) {
   tab.OnConfirm = [](const std::string&) { return true; };
   tab.OnRunPerformance = [this](const TFGameplans& APlan) { return FPerformance->Run(APlan); };
   tab.Init();
-  tab.FPlanSelect->setCurrentIndex(tab.FPlanSelect->findText("Liquid"));
+  tab.PlanSelect()->setCurrentIndex(tab.PlanSelect()->findText("Liquid"));
   ASSERT_EQ(tab.Plan().Name, "Liquid");
-  TKovoSelectRange* adtl = tab.FCRules.ADTL;
+  TKovoSelectRange* adtl = tab.Rules().Controls().ADTL;
   adtl->Switch()->click();  // the rule's switch sits in a panel that may be folded
   ASSERT_TRUE(adtl->IsSelected());
   adtl->MaxEdit()->setValue(200000);
   adtl->MinEdit()->setValue(100000);
 
-  QTest::mouseClick(tab.RunButton, Qt::LeftButton);
+  QTest::mouseClick(tab.RunButton(), Qt::LeftButton);
   EXPECT_EQ(messages, std::vector<std::string>{
                           "Gameplan error:\n"
                           "No stock passes the screening rules in any week of the back test\n"
@@ -270,7 +270,7 @@ TEST_F(PerformanceTest, AScreeningThatLeavesNoStockStopsTheRunBeforeDrawing) {
   // Back to the whole list: the same plan runs.
   adtl->Switch()->click();
   messages.clear();
-  QTest::mouseClick(tab.RunButton, Qt::LeftButton);
+  QTest::mouseClick(tab.RunButton(), Qt::LeftButton);
   EXPECT_TRUE(messages.empty()) << messages.front();
   ASSERT_TRUE(QTest::qWaitFor([this] { return FPerformance->CurvesDone(); }, 30000));
   ExpectCell(14, R"(\d+\.\d)");

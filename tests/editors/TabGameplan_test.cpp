@@ -74,14 +74,14 @@ class TabGameplanTest : public orvtest::WatchlistDbTest {
   }
   std::vector<std::string> PlanNames() const {
     std::vector<std::string> out;
-    for (int i = 0; i < FTab->FPlanSelect->count(); ++i)
-      out.push_back(FTab->FPlanSelect->itemText(i).toStdString());
+    for (int i = 0; i < FTab->PlanSelect()->count(); ++i)
+      out.push_back(FTab->PlanSelect()->itemText(i).toStdString());
     return out;
   }
   void SelectPlan(const std::string& AName) {
-    const int index = FTab->FPlanSelect->findText(QString::fromStdString(AName));
+    const int index = FTab->PlanSelect()->findText(QString::fromStdString(AName));
     ASSERT_GE(index, 0) << AName;
-    FTab->FPlanSelect->setCurrentIndex(index);
+    FTab->PlanSelect()->setCurrentIndex(index);
   }
   // Stores a plan of the defaults with AName on the Tech list, after AEdit.
   void StorePlan(const std::string& AName, const std::function<void(TFGameplans&)>& AEdit = {}) {
@@ -94,8 +94,8 @@ class TabGameplanTest : public orvtest::WatchlistDbTest {
     GameplanSave(Db(), p, true);
   }
   void SetDates(TTradeDate AStart, TTradeDate AEnd) {
-    FTab->FCBacktest.StartDate->setText(QString::fromStdString(AStart.AsDateString()));
-    FTab->FCBacktest.EndDate->setText(QString::fromStdString(AEnd.AsDateString()));
+    FTab->Backtest().Controls().StartDate->setText(QString::fromStdString(AStart.AsDateString()));
+    FTab->Backtest().Controls().EndDate->setText(QString::fromStdString(AEnd.AsDateString()));
   }
 };
 
@@ -105,37 +105,37 @@ TEST_F(TabGameplanTest, FirstEntryOnAnEmptyPlanTableStoresAndShowsTheDefaultsPla
   ASSERT_EQ(PlanNames(), std::vector<std::string>{"<defaults>"});
   EXPECT_GT(Db().GameplanID("<defaults>"), 0);
   const TTABGameplan& t = *FTab;
-  EXPECT_TRUE(t.FCRules.ADTL->IsSelected());
-  EXPECT_DOUBLE_EQ(t.FCRules.ADTL->Min(), 2.5);
-  EXPECT_DOUBLE_EQ(t.FCRules.ADTL->Max(), 100000);
-  EXPECT_TRUE(t.FCRules.USP->IsSelected());
-  EXPECT_FALSE(t.FCRules.MAR->IsSelected());
-  EXPECT_EQ(t.FCRules.MAR->DecimalDigits(), 1);
-  EXPECT_DOUBLE_EQ(t.FCRules.MAR->VertIncrement(), 0.1);
-  EXPECT_EQ(t.FCRules.Trend->DecimalDigits(), 0);
-  EXPECT_FALSE(t.FCRules.Ranking.Select->isChecked());
-  EXPECT_FALSE(t.FCRules.Ranking.SwitchLayout->isEnabled());
-  EXPECT_EQ(t.FCRisks.PFSize->value(), 12);
-  EXPECT_EQ(t.FCRisks.HoldingPeriod->value(), 1);
-  EXPECT_TRUE(t.FCRisks.HoldingFinite->isChecked());
-  EXPECT_EQ(t.FCRisks.Trade->currentText(), "Long");
-  EXPECT_EQ(t.FCRisks.cbPriceWeighting->currentText(), "Historical");
-  EXPECT_FALSE(t.FCRisks.Weighting.swSwitch->isChecked());
-  EXPECT_EQ(t.FCBacktest.StartDate->text(), "1 Feb 1985");
-  EXPECT_DOUBLE_EQ(t.FCBacktest.InitialCapital->value(), 48000);
-  EXPECT_EQ(t.FCBacktest.cbBenchMark->currentText(), "S&P500");
-  EXPECT_EQ(t.FCBacktest.BrokerBox->title(), "Broker: <default>");
-  EXPECT_FALSE(t.FCWorstRun.swSelect->isChecked());
-  EXPECT_FALSE(t.FCWorstRun.cbCriterion->isEnabled());
+  EXPECT_TRUE(t.Rules().Controls().ADTL->IsSelected());
+  EXPECT_DOUBLE_EQ(t.Rules().Controls().ADTL->Min(), 2.5);
+  EXPECT_DOUBLE_EQ(t.Rules().Controls().ADTL->Max(), 100000);
+  EXPECT_TRUE(t.Rules().Controls().USP->IsSelected());
+  EXPECT_FALSE(t.Rules().Controls().MAR->IsSelected());
+  EXPECT_EQ(t.Rules().Controls().MAR->DecimalDigits(), 1);
+  EXPECT_DOUBLE_EQ(t.Rules().Controls().MAR->VertIncrement(), 0.1);
+  EXPECT_EQ(t.Rules().Controls().Trend->DecimalDigits(), 0);
+  EXPECT_FALSE(t.Rules().Controls().Ranking.Select->isChecked());
+  EXPECT_FALSE(t.Rules().Controls().Ranking.SwitchLayout->isEnabled());
+  EXPECT_EQ(t.Risks().Controls().PFSize->value(), 12);
+  EXPECT_EQ(t.Risks().Controls().HoldingPeriod->value(), 1);
+  EXPECT_TRUE(t.Risks().Controls().HoldingFinite->isChecked());
+  EXPECT_EQ(t.Risks().Controls().Trade->currentText(), "Long");
+  EXPECT_EQ(t.Risks().Controls().cbPriceWeighting->currentText(), "Historical");
+  EXPECT_FALSE(t.Risks().Controls().Weighting.swSwitch->isChecked());
+  EXPECT_EQ(t.Backtest().Controls().StartDate->text(), "1 Feb 1985");
+  EXPECT_DOUBLE_EQ(t.Backtest().Controls().InitialCapital->value(), 48000);
+  EXPECT_EQ(t.Backtest().Controls().cbBenchMark->currentText(), "S&P500");
+  EXPECT_EQ(t.Backtest().Controls().BrokerBox->title(), "Broker: <default>");
+  EXPECT_FALSE(t.Backtest().WorstRun().swSelect->isChecked());
+  EXPECT_FALSE(t.Backtest().WorstRun().cbCriterion->isEnabled());
   // The boxes carry their own ranges, not a widget's defaults; the investment
   // stops at what the stored 32-bit number holds.
-  EXPECT_EQ(t.FCRisks.PFSize->maximum(), 100000);
-  EXPECT_EQ(t.FCRisks.PFSize->singleStep(), 5);
-  EXPECT_EQ(t.FCRisks.HoldingPeriod->maximum(), 5000);
-  EXPECT_DOUBLE_EQ(t.FCRisks.Weighting.nbLimit->singleStep(), 0.05);
-  EXPECT_EQ(t.FCRisks.Weighting.nbSetup->maximum(), 520);
-  EXPECT_DOUBLE_EQ(t.FCBacktest.InitialCapital->maximum(), 2147483647.0);
-  EXPECT_EQ(t.FCRisks.HedgeRatio->decimals(), 3);
+  EXPECT_EQ(t.Risks().Controls().PFSize->maximum(), 100000);
+  EXPECT_EQ(t.Risks().Controls().PFSize->singleStep(), 5);
+  EXPECT_EQ(t.Risks().Controls().HoldingPeriod->maximum(), 5000);
+  EXPECT_DOUBLE_EQ(t.Risks().Controls().Weighting.nbLimit->singleStep(), 0.05);
+  EXPECT_EQ(t.Risks().Controls().Weighting.nbSetup->maximum(), 520);
+  EXPECT_DOUBLE_EQ(t.Backtest().Controls().InitialCapital->maximum(), 2147483647.0);
+  EXPECT_EQ(t.Risks().Controls().HedgeRatio->decimals(), 3);
   // A second entry keeps the one plan.
   FTab->Init();
   EXPECT_EQ(PlanNames().size(), 1u);
@@ -144,51 +144,51 @@ TEST_F(TabGameplanTest, FirstEntryOnAnEmptyPlanTableStoresAndShowsTheDefaultsPla
 
 TEST_F(TabGameplanTest, LongShortNeedsRankingBothWays) {
   FTab->Init();
-  ASSERT_FALSE(FTab->FCRules.Ranking.Select->isChecked());
-  FTab->FCRisks.Trade->setCurrentIndex(ttLongShort);
+  ASSERT_FALSE(FTab->Rules().Controls().Ranking.Select->isChecked());
+  FTab->Risks().Controls().Trade->setCurrentIndex(ttLongShort);
   Settle();
   EXPECT_EQ(FMessages, std::vector<std::string>{"If trade=hedged, \"Ranking\" must be enabled!"});
-  EXPECT_EQ(FTab->FCRisks.Trade->currentIndex(), ttLong);
+  EXPECT_EQ(FTab->Risks().Controls().Trade->currentIndex(), ttLong);
   EXPECT_EQ(FTab->Plan().Risks.Trade, ttLong);
-  EXPECT_FALSE(FTab->FCRisks.loHedged->isVisibleTo(FTab.get()));
+  EXPECT_FALSE(FTab->Risks().Controls().loHedged->isVisibleTo(FTab.get()));
 
   FMessages.clear();
-  FTab->FCRules.Ranking.Select->setChecked(true);
-  FTab->FCRisks.Trade->setCurrentIndex(ttLongShort);
+  FTab->Rules().Controls().Ranking.Select->setChecked(true);
+  FTab->Risks().Controls().Trade->setCurrentIndex(ttLongShort);
   Settle();
   EXPECT_TRUE(FMessages.empty());
   EXPECT_EQ(FTab->Plan().Risks.Trade, ttLongShort);
-  EXPECT_TRUE(FTab->FCRisks.loHedged->isVisibleTo(FTab.get()));
-  EXPECT_TRUE(FTab->FCRisks.Weighting.loTechnique->isVisibleTo(FTab.get()));
-  EXPECT_FALSE(FTab->FCRules.Ranking.AdaptiveStockCounting->isVisibleTo(FTab.get()));
-  EXPECT_TRUE(FTab->FCBacktest.CollateralRatioRow->isVisibleTo(FTab.get()));
+  EXPECT_TRUE(FTab->Risks().Controls().loHedged->isVisibleTo(FTab.get()));
+  EXPECT_TRUE(FTab->Risks().Controls().Weighting.loTechnique->isVisibleTo(FTab.get()));
+  EXPECT_FALSE(FTab->Rules().Controls().Ranking.AdaptiveStockCounting->isVisibleTo(FTab.get()));
+  EXPECT_TRUE(FTab->Backtest().Controls().CollateralRatioRow->isVisibleTo(FTab.get()));
 
-  FTab->FCRules.Ranking.Select->setChecked(false);
+  FTab->Rules().Controls().Ranking.Select->setChecked(false);
   Settle();
   EXPECT_EQ(FMessages, std::vector<std::string>{"Trade cannot be hedged with ranking disabled!"});
-  EXPECT_TRUE(FTab->FCRules.Ranking.Select->isChecked());
+  EXPECT_TRUE(FTab->Rules().Controls().Ranking.Select->isChecked());
 }
 
 TEST_F(TabGameplanTest, HoldAndOptimalWeightingRefuseEachOther) {
   FTab->Init();
-  auto& w = FTab->FCRisks.Weighting;
+  auto& w = FTab->Risks().Controls().Weighting;
   w.swSwitch->setChecked(true);
   ASSERT_TRUE(FTab->Plan().Risks.Weighting.IsSelected);
-  EXPECT_TRUE(FTab->FCBacktest.SelectStartDate->isVisibleTo(FTab.get()));
-  FTab->FCRisks.HoldingInfinite->setChecked(true);
+  EXPECT_TRUE(FTab->Backtest().Controls().SelectStartDate->isVisibleTo(FTab.get()));
+  FTab->Risks().Controls().HoldingInfinite->setChecked(true);
   Settle();
   ASSERT_EQ(FMessages.size(), 1u);
   EXPECT_EQ(FMessages[0],
             "A finite holding period is required in combination with\n-\"Optimal weighting\"\n");
-  EXPECT_TRUE(FTab->FCRisks.HoldingFinite->isChecked());
-  EXPECT_FALSE(FTab->FCRisks.HoldingInfinite->isChecked());
+  EXPECT_TRUE(FTab->Risks().Controls().HoldingFinite->isChecked());
+  EXPECT_FALSE(FTab->Risks().Controls().HoldingInfinite->isChecked());
   EXPECT_FALSE(FTab->Plan().Risks.HoldingInfinite);
 
   FMessages.clear();
   w.swSwitch->setChecked(false);
-  FTab->FCRisks.HoldingInfinite->setChecked(true);
+  FTab->Risks().Controls().HoldingInfinite->setChecked(true);
   EXPECT_TRUE(FTab->Plan().Risks.HoldingInfinite);
-  EXPECT_FALSE(FTab->FCRisks.HoldingPeriod->isEnabled());
+  EXPECT_FALSE(FTab->Risks().Controls().HoldingPeriod->isEnabled());
   w.swSwitch->setChecked(true);
   Settle();
   EXPECT_EQ(FMessages,
@@ -196,16 +196,16 @@ TEST_F(TabGameplanTest, HoldAndOptimalWeightingRefuseEachOther) {
                 "A finite holding period is required in combination with\nOptimal weighting"});
   EXPECT_FALSE(w.swSwitch->isChecked());
   EXPECT_FALSE(FTab->Plan().Risks.Weighting.IsSelected);
-  EXPECT_FALSE(FTab->FCBacktest.SelectStartDate->isVisibleTo(FTab.get()));
+  EXPECT_FALSE(FTab->Backtest().Controls().SelectStartDate->isVisibleTo(FTab.get()));
 }
 
 TEST_F(TabGameplanTest, WorstRunWarningFollowsTheSpanOfTheValidationPeriod) {
   FTab->Init();
-  FTab->FCRisks.HoldingPeriod->setValue(4);
+  FTab->Risks().Controls().HoldingPeriod->setValue(4);
   const TTradeDate start = TTradeDate::Date(1300, 1);
-  QLabel* warning = FTab->FCWorstRun.lbWarning;
-  FTab->FCWorstRun.swSelect->setChecked(true);
-  EXPECT_TRUE(FTab->FCWorstRun.cbCriterion->isEnabled());
+  QLabel* warning = FTab->Backtest().WorstRun().lbWarning;
+  FTab->Backtest().WorstRun().swSelect->setChecked(true);
+  EXPECT_TRUE(FTab->Backtest().WorstRun().cbCriterion->isEnabled());
   for (int weeks : {16, 19, 20}) {
     SCOPED_TRACE(weeks);
     SetDates(start, TTradeDate::Date(static_cast<std::uint16_t>(1300 + weeks), 5));
@@ -216,12 +216,12 @@ TEST_F(TabGameplanTest, WorstRunWarningFollowsTheSpanOfTheValidationPeriod) {
       EXPECT_EQ(warning->text(), "Ignored: a minimum of 5 holding periods required");
     }
   }
-  FTab->FCRisks.HoldingPeriod->setValue(1);
+  FTab->Risks().Controls().HoldingPeriod->setValue(1);
   EXPECT_EQ(warning->text(), "Ignored: holding period must be longer than 1 week");
-  FTab->FCWorstRun.swSelect->setChecked(false);
+  FTab->Backtest().WorstRun().swSelect->setChecked(false);
   EXPECT_FALSE(warning->isVisibleTo(FTab.get()));
   // GetControls keeps the verdict in the plan.
-  FTab->FCWorstRun.swSelect->setChecked(true);
+  FTab->Backtest().WorstRun().swSelect->setChecked(true);
   FTab->GetControls();
   EXPECT_TRUE(FTab->Plan().WorstRun.Warning);
 }
@@ -229,7 +229,7 @@ TEST_F(TabGameplanTest, WorstRunWarningFollowsTheSpanOfTheValidationPeriod) {
 TEST_F(TabGameplanTest, ValidationAndWeightingDatesComeFromPickersWithinTheirLimits) {
   FTab->Init();
   SelectPlan("Plan A");
-  FTab->FCRisks.HoldingPeriod->setValue(4);
+  FTab->Risks().Controls().HoldingPeriod->setValue(4);
   const TTradeDate start = FTab->Plan().Backtest.Start_Date;
   const TTradeDate historyEnd(20000);  // the catalogue's histories end there
   TTradeDate lo, hi;
@@ -248,16 +248,16 @@ TEST_F(TabGameplanTest, ValidationAndWeightingDatesComeFromPickersWithinTheirLim
   EXPECT_EQ(lo, start + 56u);  // two weeks per week of the holding period
   EXPECT_EQ(hi, historyEnd);
   const TTradeDate end = FTab->Plan().Backtest.End_Date;
-  EXPECT_EQ(FTab->FCBacktest.EndDate->text().toStdString(), end.AsDateString());
+  EXPECT_EQ(FTab->Backtest().Controls().EndDate->text().toStdString(), end.AsDateString());
   EXPECT_LT(end, start + 400u);
   // ">|" goes back to the end of the history.
-  FTab->FCBacktest.SelectEndDate->click();
+  FTab->Backtest().Controls().SelectEndDate->click();
   EXPECT_EQ(FTab->Plan().Backtest.End_Date, historyEnd);
 
   // The weighting set-up may not end after the validation start: the pick
   // of an early start date shows no overlap, "|<" moves the start behind it.
-  FTab->FCRisks.Weighting.swSwitch->setChecked(true);
-  FTab->FCRisks.Weighting.nbSetup->setValue(2);
+  FTab->Risks().Controls().Weighting.swSwitch->setChecked(true);
+  FTab->Risks().Controls().Weighting.nbSetup->setValue(2);
   {
     orvtest::TOnModal<TDatePicker> pick([&](TDatePicker* d) {
       lo = d->DateMin();
@@ -269,13 +269,14 @@ TEST_F(TabGameplanTest, ValidationAndWeightingDatesComeFromPickersWithinTheirLim
     ASSERT_EQ(pick.Runs(), 1);
   }
   EXPECT_EQ(hi.Days, historyEnd.Days - 4 * 2 * 7 - 56 - 7);
-  EXPECT_TRUE(FTab->FCBacktest.StartDateError->isVisibleTo(FTab.get()));
-  EXPECT_EQ(FTab->FCBacktest.StartDateError->text(), "Warning: overlap setup and validiation period");
-  FTab->FCBacktest.SelectStartDate->click();
+  EXPECT_TRUE(FTab->Backtest().Controls().StartDateError->isVisibleTo(FTab.get()));
+  EXPECT_EQ(FTab->Backtest().Controls().StartDateError->text(),
+            "Warning: overlap setup and validiation period");
+  FTab->Backtest().Controls().SelectStartDate->click();
   EXPECT_EQ(FTab->Plan().Backtest.Start_Date, FTab->Plan().Risks.WeightingEndDate());
-  EXPECT_FALSE(FTab->FCBacktest.StartDateError->isVisibleTo(FTab.get()));
+  EXPECT_FALSE(FTab->Backtest().Controls().StartDateError->isVisibleTo(FTab.get()));
   // The start picker cannot open when the set-up ends too close to the end.
-  FTab->FCBacktest.EndDate->setText(
+  FTab->Backtest().Controls().EndDate->setText(
       QString::fromStdString((FTab->Plan().Risks.WeightingEndDate() + 20u).AsDateString()));
   FTab->OnBacktestDateClick(true);
   EXPECT_EQ(FMessages, std::vector<std::string>{"Validation enddate too close to weighting enddate\n"});
@@ -283,19 +284,19 @@ TEST_F(TabGameplanTest, ValidationAndWeightingDatesComeFromPickersWithinTheirLim
 
 TEST_F(TabGameplanTest, LowTradingLiquidityWarning) {
   FTab->Init();
-  auto values = FTab->FCRules.ADTL->Values();
+  auto values = FTab->Rules().Controls().ADTL->Values();
   values.SetMin(1);
-  FTab->FCRules.ADTL->SetValues(values);
-  FTab->FCRisks.PFSize->setValue(9);
-  FTab->FCBacktest.InitialCapital->setValue(100000);
-  QLabel* warning = FTab->FCBacktest.InitialInvestmentWarning;
+  FTab->Rules().Controls().ADTL->SetValues(values);
+  FTab->Risks().Controls().PFSize->setValue(9);
+  FTab->Backtest().Controls().InitialCapital->setValue(100000);
+  QLabel* warning = FTab->Backtest().Controls().InitialInvestmentWarning;
   EXPECT_TRUE(warning->isVisibleTo(FTab.get()));
   EXPECT_EQ(warning->text(), "Selected minimum trading liquidity is low");
-  EXPECT_EQ(FTab->FCBacktest.LongPos->text(), "100,000");
+  EXPECT_EQ(FTab->Backtest().Controls().LongPos->text(), "100,000");
   // Raising the minimum in its box (an edit of the rule) clears the warning.
-  FTab->FCRules.ADTL->MinEdit()->setValue(2);
+  FTab->Rules().Controls().ADTL->MinEdit()->setValue(2);
   EXPECT_FALSE(warning->isVisibleTo(FTab.get()));
-  FTab->FCRisks.PFSize->setValue(4);  // 25000 per pick
+  FTab->Risks().Controls().PFSize->setValue(4);  // 25000 per pick
   EXPECT_TRUE(warning->isVisibleTo(FTab.get()));
 }
 
@@ -348,12 +349,12 @@ TEST_F(TabGameplanTest, ARunOfAChangedTutorialIsRefused) {
   Db().BrokerSave(example, false);
   FTab->Init();
   SelectPlan("Plan A");
-  EXPECT_EQ(FTab->FCBacktest.BrokerBox->title(), "Broker: <default>");
+  EXPECT_EQ(FTab->Backtest().Controls().BrokerBox->title(), "Broker: <default>");
   SelectPlan("T: SnP500");
   // A tutorial plan shows its example broker.
-  EXPECT_EQ(FTab->FCBacktest.BrokerBox->title(), "Broker: T: Broker2");
-  EXPECT_EQ(FTab->FCBacktest.DividendTax->value(), 15);
-  FTab->FCRisks.PFSize->setValue(10);
+  EXPECT_EQ(FTab->Backtest().Controls().BrokerBox->title(), "Broker: T: Broker2");
+  EXPECT_EQ(FTab->Backtest().Controls().DividendTax->value(), 15);
+  FTab->Risks().Controls().PFSize->setValue(10);
   EXPECT_FALSE(FTab->Run());
   ASSERT_EQ(FMessages.size(), 1u);
   EXPECT_EQ(
@@ -361,7 +362,7 @@ TEST_F(TabGameplanTest, ARunOfAChangedTutorialIsRefused) {
       "Gameplan error:\nYou cannot change a tutorial!\nTry saving under a different name first.\n"
       "\nBacktest will abort");
   // Reloaded silently: the stored plan is shown again.
-  EXPECT_EQ(FTab->FCRisks.PFSize->value(), 12);
+  EXPECT_EQ(FTab->Risks().Controls().PFSize->value(), 12);
   EXPECT_TRUE(FRuns.empty());
 }
 
@@ -375,7 +376,7 @@ TEST_F(TabGameplanTest, SaveDeletesOnlyItsOwnAutoSavedCopy) {
   EXPECT_EQ(FSaveTitles, std::vector<QString>{"Gameplan already exists"});
   EXPECT_EQ(Db().GameplanID("Plan B (m)"), 0);
   EXPECT_GT(Db().GameplanID("Plan A (m)"), 0);  // another plan's copy stays
-  EXPECT_EQ(FTab->FPlanSelect->currentText(), "Plan B");
+  EXPECT_EQ(FTab->PlanSelect()->currentText(), "Plan B");
   EXPECT_EQ(PlanNames().front(), "Plan B");  // newest first
 
   // Saved as a new name: the dialog asks for it, and the old copy is left alone.
@@ -397,14 +398,14 @@ TEST_F(TabGameplanTest, AutoSaveMarksAChangedPlanAndKeepsAnUnchangedOne) {
   EXPECT_EQ(PlanNames().size(), 2u);
 
   // As a run does it: the controls are read first.
-  FTab->FCRisks.PFSize->setValue(20);
+  FTab->Risks().Controls().PFSize->setValue(20);
   FTab->GetControls();
   FTab->AutoSave();
   EXPECT_EQ(FTab->Plan().Name, "Plan A (m)");
-  EXPECT_EQ(FTab->FPlanSelect->currentText(), "Plan A (m)");
+  EXPECT_EQ(FTab->PlanSelect()->currentText(), "Plan A (m)");
   EXPECT_GT(Db().GameplanID("Plan A (m)"), 0);
   // Auto-saving the copy again does not stack marks.
-  FTab->FCRisks.PFSize->setValue(22);
+  FTab->Risks().Controls().PFSize->setValue(22);
   FTab->GetControls();
   FTab->AutoSave();
   EXPECT_EQ(FTab->Plan().Name, "Plan A (m)");
@@ -420,36 +421,37 @@ TEST_F(TabGameplanTest, DeleteAsksAndKeepsThePosition) {
     return asked.size() > 1;  // Cancel first, then OK
   };
   SelectPlan("Plan B");
-  const int position = FTab->FPlanSelect->currentIndex();
+  const int position = FTab->PlanSelect()->currentIndex();
   EXPECT_FALSE(FTab->Delete());
   EXPECT_GT(Db().GameplanID("Plan B"), 0);
   EXPECT_TRUE(FTab->Delete());
   EXPECT_EQ(asked.back(), "Are you sure to delete \"Plan B\"?");
   EXPECT_EQ(Db().GameplanID("Plan B"), 0);
-  EXPECT_EQ(FTab->FPlanSelect->currentIndex(), std::min(position, FTab->FPlanSelect->count() - 1));
-  EXPECT_EQ(FTab->Plan().Name, FTab->FPlanSelect->currentText().toStdString());
+  EXPECT_EQ(FTab->PlanSelect()->currentIndex(),
+            std::min(position, FTab->PlanSelect()->count() - 1));
+  EXPECT_EQ(FTab->Plan().Name, FTab->PlanSelect()->currentText().toStdString());
 }
 
 TEST_F(TabGameplanTest, ControlChangesRoundTripThroughTheStoredPlan) {
   FTab->Init();
   SelectPlan("Plan A");
   TTABGameplan& t = *FTab;
-  t.FCRules.Ranking.Select->setChecked(true);
-  t.FCRules.Ranking.SelectFallOrClimb->setCurrentIndex(1);
-  t.FCRules.Ranking.SelectLong->setChecked(true);
-  t.FCRules.Ranking.Long->setValue(12);
-  t.FCRules.ADTL->MinEdit()->setValue(3.25);
-  t.FCRules.Trend->SetSelected(true);
-  t.FCRules.WeeksInTrend->setValue(26);
-  t.FCRisks.PFSize->setValue(10);
-  t.FCRisks.HoldingPeriod->setValue(4);
-  t.FCRisks.Trade->setCurrentIndex(ttLongShort);
-  t.FCRisks.Longevity.Select->setChecked(true);
-  t.FCRisks.Longevity.Weeks->setValue(104);
-  t.FCRisks.Weighting.nbLimit->setValue(0.35);
-  t.FCBacktest.InitialCapital->setValue(123455);
-  t.FCBacktest.cbBenchMark->setCurrentIndex(tbDJIA);
-  t.FCWatchlist.rbGWL->setChecked(true);
+  t.Rules().Controls().Ranking.Select->setChecked(true);
+  t.Rules().Controls().Ranking.SelectFallOrClimb->setCurrentIndex(1);
+  t.Rules().Controls().Ranking.SelectLong->setChecked(true);
+  t.Rules().Controls().Ranking.Long->setValue(12);
+  t.Rules().Controls().ADTL->MinEdit()->setValue(3.25);
+  t.Rules().Controls().Trend->SetSelected(true);
+  t.Rules().Controls().WeeksInTrend->setValue(26);
+  t.Risks().Controls().PFSize->setValue(10);
+  t.Risks().Controls().HoldingPeriod->setValue(4);
+  t.Risks().Controls().Trade->setCurrentIndex(ttLongShort);
+  t.Risks().Controls().Longevity.Select->setChecked(true);
+  t.Risks().Controls().Longevity.Weeks->setValue(104);
+  t.Risks().Controls().Weighting.nbLimit->setValue(0.35);
+  t.Backtest().Controls().InitialCapital->setValue(123455);
+  t.Backtest().Controls().cbBenchMark->setCurrentIndex(tbDJIA);
+  t.Watchlist().Controls().rbGWL->setChecked(true);
   t.GetControls();
   const TFGameplans edited = t.Plan();
   EXPECT_TRUE(edited.Rules.SurvivalTurns.IsSelected);
@@ -472,16 +474,16 @@ TEST_F(TabGameplanTest, ControlChangesRoundTripThroughTheStoredPlan) {
   EXPECT_FALSE(t.Changed());
   // Another plan in between, then back: the controls show the stored values.
   SelectPlan("Plan B");
-  EXPECT_EQ(t.FCRisks.PFSize->value(), 12);
+  EXPECT_EQ(t.Risks().Controls().PFSize->value(), 12);
   SelectPlan("Plan A");
-  EXPECT_EQ(t.FCRisks.PFSize->value(), 10);
-  EXPECT_EQ(t.FCRisks.Trade->currentIndex(), ttLongShort);
-  EXPECT_DOUBLE_EQ(t.FCRules.ADTL->Min(), 3.25);
-  EXPECT_TRUE(t.FCRules.WeeksInTrendRow->isVisibleTo(&t));
-  EXPECT_TRUE(t.FCRules.Ranking.Long->isVisibleTo(&t));
-  EXPECT_TRUE(t.FCWatchlist.rbGWL->isChecked());
-  EXPECT_FALSE(t.FCWatchlist.cbSelect->isEnabled());
-  EXPECT_EQ(t.FCWatchlist.edWatchlist->text(), "General watchlist");
+  EXPECT_EQ(t.Risks().Controls().PFSize->value(), 10);
+  EXPECT_EQ(t.Risks().Controls().Trade->currentIndex(), ttLongShort);
+  EXPECT_DOUBLE_EQ(t.Rules().Controls().ADTL->Min(), 3.25);
+  EXPECT_TRUE(t.Rules().Controls().WeeksInTrendRow->isVisibleTo(&t));
+  EXPECT_TRUE(t.Rules().Controls().Ranking.Long->isVisibleTo(&t));
+  EXPECT_TRUE(t.Watchlist().Controls().rbGWL->isChecked());
+  EXPECT_FALSE(t.Watchlist().Controls().cbSelect->isEnabled());
+  EXPECT_EQ(t.Watchlist().Controls().edWatchlist->text(), "General watchlist");
   t.GetControls();
   EXPECT_TRUE(
       t.Plan().IsSame(edited, Db().SectorCount(), Db().StockExchangeCount(), Db().SecurityCount()));
@@ -491,7 +493,7 @@ TEST_F(TabGameplanTest, AValueThatOnlyRoundsInItsBoxIsNoChange) {
   StorePlan("Fine", [](TFGameplans& p) { p.Rules.ADTL.SetMin(2.345678f); });
   FTab->Init();
   SelectPlan("Fine");
-  EXPECT_DOUBLE_EQ(FTab->FCRules.ADTL->Min(), 2.35);
+  EXPECT_DOUBLE_EQ(FTab->Rules().Controls().ADTL->Min(), 2.35);
   EXPECT_FALSE(FTab->Changed());
   FTab->GetControls();
   EXPECT_FLOAT_EQ(FTab->Plan().Rules.ADTL.FMin, 2.345678f);
@@ -501,14 +503,14 @@ TEST_F(TabGameplanTest, APlanWithDamagedPartsLoadsTheirDefaultsAndWarnsOnce) {
   StorePlan("Damaged", [](TFGameplans& p) { p.Risks.PFSize = 20; });
   Db().ExecSQL("UPDATE Gameplans SET Rules=zeroblob(131), Risks=NULL WHERE Name='Damaged';");
   FTab->Init();
-  EXPECT_EQ(FTab->FPlanSelect->currentText(), "Damaged");  // the newest
+  EXPECT_EQ(FTab->PlanSelect()->currentText(), "Damaged");  // the newest
   EXPECT_TRUE(FMessages.empty());                          // entering the tab loads silently
   SelectPlan("Plan A");
   SelectPlan("Damaged");
   EXPECT_EQ(FMessages, std::vector<std::string>{
                            "Warning:\n  Rules defaults loaded\n  Risks defaults loaded\n"});
-  EXPECT_EQ(FTab->FCRisks.PFSize->value(), 12);
-  EXPECT_EQ(FTab->FCWatchlist.cbSelect->currentText(), "Tech");
+  EXPECT_EQ(FTab->Risks().Controls().PFSize->value(), 12);
+  EXPECT_EQ(FTab->Watchlist().Controls().cbSelect->currentText(), "Tech");
 }
 
 TEST_F(TabGameplanTest, APlanRowThatIsGoneCountsAsChanged) {
@@ -522,7 +524,7 @@ TEST_F(TabGameplanTest, APlanRowThatIsGoneCountsAsChanged) {
 TEST_F(TabGameplanTest, WatchlistPartShowsTheSelectedListAndItsFilteredSize) {
   FTab->Init();
   SelectPlan("Plan A");
-  const auto& w = FTab->FCWatchlist;
+  const auto& w = FTab->Watchlist().Controls();
   EXPECT_EQ(w.cbSelect->currentText(), "Tech");
   EXPECT_EQ(w.edWatchlist->text(), "Tech");
   EXPECT_EQ(w.nbWLSize->value(), 4);
@@ -564,7 +566,7 @@ TEST_F(TabGameplanRunTest, ARunLoadsTheQuotesAutoSavesAndEndsOnThePerformanceTab
   SelectPlan("Runner");
   int stops = 0;
   FTab->OnStopReaders = [&] { ++stops; };
-  FTab->FCRisks.PFSize->setValue(2);
+  FTab->Risks().Controls().PFSize->setValue(2);
   ASSERT_TRUE(FTab->Run()) << (FMessages.empty() ? "" : FMessages[0]);
   EXPECT_TRUE(FMessages.empty());
   EXPECT_EQ(stops, 1);
@@ -573,7 +575,7 @@ TEST_F(TabGameplanRunTest, ARunLoadsTheQuotesAutoSavesAndEndsOnThePerformanceTab
   EXPECT_EQ(FRuns[0].Name, "Runner (m)");
   EXPECT_EQ(FRuns[0].Risks.PFSize, 2);
   EXPECT_GT(Db().GameplanID("Runner (m)"), 0);
-  EXPECT_EQ(FTab->FPlanSelect->currentText(), "Runner (m)");
+  EXPECT_EQ(FTab->PlanSelect()->currentText(), "Runner (m)");
 
   // The performance tab's error ends the run with it.
   FTab->OnRunPerformance = [](const TFGameplans&) { return std::string("No portfolios"); };
@@ -588,7 +590,7 @@ TEST_F(TabGameplanRunTest, ARunDuringAnUnfinishedCollectionIsRefusedBeforeAnyChe
   StorePlan("Runner");
   FTab->Init();
   SelectPlan("Runner");
-  FTab->FCRisks.PFSize->setValue(2);
+  FTab->Risks().Controls().PFSize->setValue(2);
   ASSERT_TRUE(Db().QuotesBackupCreate());
   EXPECT_FALSE(FTab->Run());
   ASSERT_EQ(FMessages.size(), 1u);
