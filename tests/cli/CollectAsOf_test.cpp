@@ -127,12 +127,16 @@ TEST_F(CollectAsOf, BadDaysAreUsageErrors) {
                             "20991231", "x0170630", "''"}) {
     orvtest::TShellRun r = Cli(Collect() + " --as-of " + value);
     EXPECT_EQ(r.Code, 2) << value;
-    EXPECT_NE(r.Err.find("--as-of"), std::string::npos) << value << ": " << r.Err;
+    EXPECT_NE(r.Err.find(std::string(value) == "''" ? "--as-of needs a value"
+                                                    : "--as-of takes a day YYYYMMDD"),
+              std::string::npos)
+        << value << ": " << r.Err;
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
     EXPECT_EQ(r.Out, "") << value;
   }
   orvtest::TShellRun r = Cli(Collect() + " --as-of");
   EXPECT_EQ(r.Code, 2) << r.Err;
+  EXPECT_NE(r.Err.find("--as-of needs a value"), std::string::npos) << r.Err;
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Quotes"), 0);
 }
 

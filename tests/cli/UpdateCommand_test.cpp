@@ -275,6 +275,10 @@ TEST_F(UpdateCommand, UsageErrorsExitWithTwo) {
     EXPECT_EQ(r.Code, 2) << args;
     EXPECT_EQ(r.Out, "") << args;
   }
+  for (const char* day : {"2017-06-30", "20170231", "20991231"}) {
+    orvtest::TShellRun r = Cli(std::string("update DB --as-of ") + day);
+    EXPECT_NE(r.Err.find("--as-of takes a day YYYYMMDD"), std::string::npos) << r.Err;
+  }
   orvtest::TShellRun r = Cli("update '" + FDir.File("missing.db3") + "'");
   EXPECT_EQ(r.Code, 1);
 }
