@@ -29,6 +29,7 @@ program: configure
 # folder: the user's own configuration and data stay untouched.
 run: program
 	scripts/demo-db $(BUILD) >/dev/null
+	@echo "Demo database: 100 US stocks 1962–2017, data as of 10 Nov 2017, in $(BUILD)/demo-home; delete that folder to start again"
 	ORVANDEL_HOME="$(abspath $(BUILD))/demo-home" $(BUILD)/app/orvandel
 
 cli: configure

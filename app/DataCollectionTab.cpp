@@ -102,6 +102,10 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   FScheduled = ReadOnlyField("Scheduled");
   FSymbolsUpdate = ReadOnlyField("SymbolsLastUpdate");
   FConstituentsUpdate = ReadOnlyField("ConstituentsLastUpdate");
+  FAsOf = new QLabel;
+  FAsOf->setObjectName("DataAsOf");
+  FAsOf->setTextFormat(Qt::PlainText);
+  FAsOf->hide();
   FAskAvailable = new QPushButton(". . .");
   FAskAvailable->setObjectName("AskAvailable");
   FAskAvailable->setFixedWidth(40);
@@ -111,6 +115,7 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   grid->addWidget(FStarts, row++, 1);
   grid->addWidget(new QLabel("Ends:"), row, 0);
   grid->addWidget(FEnds, row++, 1);
+  grid->addWidget(FAsOf, row++, 0, 1, 3);
   grid->addWidget(new QLabel("Available:"), row, 0);
   grid->addWidget(FAvailable, row, 1);
   grid->addWidget(FAskAvailable, row++, 2);
@@ -331,6 +336,7 @@ void TDataCollectionTab::RefreshYahooUpdateInfo(bool AClear) {
     FSymbols->clear();
     for (QLabel* c : FCounters) c->setText("0");
     for (QLineEdit* e : {FStarts, FEnds, FAvailable, FScheduled}) e->clear();
+    FAsOf->hide();
     return;
   }
   TTradeDate start, end;
@@ -338,6 +344,10 @@ void TDataCollectionTab::RefreshYahooUpdateInfo(bool AClear) {
   FHistoryEnd = end;
   FStarts->setText(DateText(start));
   FEnds->setText(DateText(end));
+  const TTradeDate asOf = FDatabase->DataAsOf();
+  FAsOf->setText(asOf.IsValid() ? "Data as of " + QString::fromStdString(asOf.AsDateString())
+                                : QString());
+  FAsOf->setVisible(asOf.IsValid());
   OnSP500EndDateChange();
   const TFYahooUpdate update = FDatabase->YahooUpdateLoad();
   auto stamp = [](TDateTime AWhen) {

@@ -52,6 +52,8 @@ class TDataCollectionTab : public QWidget {
 
   // For the window and its tests.
   QLineEdit* Field(const QString& AName) const;
+  // "Data as of <day>" for a database collected as of a day; hidden otherwise.
+  QLabel* AsOfLabel() const { return FAsOf; }
   QLabel* Counter(TWatchlistSummaryItem AItem) const { return FCounters[AItem]; }
   QRadioButton* Radio(TWatchlistSummaryItem AItem) const { return FRadios[AItem]; }
   QListWidget* SymbolList() const { return FSymbols; }
@@ -110,6 +112,7 @@ class TDataCollectionTab : public QWidget {
   QLineEdit* FEnds;
   QLineEdit* FAvailable;
   QLineEdit* FScheduled;
+  QLabel* FAsOf;
   QLineEdit* FSymbolsUpdate;
   QLineEdit* FConstituentsUpdate;
   QPushButton* FAskAvailable;

@@ -16,10 +16,10 @@
 #include "cli/CliDatabase.h"
 #include "cli/CollectOptions.h"
 #include "cli/Commands.h"
-#include "cli/CollectOptions.h"
 #include "core/MainLoop.h"
 #include "engine/CSIQuoteUpdate.h"
 #include "engine/Quotes.h"
+#include "engine/VolatilityUpdate.h"
 #include "engine/YahooQuoteUpdate.h"
 #include "marketdata/BenchMark.h"
 #include "marketdata/SnP500.h"
@@ -183,6 +183,9 @@ int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   TSymbolSortList symbols;
   CleanSymbols(symbols, raw, provider);
   db.CompaniesAdd(symbols);
+  // Stored before the index series: its rebuild and the prices read it, and a
+  // collection without --as-of lifts an earlier one.
+  db.DataAsOfSave(options.AsOf);
 
   // The index series first: it is the calendar of the weekly quotes.
   std::cerr << "Updating the index series\n";
@@ -221,13 +224,18 @@ int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     db.SetUpdateState(usDone);
   }
 
+  // As the staged collection finalises: the data tab's chart of random picks.
+  TStderrLabel progress;
+  UpdateStoredVolatility(db, quotes, true, RandomPicksVolatility(db, calendar),
+                         [&progress](const std::string& AText) { progress.SetText(AText); });
+
   std::set<std::string> failed;
   for (const TFUpdateError& e : update.DbaseData().HttpErrorList) failed.insert(e.Symbol);
   const int histories = db.TableSize(dtCompanyHistory);
   AOut << "symbols=" << update.SymbolCount() << " ok=" << update.DbaseData().SymbolsStored.load()
-       << " nodata=" << std::max(0, update.SymbolCount() - histories)
-       << " errors=" << failed.size() << " quotes=" << db.TableSize(dtQuotes)
-       << " seconds=" << Seconds(seconds) << "\n";
+       << " nodata=" << std::max(0, update.SymbolCount() - histories) << " errors=" << failed.size()
+       << " quotes=" << db.TableSize(dtQuotes) << " seconds=" << Seconds(seconds)
+       << " volatility_points=" << db.TableSize(dtVolatility) << "\n";
   return 0;
 }
 

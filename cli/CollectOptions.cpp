@@ -1,10 +1,26 @@
 #include "cli/CollectOptions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "cli/Commands.h"
+#include "core/DateTime.h"
 
 namespace orv::cli {
+
+TTradeDate ParseAsOf(const std::string& AText) {
+  TTradeDate day, first;
+  TTradeDate::YahooToDate(first, "19620101");
+  const bool digits =
+      AText.size() == 8 &&
+      std::all_of(AText.begin(), AText.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  if (!digits || !TTradeDate::YahooToDate(day, AText) || day < first ||
+      TTradeDate::FromDate(NowLocal()) < day)
+    throw EUsage("--as-of takes a day YYYYMMDD from 19620101 up to today, not '" + OneLine(AText) +
+                 "'");
+  return day;
+}
 
 TCollectOptions ParseCollectOptions(const std::vector<std::string>& AArgs) {
   TCollectOptions o;
@@ -27,6 +43,8 @@ TCollectOptions ParseCollectOptions(const std::vector<std::string>& AArgs) {
       o.DataDir = value();
     } else if (a == "--symbols") {
       o.SymbolsFile = value();
+    } else if (a == "--as-of") {
+      o.AsOf = ParseAsOf(value());
     } else if (a == "--threads") {
       const std::string& t = value();
       std::size_t used = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Provider.h"
+#include "core/TradeDate.h"
 
 namespace orv::cli {
 
@@ -15,10 +16,15 @@ struct TCollectOptions {
   std::string DataDir;
   std::string SymbolsFile;
   int Threads = 0;  // 0: the provider's default
+  TTradeDate AsOf;  // --as-of: collected as if on that day; empty: up to the newest data
 };
 
 // Raises EUsage for anything missing, unknown or malformed.
 TCollectOptions ParseCollectOptions(const std::vector<std::string>& AArgs);
+
+// The day of --as-of YYYYMMDD (a real day from 1962 up to today); raises
+// EUsage for anything else.
+TTradeDate ParseAsOf(const std::string& AText);
 
 // The ticker in a line of a symbol list: trimmed and upper case; empty for a
 // blank line, and empty with AReason for a name that is refused (too long,

@@ -100,8 +100,11 @@ const std::vector<TCommand>& Commands() {
       VevtestCommand(),
       PortfoliosCommand(),
       BacktestCommand(),
-      {"collect", "collect DB --provider csi --data DIR [--symbols FILE] [--threads N]\n  collect DB --provider yahoo --symbols FILE [--threads N]",
-       "collects the daily histories into weekly quotes: symbols, ok, nodata, errors, quotes, seconds",
+      {"collect",
+       "collect DB --provider csi --data DIR [--symbols FILE] [--threads N] [--as-of YYYYMMDD]\n  "
+       "collect DB --provider yahoo --symbols FILE [--threads N] [--as-of YYYYMMDD]",
+       "collects the daily histories into weekly quotes: symbols, ok, nodata, errors, quotes, "
+       "seconds, volatility_points",
        CollectCommand},
       {"quotes", "quotes DB SYMBOL", "the stored weekly quotes of SYMBOL as CSV", QuotesCommand},
       {"symbol", "symbol DB SYMBOL [--data DIR]",

@@ -1,5 +1,5 @@
-// orvandel-cli update DB [--symbols] [--sp500] [--force] [--stop-after STATE]:
-// a whole data collection in stages, as the update dialog runs it, with its
+// orvandel-cli update DB [--symbols] [--sp500] [--force] [--stop-after STATE]
+// [--as-of YYYYMMDD]: a whole data collection in stages, as the update dialog runs it, with its
 // texts on standard error. An interrupted collection resumes at its stored
 // stage with the options stored at its start. Ctrl-C stops the price stage;
 // the previous data then stays readable and the next call resumes.
@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "cli/CliDatabase.h"
+#include "cli/CollectOptions.h"
 #include "cli/Commands.h"
 #include "core/MainLoop.h"
 #include "engine/Quotes.h"
@@ -67,6 +68,7 @@ private:
 int Update(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   bool symbols = false, sp500 = false, force = false;
   TYahooUpdateState stopAt = usDone;
+  TTradeDate asOf;
   std::vector<std::string> names;
   for (std::size_t i = 0; i < AArgs.size(); ++i) {
     const std::string& a = AArgs[i];
@@ -79,6 +81,9 @@ int Update(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     else if (a == "--stop-after") {
       if (i + 1 >= AArgs.size()) throw EUsage("--stop-after needs a STATE");
       stopAt = ParseState(AArgs[++i]);
+    } else if (a == "--as-of") {
+      if (i + 1 >= AArgs.size()) throw EUsage("--as-of needs a day YYYYMMDD");
+      asOf = ParseAsOf(AArgs[++i]);
     } else if (a.size() > 1 && a[0] == '-')
       throw EUsage("unknown option '" + a + "'");
     else
@@ -99,14 +104,17 @@ int Update(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   TStderrView view;
   TYahooUpdate update(*db, &quotes, TSnP500::Global(), view);
   update.StopAt(stopAt);
+  update.SetAsOf(asOf);
   GStop.store(false);
   auto oldInt = std::signal(SIGINT, OnStopSignal);
   auto oldTerm = std::signal(SIGTERM, OnStopSignal);
   update.Execute(symbols, sp500, force);
   if (update.Resumed())
-    std::cerr << "Resuming the collection at " << kStateNames[update.StartState()]
-              << " (symbols " << (update.IncludeSymbols() ? "on" : "off") << ", constituents "
-              << (update.IncludeSP500() ? "on" : "off") << ")\n";
+    std::cerr << "Resuming the collection at " << kStateNames[update.StartState()] << " (symbols "
+              << (update.IncludeSymbols() ? "on" : "off") << ", constituents "
+              << (update.IncludeSP500() ? "on" : "off")
+              << (update.AsOf().IsValid() ? ", as of " + update.AsOf().AsYahooDateString() : "")
+              << ")\n";
   bool stopping = false;
   loop.RunUntil([&] {
     if (GStop.load() && !stopping) {
@@ -143,10 +151,11 @@ int Update(const std::vector<std::string>& AArgs, std::ostream& AOut) {
 }  // namespace
 
 TCommand UpdateCommand() {
-  return {"update", "update DB [--symbols] [--sp500] [--force] [--stop-after STATE]",
+  return {"update",
+          "update DB [--symbols] [--sp500] [--force] [--stop-after STATE] [--as-of YYYYMMDD]",
           "a whole data collection in stages (sectors, companies, constituents, index, prices,\n"
           "      finalising); an interrupted one resumes at its stored stage: state, companies,\n"
-          "      sp500, djia, histories, volatility",
+          "      sp500, djia, histories, volatility; --as-of collects as if on that day",
           Update};
 }
 

@@ -74,6 +74,8 @@ void TCustomQuoteUpdate::Execute() {
   TPMDatabase& db = FContext.Database;
   try {
     WaitForReaders();
+    // The as-of day stored when the collection started (collect, update).
+    FDbaseData->AsOf = db.DataAsOf();
     db.SymbolsLoadForUpdate(FUpdateList);
     FUpdateList.Sort(ASC);
     int index = 0;
@@ -121,6 +123,7 @@ void TCustomQuoteUpdate::Execute(const std::string& ASymbol) {
   FDbaseData->Clear();
   const TSymbol symbol = AsSymbol(ASymbol);
   WaitForReaders();
+  FDbaseData->AsOf = FContext.Database.DataAsOf();
   FContext.Database.ZSymbol_Clear();
   // The diagnostic quotes of an earlier symbol must not pass for this one's.
   FContext.Database.ClearTable("ZSymbol_Quotes");
@@ -148,6 +151,7 @@ void TCustomQuoteUpdate::Finish() {
     return;
   }
   try {
+    FStatistics.AsOf = FDbaseData->AsOf;
     FContext.Database.UpdateStatisticsSave(FStatistics);
   } catch (const std::exception& e) {
     SetFailed(e.what());

@@ -181,6 +181,7 @@ void TYahooUpdate::Execute(bool AIncludeSymbols, bool AIncludeSP500, bool AForce
         },
         [this] {
           FView.SetBusy(false);
+          FDatabase.DataAsOfSave(FAsOf);
           FDatabase.Updates_Defaults();
           FDatabase.Updates_Init(true, true);
           SetState(usSectors);
@@ -195,11 +196,13 @@ void TYahooUpdate::Execute(bool AIncludeSymbols, bool AIncludeSP500, bool AForce
   try {
     FState = FDatabase.Updates_State();
     if (FState == usDone) {
+      FDatabase.DataAsOfSave(FAsOf);
       SetState(usSectors);
       FDatabase.Updates_Init(AIncludeSymbols, AIncludeSP500);
       FResumed = false;
     } else {
       // The options of the interrupted collection hold, not the new ones.
+      FAsOf = FDatabase.DataAsOf();
       FResumed = true;
       FView.StateChanged(FState);
     }

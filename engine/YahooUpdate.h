@@ -97,6 +97,11 @@ public:
   void SetThreadCount(int ACount) { FThreadCount = ACount; }
   // Ends with ueStopped, leaving AState stored, once the run reaches it.
   void StopAt(TYahooUpdateState AState) { FStopAt = AState; }
+  // A new collection takes its data as of this day (later index days, prices
+  // and events left out); empty, the default, lifts an earlier as-of day. A
+  // resumed collection keeps the day it started with.
+  void SetAsOf(TTradeDate AAsOf) { FAsOf = AAsOf; }
+  TTradeDate AsOf() const { return FAsOf; }
   void SetVolatilityCalculator(TVolatilityCalculator ACalculator) {
     FVolatility = std::move(ACalculator);
   }
@@ -153,6 +158,7 @@ private:
   std::string FCSIDirectory;
   int FThreadCount = 0;
   TYahooUpdateState FStopAt = usDone;
+  TTradeDate FAsOf;
   TYahooUpdateState FState = usDone;
   TYahooUpdateState FStartState = usDone;
   TProvider FProvider = prNone;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/TradeDate.h"
 #include "store/CompanyHistory.h"
 #include "store/Outliers.h"
 #include "store/UpdateRecords.h"
@@ -23,6 +24,8 @@ struct TDBaseData {
 
   TPMDatabase& Database;
   const TSnP500& Calendar;
+  // Prices and events after this day are left out; empty: none are.
+  TTradeDate AsOf;
   TCompanyHistoryList CompanyHistoryList;
   TUpdateErrorList HttpErrorList;
   TOutlierlist OutlierList;

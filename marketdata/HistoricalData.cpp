@@ -1,5 +1,6 @@
 #include "marketdata/HistoricalData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -101,6 +102,25 @@ void THistoricalData::LoadPending(TPending& APending, const TDateValueSortlist& 
     APending.Event = AList[APending.Index];
   else
     APending.Event = TDateValue{TTradeDate(), kNaN};
+}
+
+namespace {
+
+// Keeps the order of what stays, so a sorted list stays sorted.
+template <typename TList>
+void DropDaysAfter(TList& AList, TTradeDate ADay) {
+  const auto kept = std::remove_if(AList.begin(), AList.end(),
+                                   [ADay](const auto& ARow) { return ADay < ARow.Datum; });
+  AList.SetCount(static_cast<int>(kept - AList.begin()));
+}
+
+}  // namespace
+
+void THistoricalData::DropAfter(TTradeDate ADay) {
+  DropDaysAfter(FHistory, ADay);
+  DropDaysAfter(FList, ADay);
+  DropDaysAfter(FSplit, ADay);
+  PendingInit();
 }
 
 void THistoricalData::PendingInit() {

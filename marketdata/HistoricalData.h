@@ -56,6 +56,10 @@ class THistoricalData {
   // Rebuilds the unadjusted close and the traded value from the split-adjusted data.
   void UpdateClosePrices();
 
+  // Leaves out the rows, dividends and splits dated after ADay (a collection
+  // as of that day); the completion above must have run first.
+  void DropAfter(TTradeDate ADay);
+
   // Oldest and newest row dates; false when there is no row.
   bool GetStartDate(TTradeDate& ADate) const;
   bool GetEndDate(TTradeDate& ADate) const;

@@ -16,6 +16,7 @@ TQuoteParseWork::TQuoteParseWork(TDBaseData& ADbaseData, const TFSettings& ASett
     : FDbaseData(ADbaseData), FDebug(ADebug), FSymbolQuotes(ASettings, ADbaseData.Calendar) {}
 
 bool TQuoteParseWork::CalculateAndSave() {
+  if (FDbaseData.AsOf.IsValid()) FHistorical.DropAfter(FDbaseData.AsOf);
   FCalculated = FSymbolQuotes.Calculate(FShareDataList, FHistorical);
   if (!FCalculated || !FShareDataList || FShareDataList->Count() == 0) return false;
   TPMDatabase& db = FDbaseData.Database;
@@ -42,6 +43,8 @@ bool TQuoteParseWork::SaveFallback(const TSymbol& ASymbol, const TQuoteFallback&
   TShareDataList weeks;
   TCompanyHistory history;
   if (!AFallback(ASymbol, weeks, history) || weeks.Count() == 0) return false;
+  // Earlier weeks past the as-of day would put later data into the collection.
+  if (FDbaseData.AsOf.IsValid() && history.DateEnd > FDbaseData.AsOf) return false;
   VerifyMAR(weeks);
   history.Status = history.DateEnd < FDbaseData.Calendar.LastTradingDate() ? ysNotActive : ysOK;
   FDbaseData.Database.QuotesSave(ASymbol, &weeks, false);

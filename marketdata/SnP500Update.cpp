@@ -65,18 +65,29 @@ bool TSnP500Update::Update(TPMDatabase& ADatabase, bool ForceUpdate, TSnP500Upda
 bool TSnP500Update::UpdateSP500_DJIA(bool ForceUpdate) {
   FReport = TSnP500UpdateReport();
   FProvider = FDatabase.Provider();
-  FProviderEndDate = GetProviderEndDate(FProvider);
+  FAsOf = FDatabase.DataAsOf();
+  FProviderEndDate = FAsOf.IsValid() ? TTradeDate() : GetProviderEndDate(FProvider);
   FHistoryEnd = FDatabase.SP500LastTradingday();
   // An empty table is never up to date, even when the provider's end date is
   // unknown (both dates then empty): the prices need its calendar.
-  if (!ForceUpdate && FHistoryEnd == FProviderEndDate &&
+  if (!FAsOf.IsValid() && !ForceUpdate && FHistoryEnd == FProviderEndDate &&
       FDatabase.TableSize(TDBTables::dtSP500) > 0)
     return true;
   if (FProvider == prCSI && FDatapath.empty()) FDatapath = TMyIniFile::GetCSIDirectories().Data;
 
   LoadFromResource();
-  Download(tbSP500);
-  Download(tbDJIA);
+  // The provider only has days after the built-in history.
+  if (!FAsOf.IsValid() || FLastResourceDate < FAsOf) {
+    Download(tbSP500);
+    Download(tbDJIA);
+  }
+  if (FAsOf.IsValid()) {
+    while (FPrices.Count() > 0 && FPrices[FPrices.Offset() + FPrices.Count() - 1].Datum > FAsOf)
+      FPrices.SetCount(FPrices.Count() - 1);
+    // The series then ends as it would have on that day's evening.
+    if (FPrices.Count() > 0)
+      FProviderEndDate = FPrices[FPrices.Offset() + FPrices.Count() - 1].Datum;
+  }
   GenerateSP500Weekdata();
   SaveAndReload();
   FHistoryEnd = FDatabase.SP500LastTradingday();
@@ -217,7 +228,7 @@ int TSnP500Update::Download(TBenchMark ABenchmark) {
 
 void TSnP500Update::GenerateSP500Weekdata() {
   ::orv::GenerateSP500Weekdata(FPrices, FWeekData, FProviderEndDate,
-                               TTradeDate::LastStockDate(FProvider));
+                               FAsOf.IsValid() ? FAsOf : TTradeDate::LastStockDate(FProvider));
 }
 
 bool TSnP500Update::SaveAndReload() {

@@ -8,6 +8,10 @@
 // week, and DJIA days without an S&P 500 day are left out, and the report
 // says so. The table is rewritten in one transaction; a rebuild that fails
 // leaves the previous table.
+//
+// A database collected as of a day (TPMDatabase::DataAsOf) gets a series
+// that ends on that day's week: later days are left out, the provider is not
+// asked for its newest date, and the series is rebuilt every time.
 #pragma once
 
 #include <functional>
@@ -56,6 +60,8 @@ class TSnP500Update {
   TTradeDate LastResourceDate() const { return FLastResourceDate; }
   TTradeDate HistoryEnd() const { return FHistoryEnd; }
   TTradeDate ProviderEndDate() const { return FProviderEndDate; }
+  // The as-of day of the last rebuild; empty for one up to the newest data.
+  TTradeDate AsOf() const { return FAsOf; }
 
   // The newest date the provider offers (blocking); empty when unknown.
   static TTradeDate GetProviderEndDate(TProvider AProvider);
@@ -94,6 +100,7 @@ class TSnP500Update {
   TTradeDate FLastResourceDate;
   TTradeDate FHistoryEnd;
   TTradeDate FProviderEndDate;
+  TTradeDate FAsOf;
   TSnP500UpdateReport FReport;
 };
 

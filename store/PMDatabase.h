@@ -185,6 +185,13 @@ public:
   void UpdateErrorsSave(TUpdateErrorList& AList);
   void UpdateStatisticsSave(const TFUpdateStatistics& AStatistics);
   void UpdateStatisticsLoad(TFUpdateStatistics& AStatistics);
+  // The as-of day of the stored data (UpdateStatistics.AsOfDate); empty when
+  // the data runs up to the newest day or the file has no such column.
+  TTradeDate DataAsOf();
+  // Stored at the start of a collection, so that its index series and prices
+  // and a resumed run use it; the column is added only for a date, so files
+  // never collected as of a day keep their layout.
+  void DataAsOfSave(TTradeDate AAsOf);
   bool YahooCookieLoad(TCookie& ACookie);
   void YahooCookieSave(const TCookie& ACookie, bool AClear);
 

@@ -101,28 +101,67 @@ void TPMDatabase::UpdateErrorsSave(TUpdateErrorList& AList) {
   tr.Commit();
 }
 
+namespace {
+
+const char* const kAsOfColumn = "AsOfDate";
+
+TDateTime AsOfValue(TTradeDate AAsOf) { return AAsOf.IsValid() ? AAsOf.AsDate() : 0; }
+
+}  // namespace
+
 void TPMDatabase::UpdateStatisticsSave(const TFUpdateStatistics& AStatistics) {
+  const std::string& table = T(dtUpdateStatistics);
+  // Older programs write the row without the column, which lifts the as-of
+  // day: their data runs up to the newest day.
+  if (AStatistics.AsOf.IsValid() && !ColumnExists(table, kAsOfColumn))
+    ExecSQL(SqlText("ALTER TABLE %s ADD COLUMN %s DATE DEFAULT 0;", {table, kAsOfColumn}));
+  const bool asOf = ColumnExists(table, kAsOfColumn);
   TTransaction tr(*this);
-  ExecSQL(SqlText("DELETE FROM %s;", {T(dtUpdateStatistics)}));
-  ExecSQL(SqlText("INSERT INTO [%s] (HTMLinvoked,HTMLfailed,CSVinvoked,CSVfailed,ProcessTimeSec,"
-                  "ReceivedMB) VALUES (?,?,?,?,?,?);",
-                  {T(dtUpdateStatistics)}),
-          0, 0, AStatistics.CSVinvoked, AStatistics.CSVfailed, AStatistics.ProcesstimeSec,
-          static_cast<std::int64_t>(std::llround(AStatistics.ReceivedMB)));
+  ExecSQL(SqlText("DELETE FROM %s;", {table}));
+  const std::int64_t received = std::llround(AStatistics.ReceivedMB);
+  if (asOf)
+    ExecSQL(SqlText("INSERT INTO [%s] (HTMLinvoked,HTMLfailed,CSVinvoked,CSVfailed,ProcessTimeSec,"
+                    "ReceivedMB,%s) VALUES (?,?,?,?,?,?,?);",
+                    {table, kAsOfColumn}),
+            0, 0, AStatistics.CSVinvoked, AStatistics.CSVfailed, AStatistics.ProcesstimeSec,
+            received, AsOfValue(AStatistics.AsOf));
+  else
+    ExecSQL(SqlText("INSERT INTO [%s] (HTMLinvoked,HTMLfailed,CSVinvoked,CSVfailed,ProcessTimeSec,"
+                    "ReceivedMB) VALUES (?,?,?,?,?,?);",
+                    {table}),
+            0, 0, AStatistics.CSVinvoked, AStatistics.CSVfailed, AStatistics.ProcesstimeSec,
+            received);
   tr.Commit();
   ReloadSettings();
 }
 
 void TPMDatabase::UpdateStatisticsLoad(TFUpdateStatistics& AStatistics) {
   AStatistics.Clear();
+  const std::string& table = T(dtUpdateStatistics);
   if (TableSize(dtUpdateStatistics) == 0) return;
-  auto t = GetUniTable(SqlText("SELECT CSVinvoked,CSVfailed,ProcessTimeSec,ReceivedMB FROM %s;",
-                               {T(dtUpdateStatistics)}));
+  auto t = GetUniTable(SqlText("SELECT CSVinvoked,CSVfailed,ProcessTimeSec,ReceivedMB,%s FROM %s;",
+                               {ColumnExists(table, kAsOfColumn) ? kAsOfColumn : "0", table}));
   if (t->Eof()) return;
   AStatistics.CSVinvoked = static_cast<int>(t->FieldAsInteger(0));
   AStatistics.CSVfailed = static_cast<int>(t->FieldAsInteger(1));
   AStatistics.ProcesstimeSec = static_cast<int>(t->FieldAsInteger(2));
   AStatistics.ReceivedMB = static_cast<double>(t->FieldAsInteger(3));
+  const double asOf = t->FieldAsDouble(4);
+  AStatistics.AsOf = asOf > 0 ? TTradeDate::FromDate(asOf) : TTradeDate();
+}
+
+TTradeDate TPMDatabase::DataAsOf() {
+  TFUpdateStatistics statistics;
+  UpdateStatisticsLoad(statistics);
+  return statistics.AsOf;
+}
+
+void TPMDatabase::DataAsOfSave(TTradeDate AAsOf) {
+  TFUpdateStatistics statistics;
+  UpdateStatisticsLoad(statistics);
+  if (statistics.AsOf == AAsOf) return;
+  statistics.AsOf = AAsOf;
+  UpdateStatisticsSave(statistics);
 }
 
 bool TPMDatabase::YahooCookieLoad(TCookie& ACookie) {

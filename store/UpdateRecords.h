@@ -8,6 +8,7 @@
 #include "core/DateTime.h"
 #include "core/RecordList.h"
 #include "core/RecordSortList.h"
+#include "core/TradeDate.h"
 #include "store/Symbol.h"
 
 namespace orv {
@@ -61,6 +62,9 @@ struct TFUpdateStatistics {
   int CSVfailed = 0;
   int ProcesstimeSec = 0;
   double ReceivedMB = 0;
+  // The day the collection took its data as of (later days left out); empty
+  // for a collection up to the newest data.
+  TTradeDate AsOf;
 
   void Clear() { *this = TFUpdateStatistics(); }
 };

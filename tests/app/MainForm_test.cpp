@@ -426,6 +426,31 @@ TEST_F(MainFormTest, StoredVolatilityIsPlottedOnItsDates) {
   EXPECT_TRUE(tab.VolatilityEmpty()->isHidden());
 }
 
+TEST_F(MainFormTest, DataTabShowsTheAsOfDayUntilALaterCollectionLiftsIt) {
+  auto form = Start();
+  FireTimer(*form);
+  TDataCollectionTab& tab = *form->DataTab();
+  // A database collected up to the newest data says nothing.
+  EXPECT_TRUE(tab.AsOfLabel()->isHidden());
+  form->Tabs()->setCurrentIndex(TMainForm::tabMain);
+  TTradeDate day;
+  ASSERT_TRUE(TTradeDate::YahooToDate(day, "20171110"));
+  {
+    TPMDatabase db(FPath);
+    db.DataAsOfSave(day);
+  }
+  form->Tabs()->setCurrentIndex(TMainForm::tabData);
+  EXPECT_FALSE(tab.AsOfLabel()->isHidden());
+  EXPECT_EQ(tab.AsOfLabel()->text(), "Data as of 10 Nov 2017");
+  form->Tabs()->setCurrentIndex(TMainForm::tabMain);
+  {
+    TPMDatabase db(FPath);
+    db.DataAsOfSave(TTradeDate());
+  }
+  form->Tabs()->setCurrentIndex(TMainForm::tabData);
+  EXPECT_TRUE(tab.AsOfLabel()->isHidden());
+}
+
 TEST_F(MainFormTest, MissingIndexSeriesIsRebuiltOffTheWindowThread) {
   {
     TPMDatabase db(FPath);

@@ -148,9 +148,13 @@ TEST_F(CollectCommand, CsiFolderRunPrintsTheSummaryAndQuotesListsTheWeeks) {
   ASSERT_EQ(r.Code, 0) << r.Err;
   std::smatch m;
   ASSERT_TRUE(std::regex_match(r.Out, m, std::regex("symbols=20 ok=20 nodata=0 errors=0 "
-                                                    "quotes=([0-9]+) seconds=[0-9]+\\.[0-9]{2}\n")))
+                                                    "quotes=([0-9]+) seconds=[0-9]+\\.[0-9]{2} "
+                                                    "volatility_points=([0-9]+)\n")))
       << r.Out;
   EXPECT_EQ(std::stoll(m[1]), Query("SELECT COUNT(*) FROM Quotes"));
+  // The volatility of random picks is stored, as the staged collection does.
+  EXPECT_GT(std::stoll(m[2]), 10);
+  EXPECT_EQ(std::stoll(m[2]), Query("SELECT COUNT(*) FROM Volatility"));
   EXPECT_NE(r.Err.find("Collecting data [20/20 symbols]"), std::string::npos) << r.Err;
   EXPECT_NE(r.Err.find("Removing backups"), std::string::npos) << r.Err;
   // Marked as collected, so the window does not start a first collection.
@@ -194,7 +198,8 @@ TEST_F(CollectCommand, SymbolListIsCleanedAndUnsafeNamesRefused) {
   TRun r = Cli(Collect() + " --symbols '" + FDir.File("symbols.txt") + "' --threads 2");
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_TRUE(std::regex_match(
-      r.Out, std::regex("symbols=3 ok=2 nodata=1 errors=1 quotes=[0-9]+ seconds=[0-9.]+\n")))
+      r.Out, std::regex("symbols=3 ok=2 nodata=1 errors=1 quotes=[0-9]+ seconds=[0-9.]+ "
+                        "volatility_points=[0-9]+\n")))
       << r.Out;
   for (const char* refused : {"symbol '../etc/passwd' refused", "symbol 'A/B' refused",
                               "symbol 'VERYLONGNAME1' refused"})
@@ -363,7 +368,8 @@ TEST_F(CollectCommand, YahooRunAgainstALoopbackServer) {
   ::unsetenv("ORVANDEL_URL_YAHOO");
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_TRUE(std::regex_match(
-      r.Out, std::regex("symbols=4 ok=3 nodata=1 errors=1 quotes=[0-9]+ seconds=[0-9.]+\n")))
+      r.Out, std::regex("symbols=4 ok=3 nodata=1 errors=1 quotes=[0-9]+ seconds=[0-9.]+ "
+                        "volatility_points=[0-9]+\n")))
       << r.Out;
   // Yahoo spells share classes with "-".
   EXPECT_EQ(Query("SELECT COUNT(*) FROM CompanyHistory WHERE Symbol='BRK-B'"), 1);

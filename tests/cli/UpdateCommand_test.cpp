@@ -19,6 +19,7 @@
 #include "core/MyIniFile.h"
 #include "marketdata/EnDecrypt.h"
 #include "store/KovoTables.h"
+#include "store/PMDatabase.h"
 #include "support/CatalogueServer.h"
 #include "support/CsiHistory.h"
 #include "support/Dates.h"
@@ -236,9 +237,40 @@ TEST_F(UpdateCommand, ADiskThatFillsInThePriceStageStopsThereAndKeepsThePrevious
   EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%_Backup'"), 0);
 }
 
+TEST_F(UpdateCommand, AnAsOfDayHoldsOnResumeAndAPlainUpdateLiftsIt) {
+  const int week = orvtest::D("20170630").Week();
+  orvtest::TShellRun r =
+      Cli("update '" + FDb + "' --as-of 20170630 --stop-after usHistorical");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  // The resumed run keeps the day it started with.
+  r = Cli("update '" + FDb + "'");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Err.find("Resuming the collection at usHistorical (symbols on, constituents on, "
+                       "as of 20170630)"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_EQ(Query("SELECT MAX(idWeek) FROM SP500"), week);
+  EXPECT_EQ(Query("SELECT MAX(idWeek) FROM Quotes"), week);
+  EXPECT_EQ(Query("SELECT Status FROM CompanyHistory WHERE Symbol='AAPL'"), 0);
+  EXPECT_GT(Query("SELECT COUNT(*) FROM Volatility"), 10);
+  {
+    orv::TPMDatabase db(FDb);
+    EXPECT_EQ(db.DataAsOf(), orvtest::D("20170630"));
+  }
+
+  r = Cli("update '" + FDb + "'");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(Query("SELECT MAX(idWeek) FROM Quotes WHERE Symbol='AAPL'"),
+            orvtest::D("20171110").Week());
+  EXPECT_GT(Query("SELECT MAX(idWeek) FROM SP500"), orvtest::D("20171110").Week());
+  orv::TPMDatabase db(FDb);
+  EXPECT_FALSE(db.DataAsOf().IsValid());
+}
+
 TEST_F(UpdateCommand, UsageErrorsExitWithTwo) {
   for (const char* args : {"", "--symbols", "DB --stop-after", "DB --stop-after usNever",
-                           "DB --bogus", "A B"}) {
+                           "DB --bogus", "A B", "DB --as-of", "DB --as-of 2017-06-30",
+                           "DB --as-of 20170231", "DB --as-of 20991231"}) {
     orvtest::TShellRun r = Cli(std::string("update ") + args);
     EXPECT_EQ(r.Code, 2) << args;
     EXPECT_EQ(r.Out, "") << args;

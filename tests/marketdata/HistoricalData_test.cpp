@@ -99,6 +99,27 @@ TEST(HistoricalData, SplitIsAppliedBeforeADividendOfTheSameRow) {
   EXPECT_DOUBLE_EQ(rows[1].CalcAdjClose, 100 / 2.0 / (1 / 50.0 + 1));
 }
 
+TEST(HistoricalData, DropAfterLeavesOutLaterRowsAndEventsSoTheWalkIsAsOnThatDay) {
+  THistoricalData data;
+  data.SetProvider(prCSI);
+  AddRows(data, {{"2021-03-12", 25}, {"2021-03-11", 50}, {"2021-03-10", 50}, {"2021-03-09", 100}});
+  data.Split().Add(D("2021-03-12"), 2);
+  data.Split().Add(D("2021-03-10"), 2);
+  data.Dividend().Add(D("2021-03-11"), 1);
+  data.DropAfter(D("2021-03-10"));
+  EXPECT_EQ(data.History().Count(), 2);
+  EXPECT_EQ(data.Split().Count(), 1);
+  EXPECT_EQ(data.Dividend().Count(), 0);
+  const auto rows = Walk(data);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Date, "20210310");
+  EXPECT_DOUBLE_EQ(rows[0].CalcAdjClose, 50);
+  // Only the split up to that day adjusts the older row.
+  EXPECT_EQ(rows[1].Result, sadSplit);
+  EXPECT_DOUBLE_EQ(rows[1].CalcAdjClose, 50);
+  EXPECT_DOUBLE_EQ(data.AdjustFactor(), 0.5);
+}
+
 TEST(HistoricalData, InvertSplitsTurnsEveryProviderRatio) {
   struct TCase {
     std::vector<double> Factors;  // newest first
