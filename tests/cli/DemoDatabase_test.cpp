@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Tutorials.h"
+#include "store/CompanyHistory.h"
 #include "support/ShellRun.h"
 #include "support/TestEnv.h"
 
@@ -103,8 +104,10 @@ TEST_F(DemoDatabaseTest, EveryPartOfTheDemoIsThereAndRuns) {
   EXPECT_TRUE(fs::is_regular_file(FDb + ".notice"));
 
   // The stocks are active at the data's own end (it is collected as of that day).
-  EXPECT_EQ(Scalar(FDb, "SELECT COUNT(*) FROM Outliers"), 100);
-  EXPECT_GE(Scalar(FDb, "SELECT COUNT(*) FROM Outliers WHERE NOT NotActive"), 95);
+  EXPECT_EQ(Scalar(FDb, "SELECT COUNT(*) FROM CompanyHistory"), 100);
+  EXPECT_GE(Scalar(FDb, "SELECT COUNT(*) FROM CompanyHistory WHERE Status = " +
+                            std::to_string(orv::ysOK)),
+            95);
 
   // The catalogue offers real choices for the watch-list editor and the screener.
   EXPECT_GT(Scalar(FDb, "SELECT COUNT(*) FROM Sectors WHERE idSector > 0"), 5);
@@ -112,7 +115,7 @@ TEST_F(DemoDatabaseTest, EveryPartOfTheDemoIsThereAndRuns) {
   EXPECT_GT(Scalar(FDb, "SELECT COUNT(DISTINCT Exchange) FROM Companies WHERE Exchange > 0"), 1);
   EXPECT_GT(Scalar(FDb, "SELECT COUNT(*) FROM StockExchange"), 1);
   EXPECT_GE(Scalar(FDb, "SELECT COUNT(*) FROM Companies WHERE idSector > 0 AND Symbol IN "
-                        "(SELECT Symbol FROM Outliers)"), 95);
+                        "(SELECT Symbol FROM CompanyHistory)"), 95);
 
   // Both constituent lists, from the saved pages.
   EXPECT_EQ(Scalar(FDb, "SELECT COUNT(*) FROM SP500_Constituents"), 503);
