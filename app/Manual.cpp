@@ -15,8 +15,8 @@ namespace orv {
 
 QString TManual::GuideFile(const QString& AExeDir) {
   static const char* const kCandidates[] = {
-      "../docs/guide/index.html",             // build tree: <build>/app/orvandel
-      "../share/orvandel/guide/index.html",   // installed: <prefix>/bin/orvandel
+      "../docs/guide/index.html",            // build tree: <build>/app/orvandel
+      "../share/orvandel/guide/index.html",  // installed: <prefix>/bin/orvandel
   };
   const QDir dir(AExeDir);
   for (const char* candidate : kCandidates) {

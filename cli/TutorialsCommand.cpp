@@ -13,8 +13,7 @@ namespace orv::cli {
 
 namespace {
 
-constexpr const char* kUsage =
-    "tutorials DB load|remove [--samples DIR] [--csi-root DIR] [--fit]";
+constexpr const char* kUsage = "tutorials DB load|remove [--samples DIR] [--csi-root DIR] [--fit]";
 
 [[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
 

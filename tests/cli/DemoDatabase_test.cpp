@@ -50,7 +50,8 @@ class DemoDatabaseTest : public ::testing::Test {
     fs::create_directories(FBuild + "/cli");
     fs::create_symlink(fs::absolute(ORVANDEL_CLI), FBuild + "/cli/orvandel-cli");
     return orvtest::RunShell(orvtest::Quoted(RepoPath() + "/scripts/demo-db") + " " +
-                             orvtest::Quoted(FBuild) + " 2>" + orvtest::Quoted(FDir.File("build.log")));
+                             orvtest::Quoted(FBuild) + " 2>" +
+                             orvtest::Quoted(FDir.File("build.log")));
   }
 
   orvtest::TShellRun Cli(const std::string& AArgs) {
@@ -64,14 +65,16 @@ class DemoDatabaseTest : public ::testing::Test {
     const auto lines = orvtest::Lines(Cli(AWhat + " " + orvtest::Quoted(FDb) + " list").Out);
     for (std::size_t i = 1; i < lines.size(); ++i) {
       const auto a = lines[i].find(','), b = lines[i].rfind(',');
-      if (a != std::string::npos && b > a) out[lines[i].substr(a + 1, b - a - 1)] = lines[i].substr(b + 1);
+      if (a != std::string::npos && b > a)
+        out[lines[i].substr(a + 1, b - a - 1)] = lines[i].substr(b + 1);
     }
     return out;
   }
 
   std::string ExportPlan(const std::string& APlan) {
     const std::string file = FDir.File("plan.json");
-    orvtest::WriteFileBytes(file, Cli("plan " + orvtest::Quoted(FDb) + " export " + orvtest::Quoted(APlan)).Out);
+    orvtest::WriteFileBytes(
+        file, Cli("plan " + orvtest::Quoted(FDb) + " export " + orvtest::Quoted(APlan)).Out);
     return file;
   }
 
@@ -111,11 +114,14 @@ TEST_F(DemoDatabaseTest, EveryPartOfTheDemoIsThereAndRuns) {
 
   // The catalogue offers real choices for the watch-list editor and the screener.
   EXPECT_GT(Scalar(FDb, "SELECT COUNT(*) FROM Sectors WHERE idSector > 0"), 5);
-  EXPECT_GT(Scalar(FDb, "SELECT COUNT(DISTINCT idIndustry) FROM Companies WHERE idIndustry > 0"), 20);
+  EXPECT_GT(Scalar(FDb, "SELECT COUNT(DISTINCT idIndustry) FROM Companies WHERE idIndustry > 0"),
+            20);
   EXPECT_GT(Scalar(FDb, "SELECT COUNT(DISTINCT Exchange) FROM Companies WHERE Exchange > 0"), 1);
   EXPECT_GT(Scalar(FDb, "SELECT COUNT(*) FROM StockExchange"), 1);
-  EXPECT_GE(Scalar(FDb, "SELECT COUNT(*) FROM Companies WHERE idSector > 0 AND Symbol IN "
-                        "(SELECT Symbol FROM CompanyHistory)"), 95);
+  EXPECT_GE(Scalar(FDb,
+                   "SELECT COUNT(*) FROM Companies WHERE idSector > 0 AND Symbol IN "
+                   "(SELECT Symbol FROM CompanyHistory)"),
+            95);
 
   // Both constituent lists, from the saved pages.
   EXPECT_EQ(Scalar(FDb, "SELECT COUNT(*) FROM SP500_Constituents"), 503);
@@ -149,9 +155,9 @@ TEST_F(DemoDatabaseTest, EveryPartOfTheDemoIsThereAndRuns) {
   }
 
   // The demo plan back-tests.
-  const orvtest::TShellRun demo = Cli("backtest " + orvtest::Quoted(FDb) + " --plan " +
-                                      orvtest::Quoted(RepoPath() + "/demo/demo-plan.json") +
-                                      " --curves 0");
+  const orvtest::TShellRun demo =
+      Cli("backtest " + orvtest::Quoted(FDb) + " --plan " +
+          orvtest::Quoted(RepoPath() + "/demo/demo-plan.json") + " --curves 0");
   EXPECT_EQ(demo.Code, 0) << orvtest::ReadFileBytes(FDir.File("cli.log"));
   EXPECT_NE(demo.Out.find("curve=0 "), std::string::npos) << demo.Out;
 }
