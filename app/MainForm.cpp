@@ -23,6 +23,7 @@
 #include "app/DataCollectionTab.h"
 #include "app/MainPage.h"
 #include "app/MainRules.h"
+#include "app/Manual.h"
 #include "editors/TabGameplan.h"
 #include "app/Performance.h"
 #include "app/PerformancePortfolio.h"
@@ -320,7 +321,7 @@ void TMainForm::CreateMenus() {
   FHelpMenu = menuBar()->addMenu("&Help");
   FHelpMenu->setObjectName("HelpMenu");
   connect(FHelpMenu->addAction("Manual"), &QAction::triggered, this,
-          [this] { OpenAddress(TAddresses::VendorManual(), this); });
+          [this] { TManual::Open(this); });
   connect(FHelpMenu->addAction("Pemberholt Homepage"), &QAction::triggered, this,
           [this] { OpenAddress(TAddresses::VendorHomePage(), this); });
   connect(FHelpMenu->addAction("Check for new version"), &QAction::triggered, this,
@@ -713,10 +714,14 @@ void TMainForm::SetUrlOpener(std::function<bool(const QUrl&)> AOpen) {
   GOpenUrl = std::move(AOpen);
 }
 
+bool TMainForm::OpenUrl(const QUrl& AUrl) {
+  return GOpenUrl ? GOpenUrl(AUrl) : QDesktopServices::openUrl(AUrl);
+}
+
 void TMainForm::OpenAddress(const std::string& AAddress, QWidget* AParent) {
   const QString address = QString::fromStdString(AAddress);
   const QUrl url(address);
-  if (GOpenUrl ? GOpenUrl(url) : QDesktopServices::openUrl(url)) return;
+  if (OpenUrl(url)) return;
   // Without a browser the user gets the address to open elsewhere.
   QMessageBox box(QMessageBox::Information, Caption,
                   "No web browser could be started. The address is:\n" + address, QMessageBox::Ok,

@@ -106,6 +106,8 @@ class TMainForm : public QMainWindow {
   static void ShowAbout(QWidget* AParent);
   // Opens AAddress in the browser; when none starts, a message shows the address.
   static void OpenAddress(const std::string& AAddress, QWidget* AParent);
+  // Opens AUrl with the desktop's opener (or the one set below); false when none started.
+  static bool OpenUrl(const QUrl& AUrl);
   // Replaces the desktop's URL opener (tests); an empty one restores it.
   static void SetUrlOpener(std::function<bool(const QUrl&)> AOpen);
   static void CheckForNewVersion(QWidget* AParent);

@@ -1,10 +1,11 @@
-// orvandel-cli tutorials DB load|remove [--samples DIR] [--csi-root DIR]:
+// orvandel-cli tutorials DB load|remove [--samples DIR] [--csi-root DIR] [--fit]:
 // the six example plans with their watch lists and the example brokers.
 #include <iostream>
 #include <stdexcept>
 
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
+#include "cli/PlanRun.h"
 #include "engine/Tutorials.h"
 #include "store/PMDatabase.h"
 
@@ -12,20 +13,22 @@ namespace orv::cli {
 
 namespace {
 
-constexpr const char* kUsage = "tutorials DB load|remove [--samples DIR] [--csi-root DIR]";
+constexpr const char* kUsage = "tutorials DB load|remove [--samples DIR] [--csi-root DIR] [--fit]";
 
 [[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
 
 int Tutorials(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   std::vector<std::string> names;
   std::string samples, csiRoot;
-  bool samplesGiven = false, csiGiven = false;
+  bool samplesGiven = false, csiGiven = false, fit = false;
   for (std::size_t i = 0; i < AArgs.size(); ++i) {
     const std::string& a = AArgs[i];
     if (a == "--samples" || a == "--csi-root") {
       if (i + 1 >= AArgs.size()) Usage(a + " expects a folder");
       (a == "--samples" ? samples : csiRoot) = AArgs[++i];
       (a == "--samples" ? samplesGiven : csiGiven) = true;
+    } else if (a == "--fit") {
+      fit = true;
     } else if (a.size() > 1 && a[0] == '-') {
       Usage("unknown option '" + a + "'");
     } else {
@@ -35,7 +38,7 @@ int Tutorials(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (names.size() != 2 || names[0].empty()) Usage("expects DB and an action");
   const std::string& action = names[1];
   if (action != "load" && action != "remove") Usage("unknown action '" + action + "'");
-  if (action == "remove" && (samplesGiven || csiGiven)) Usage("remove takes no folders");
+  if (action == "remove" && (samplesGiven || csiGiven || fit)) Usage("remove takes no options");
 
   auto db = OpenDatabase(names[0]);
   TTutorials tutorials(*db);
@@ -45,6 +48,11 @@ int Tutorials(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     if (csiGiven) sources.EtfFile = TTutorialSources::EtfFileOf(csiRoot);
     std::cerr << "loading the tutorials ...\n";
     tutorials.Load(sources);
+    if (fit) {
+      TPlanData data(*db);
+      const int fitted = TTutorials::FitToData(*db, data.Quotes, data.Index);
+      std::cerr << fitted << " tutorial plans fitted to the stocks of this database\n";
+    }
   } else {
     std::cerr << "removing the tutorials ...\n";
     tutorials.Remove();
@@ -70,7 +78,9 @@ int Tutorials(const std::vector<std::string>& AArgs, std::ostream& AOut) {
 TCommand TutorialsCommand() {
   return {"tutorials", kUsage,
           "loads or removes the six tutorial game plans, their watch lists and the two example\n"
-          "      brokers: plans, watchlists, brokers present afterwards",
+          "      brokers: plans, watchlists, brokers present afterwards; --fit moves an optimal\n"
+          "      weighting setup period to the first weeks with full portfolios on this\n"
+          "      database, or switches the weighting off when there are none",
           Tutorials};
 }
 

@@ -342,7 +342,7 @@ std::string TPortfolioHandler::GetWeightingStartWeek(int& AFirstWeek, const TFGa
   }
   FWatchlist.Clear();
   AFirstWeek = 0;
-  return "Not enough stocks in weighting setup period";
+  return NoWeightingWeeks;
 }
 
 bool TPortfolioHandler::GetLineSeries(TPointSeries& ACountBeforePick,

@@ -65,6 +65,8 @@ class TPortfolioHandler {
   bool LastPortfolio(TTradeDate& ADate, int ABacktestStartWeek = 0) const;
   bool LastPortfolio(const TPortfolio*& APortfolio, int& AWeek, int ABacktestStartWeek = 0) const;
 
+  // GetWeightingStartWeek's answer when no weeks hold full portfolios.
+  static constexpr const char* NoWeightingWeeks = "Not enough stocks in weighting setup period";
   // The first week of the first run of LearningPeriodHPs + 1 holding periods
   // in which the rules leave enough candidates; the error text otherwise.
   std::string GetWeightingStartWeek(int& AFirstWeek, const TFGameplans& APlan,

@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "engine/DatabaseUpgrade.h"
 #include "engine/GameplanStore.h"
+#include "engine/PortfolioHandler.h"
 #include "engine/Quotes.h"
 #include "marketdata/Constituents.h"
 #include "marketdata/Symbols.h"
@@ -284,6 +285,34 @@ TFGameplans TTutorials::BuildGameplan(TTutorial ATutorial, int AWatchlistId, TPr
   p.WorstRun.Criterion = k.Weighting.Criterion;
   p.Backtest.Start_Date = k.WeightingEndDate();
   return p;
+}
+
+int TTutorials::FitToData(TPMDatabase& ADb, const TQuotesManager& AQuotes, const TSnP500& AIndex) {
+  int changed = 0;
+  for (int i = 0; i < TutorialCount; ++i) {
+    const int id = ADb.GameplanID(GameplanName(static_cast<TTutorial>(i)));
+    TFGameplans plan;
+    std::string warning;
+    if (id <= 0 || !GameplanLoad(ADb, plan, id, warning)) continue;
+    TGPWeighting& w = plan.Risks.Weighting;
+    if (!w.IsSelected || plan.Risks.HoldingInfinite) continue;
+    TPortfolioHandler handler(AQuotes, AIndex, &ADb);
+    int week = 0;
+    const std::string error = handler.GetWeightingStartWeek(week, plan);
+    if (!error.empty()) {
+      // A watch list that cannot be read is not the data's fault: left alone.
+      if (error != TPortfolioHandler::NoWeightingWeeks) continue;
+      w.IsSelected = false;
+    } else if (week > static_cast<int>(w.StartDate.PortfolioStartWeek())) {
+      w.StartDate = TTradeDate::Date(static_cast<std::uint16_t>(week), 5);
+      plan.Backtest.Start_Date = plan.Risks.WeightingEndDate();
+    } else {
+      continue;
+    }
+    GameplanSave(ADb, plan, true);
+    ++changed;
+  }
+  return changed;
 }
 
 // ---------------------------------------------------------------- load and remove

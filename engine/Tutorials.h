@@ -14,6 +14,9 @@
 
 namespace orv {
 
+class TQuotesManager;
+class TSnP500;
+
 class TPMDatabase;
 
 enum TTutorial : int {
@@ -88,6 +91,15 @@ public:
   static int TutorialOf(const std::string& AName);
   // "T: Broker" + ANumber.
   static std::string BrokerName(int ANumber);
+
+  // Fits the stored tutorial plans with optimal weighting to the stocks of
+  // this database, as the weighting's "|<" does: a setup period that begins
+  // before its portfolios can be full moves to the first weeks where they
+  // are (the back test then starts after it); without such weeks optimal
+  // weighting is switched off. The vendor's dates need the vendor's data: on
+  // a small or late database (the demo) the plans otherwise cannot run.
+  // Answers the number of plans changed.
+  static int FitToData(TPMDatabase& ADb, const TQuotesManager& AQuotes, const TSnP500& AIndex);
 
   // ---- helpers of the game plan tab and the constituents download
   // Saves the stored S&P 500 members as the watch list "T: SnP500" and

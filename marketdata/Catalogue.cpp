@@ -255,7 +255,7 @@ bool TCompanies::Update(bool AForce) {
   const TProvider provider = FDb.Provider();
   TCompanyList list;
   ParseCompanies(*text, provider, list);
-  if (list.Count() < MinCompanies) {
+  if (list.Count() < FMinCompanies) {
     FReason = std::string(kCompaniesFile) + " holds " + std::to_string(list.Count()) +
               " usable companies (incomplete); catalogue kept";
     return false;

@@ -58,11 +58,14 @@ class TCompanies {
   static void ParseCompanies(const std::string& AText, TProvider AProvider, TCompanyList& AList);
   // Below this many companies a file counts as incomplete.
   static constexpr int MinCompanies = 1001;
+  // A smaller catalogue that is whole on purpose (a stand-in for a few stocks).
+  void SetMinCompanies(int AMinimum) { FMinCompanies = AMinimum; }
 
  private:
   TPMDatabase& FDb;
   std::string FReason;
   bool FUpToDate = false;
+  int FMinCompanies = MinCompanies;
 };
 
 }  // namespace orv

@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QTest>
 #include <QUrl>
 #include <QTimeZone>
@@ -30,6 +31,7 @@
 
 #include "app/DataCollectionTab.h"
 #include "app/MainRules.h"
+#include "app/Manual.h"
 #include "app/QtUiBridge.h"
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
@@ -903,13 +905,70 @@ TEST_F(MainFormTest, CloseWhileOptimalWeightingRunsAsksStopsAndThenCloses) {
   }
 }
 
-TEST_F(MainFormTest, HelpAddressesShowTheAddressWhenNoBrowserStarts) {
-  orvtest::TScopedEnv manual("ORVANDEL_URL_VENDOR_MANUAL",
-                             std::string("http://127.0.0.1:9/manual.pdf"));
+TEST(Manual, GuideIsFoundBesideTheProgramInTheBuildOrInstalledTree) {
+  orvtest::TTempDir dir;
+  const fs::path root = dir.Path();
+  auto guideAt = [&](const char* AFolder) {
+    fs::create_directories(root / AFolder);
+    orvtest::WriteFileBytes((root / AFolder / "index.html").string(), "<html></html>");
+    return QString::fromStdString(fs::canonical(root / AFolder / "index.html").string());
+  };
+  fs::create_directories(root / "app");
+  fs::create_directories(root / "bin");
+  const QString app = QString::fromStdString((root / "app").string());
+  const QString bin = QString::fromStdString((root / "bin").string());
+  EXPECT_EQ(TManual::GuideFile(app), QString());
+  EXPECT_EQ(TManual::GuideFile(bin), QString());
+  const QString built = guideAt("docs/guide");
+  EXPECT_EQ(TManual::GuideFile(app), built);  // <build>/app/orvandel
+  const QString installed = guideAt("share/orvandel/guide");
+  EXPECT_EQ(TManual::GuideFile(bin), built);  // the build tree's comes first
+  fs::remove_all(root / "docs");
+  EXPECT_EQ(TManual::GuideFile(bin), installed);  // <prefix>/bin/orvandel
+  // A folder of that name is no guide.
+  fs::remove_all(root / "share/orvandel/guide");
+  fs::create_directories(root / "share/orvandel/guide/index.html");
+  EXPECT_EQ(TManual::GuideFile(bin), QString());
+}
+
+TEST_F(MainFormTest, ManualOpensTheShippedGuideInTheBrowserOrInAWindow) {
+  // The test program sits in <build>/tests, beside <build>/docs/guide.
+  const QString guide = TManual::GuideFile();
+  ASSERT_FALSE(guide.isEmpty()) << "the guide was not built";
   auto form = Start();
   QAction* action = nullptr;
   for (QAction* a : form->HelpMenu()->actions())
     if (a->text() == "Manual") action = a;
+  ASSERT_NE(action, nullptr);
+  QStringList opened;
+  bool opens = true;
+  TMainForm::SetUrlOpener([&](const QUrl& AUrl) {
+    opened << AUrl.toString();
+    return opens;
+  });
+  action->trigger();
+  EXPECT_EQ(opened, QStringList{QUrl::fromLocalFile(guide).toString()});
+  EXPECT_EQ(form->findChild<QWidget*>("ManualWindow"), nullptr);
+  // Without a browser the program shows the guide itself, images and all.
+  opens = false;
+  action->trigger();
+  TMainForm::SetUrlOpener({});
+  auto* window = form->findChild<QWidget*>("ManualWindow");
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  auto* browser = window->findChild<QTextBrowser*>("Guide");
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(browser->source(), QUrl::fromLocalFile(guide));
+  EXPECT_NE(browser->toPlainText().indexOf("Reading the Performance tab"), -1);
+  window->close();
+}
+
+TEST_F(MainFormTest, HelpAddressesShowTheAddressWhenNoBrowserStarts) {
+  orvtest::TScopedEnv home("ORVANDEL_URL_VENDOR_HOME", std::string("http://127.0.0.1:9/home"));
+  auto form = Start();
+  QAction* action = nullptr;
+  for (QAction* a : form->HelpMenu()->actions())
+    if (a->text() == "Pemberholt Homepage") action = a;
   ASSERT_NE(action, nullptr);
   for (bool opens : {false, true}) {
     SCOPED_TRACE(opens ? "a browser opens it" : "no browser");
@@ -928,10 +987,10 @@ TEST_F(MainFormTest, HelpAddressesShowTheAddressWhenNoBrowserStarts) {
     });
     action->trigger();
     QTest::qWait(20);
-    EXPECT_EQ(opened, QStringList{"http://127.0.0.1:9/manual.pdf"});
+    EXPECT_EQ(opened, QStringList{"http://127.0.0.1:9/home"});
     EXPECT_EQ(shown, opens ? QString()
                            : QString("No web browser could be started. The address is:\n"
-                                     "http://127.0.0.1:9/manual.pdf"));
+                                     "http://127.0.0.1:9/home"));
   }
   TMainForm::SetUrlOpener({});
 }

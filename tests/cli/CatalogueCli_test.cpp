@@ -74,11 +74,43 @@ TEST_F(CatalogueCliTest, CatalogueFromALocalVendorFolder) {
   EXPECT_EQ(r.Code, 0);
   // No provider chosen: no index entries are added.
   EXPECT_EQ(r.Out, "sectors=1 industries=1 securities=1 companies=1001\n");
+  // The built-in exchanges come with it (the editor's "Exchanges" list).
+  EXPECT_GT(Rows("StockExchange"), 1);
   r = RunCli("catalogue " + FDb, env);
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out.rfind("unchanged: ", 0), 0u) << r.Out;
   r = RunCli("catalogue " + FDb + " --force", env);
   EXPECT_EQ(r.Out, "sectors=1 industries=1 securities=1 companies=1001\n");
+}
+
+TEST_F(CatalogueCliTest, SmallCatalogueOnlyWithItsMinimumGiven) {
+  const std::string vendor = FDir.File("vendor");
+  std::filesystem::create_directory(vendor);
+  const auto key = TCipherSettings::Current().Key;
+  orvtest::WriteFileBytes(vendor + "/DBDates.dat", "sise=1\ncompanies=1\n");
+  orvtest::WriteFileBytes(
+      vendor + "/DBSISE.dat",
+      TEnDecrypt::Encrypt("S\t-1\nEnergy\t1\nI\t-2\nOil\t100\nT\t-3\nStock\t1\n", key));
+  orvtest::WriteFileBytes(vendor + "/DBCompanies.dat",
+                          TEnDecrypt::Encrypt("AA\t1\t100\t1\t0\tA\nBB\t2\t100\t1\t0\tB\n"
+                                              "CC\t1\t100\t1\t0\tC\n",
+                                              key));
+  const std::string env = "ORVANDEL_URL_VENDOR_DATA=file://" + vendor + " ";
+  // Three companies look like a cut-off download: refused, nothing stored.
+  TRun r = RunCli("catalogue " + FDb, env);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(Rows("Companies"), 0);
+  r = RunCli("catalogue " + FDb + " --min-companies 4", env);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(Rows("Companies"), 0);
+  r = RunCli("catalogue " + FDb + " --force --min-companies 3", env);
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, "sectors=1 industries=1 securities=1 companies=3\n");
+  for (const char* bad : {"--min-companies", "--min-companies 0", "--min-companies x",
+                          "--min-companies -5"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(RunCli("catalogue " + FDb + " " + bad, env).Code, 2);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+// The demo database that `make run` opens, built by scripts/demo-db from the
+// repository's own files (demo/, samples/, the saved constituent pages): every
+// part a new user meets in the first minute is there and works.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Tutorials.h"
+#include "store/CompanyHistory.h"
+#include "support/ShellRun.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string RepoPath() {
+  return fs::canonical(fs::path(orvtest::FixturePath("")) / ".." / "..").string();
+}
+
+// One number a query answers; -1 when it fails.
+long long Scalar(const std::string& ADb, const std::string& ASql) {
+  sqlite3* db = nullptr;
+  long long value = -1;
+  if (sqlite3_open_v2(ADb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, ASql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+class DemoDatabaseTest : public ::testing::Test {
+ protected:
+  orvtest::TTempDir FDir;
+  std::string FBuild = FDir.File("build");
+  std::string FHome = FBuild + "/demo-home";
+  std::string FDb = FHome + "/data/Pemberholt/Orvandel.db3";
+
+  // scripts/demo-db on a build folder whose only program is this build's
+  // orvandel-cli.
+  orvtest::TShellRun BuildDemo() {
+    fs::create_directories(FBuild + "/cli");
+    fs::create_symlink(fs::absolute(ORVANDEL_CLI), FBuild + "/cli/orvandel-cli");
+    return orvtest::RunShell(orvtest::Quoted(RepoPath() + "/scripts/demo-db") + " " +
+                             orvtest::Quoted(FBuild) + " 2>" +
+                             orvtest::Quoted(FDir.File("build.log")));
+  }
+
+  orvtest::TShellRun Cli(const std::string& AArgs) {
+    return orvtest::RunShell("ORVANDEL_HOME=" + orvtest::Quoted(FHome) + " " + ORVANDEL_CLI + " " +
+                             AArgs + " 2>>" + orvtest::Quoted(FDir.File("cli.log")));
+  }
+
+  // name -> size of the CSV "id,name,size" or "id,name,date" rows.
+  std::map<std::string, std::string> Listed(const std::string& AWhat) {
+    std::map<std::string, std::string> out;
+    const auto lines = orvtest::Lines(Cli(AWhat + " " + orvtest::Quoted(FDb) + " list").Out);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const auto a = lines[i].find(','), b = lines[i].rfind(',');
+      if (a != std::string::npos && b > a)
+        out[lines[i].substr(a + 1, b - a - 1)] = lines[i].substr(b + 1);
+    }
+    return out;
+  }
+
+  std::string ExportPlan(const std::string& APlan) {
+    const std::string file = FDir.File("plan.json");
+    orvtest::WriteFileBytes(
+        file, Cli("plan " + orvtest::Quoted(FDb) + " export " + orvtest::Quoted(APlan)).Out);
+    return file;
+  }
+
+  // The stored plan's picks over all weeks of its back test; -1 when it does not run.
+  int Picks(const std::string& APlan) {
+    const std::string file = ExportPlan(APlan);
+    const orvtest::TShellRun r =
+        Cli("portfolios " + orvtest::Quoted(FDb) + " --plan " + orvtest::Quoted(file));
+    if (r.Code != 0) return -1;
+    int picks = 0;
+    const auto lines = orvtest::Lines(r.Out);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      // idWeek,Friday,CountBeforePick,Rank,Symbol,NextRank: a pick has a symbol.
+      std::vector<std::string> f;
+      std::size_t start = 0;
+      for (std::size_t c; (c = lines[i].find(',', start)) != std::string::npos; start = c + 1)
+        f.push_back(lines[i].substr(start, c - start));
+      f.push_back(lines[i].substr(start));
+      if (f.size() == 6 && !f[4].empty()) ++picks;
+    }
+    return picks;
+  }
+};
+
+TEST_F(DemoDatabaseTest, EveryPartOfTheDemoIsThereAndRuns) {
+  const orvtest::TShellRun built = BuildDemo();
+  ASSERT_EQ(built.Code, 0) << orvtest::ReadFileBytes(FDir.File("build.log"));
+  EXPECT_EQ(built.Out, FHome + "\n");
+  ASSERT_TRUE(fs::is_regular_file(FDb));
+  EXPECT_TRUE(fs::is_regular_file(FDb + ".notice"));
+
+  // The stocks are active at the data's own end (it is collected as of that day).
+  EXPECT_EQ(Scalar(FDb, "SELECT COUNT(*) FROM CompanyHistory"), 100);
+  EXPECT_GE(Scalar(FDb, "SELECT COUNT(*) FROM CompanyHistory WHERE Status = " +
+                            std::to_string(orv::ysOK)),
+            95);
+
+  // The catalogue offers real choices for the watch-list editor and the screener.
+  EXPECT_GT(Scalar(FDb, "SELECT COUNT(*) FROM Sectors WHERE idSector > 0"), 5);
+  EXPECT_GT(Scalar(FDb, "SELECT COUNT(DISTINCT idIndustry) FROM Companies WHERE idIndustry > 0"),
+            20);
+  EXPECT_GT(Scalar(FDb, "SELECT COUNT(DISTINCT Exchange) FROM Companies WHERE Exchange > 0"), 1);
+  EXPECT_GT(Scalar(FDb, "SELECT COUNT(*) FROM StockExchange"), 1);
+  EXPECT_GE(Scalar(FDb,
+                   "SELECT COUNT(*) FROM Companies WHERE idSector > 0 AND Symbol IN "
+                   "(SELECT Symbol FROM CompanyHistory)"),
+            95);
+
+  // Both constituent lists, from the saved pages.
+  EXPECT_EQ(Scalar(FDb, "SELECT COUNT(*) FROM SP500_Constituents"), 503);
+  EXPECT_EQ(Scalar(FDb, "SELECT COUNT(*) FROM DJIA_Constituents"), 30);
+
+  // The volatility of random picks for the data tab's chart.
+  EXPECT_GT(Scalar(FDb, "SELECT COUNT(*) FROM Volatility"), 0);
+
+  // The window's "Load" finds the same sources the script used.
+  const std::string ini = orvtest::ReadFileBytes(FHome + "/config/Pemberholt/Orvandel.ini");
+  EXPECT_NE(ini.find("Samples=" + RepoPath() + "/samples"), std::string::npos) << ini;
+  EXPECT_TRUE(fs::is_regular_file(FHome + "/home/UA/Data/" + orv::TTutorials::EtfFileName));
+
+  // Six tutorial plans, their watch lists not empty, and each picks stocks.
+  const auto plans = Listed("plan");
+  const auto lists = Listed("watchlist");
+  for (int t = 0; t < orv::TutorialCount; ++t) {
+    const auto tutorial = static_cast<orv::TTutorial>(t);
+    const std::string plan = orv::TTutorials::GameplanName(tutorial);
+    SCOPED_TRACE(plan);
+    EXPECT_EQ(plans.count(plan), 1u);
+    const std::string list = orv::TTutorials::WatchlistName(tutorial);
+    if (!list.empty()) {
+      ASSERT_EQ(lists.count(list), 1u) << list;
+      EXPECT_GT(std::stoi(lists.at(list)), 0) << list;
+    }
+    EXPECT_GT(Picks(plan), 0);
+    const orvtest::TShellRun run = Cli("backtest " + orvtest::Quoted(FDb) + " --plan " +
+                                       orvtest::Quoted(ExportPlan(plan)) + " --curves 0");
+    EXPECT_EQ(run.Code, 0) << orvtest::ReadFileBytes(FDir.File("cli.log"));
+  }
+
+  // The demo plan back-tests.
+  const orvtest::TShellRun demo =
+      Cli("backtest " + orvtest::Quoted(FDb) + " --plan " +
+          orvtest::Quoted(RepoPath() + "/demo/demo-plan.json") + " --curves 0");
+  EXPECT_EQ(demo.Code, 0) << orvtest::ReadFileBytes(FDir.File("cli.log"));
+  EXPECT_NE(demo.Out.find("curve=0 "), std::string::npos) << demo.Out;
+}
+
+}  // namespace
