@@ -112,22 +112,34 @@ std::string TCustomPerformance::Run(const TFGameplans& APlan, const TWatchList* 
   TWeightingVerifyError verify;
   if (!TWeightingFactors::PortfolioVerify(verify, APlan, FHandler->Portfolios()))
     return TWeightingFactors::Error(verify);
-  if (!UpdateWeightingFactors(Silent)) {
+  if (const std::string stopped = UpdateWeightingFactors(Silent); !stopped.empty()) {
     FHandler->Clear();
-    return "Process stopped by user";
+    return stopped;
   }
   return {};
 }
 
-bool TCustomPerformance::UpdateWeightingFactors(bool) {
+std::string TCustomPerformance::WeightingError(const std::string& AFailure) {
+  return AFailure.empty() ? std::string("Process stopped by user")
+                          : "The optimal weighting factors could not be computed: " + AFailure;
+}
+
+std::string TCustomPerformance::UpdateWeightingFactors(bool) {
   if (!FOWRatios) FOWRatios = std::make_unique<TOWRatios>();
   bool finished = false;
+  std::string failure;
   {
-    TWeightingFactors factors([&](bool AFinished) { finished = AFinished; }, *FOWRatios, BacktestInput());
+    TWeightingFactors factors(
+        [&](bool AFinished, const std::string& AError) {
+          finished = AFinished;
+          failure = AError;
+        },
+        *FOWRatios, BacktestInput());
     factors.WaitAll();
   }
-  if (!finished) FOWRatios.reset();
-  return finished;
+  if (finished) return {};
+  FOWRatios.reset();
+  return WeightingError(failure);
 }
 
 bool TCustomPerformance::GetRandomSeries(TPointSeries* AVolatility, std::string* AVolatilityTitle,

@@ -123,9 +123,12 @@ class TCustomPerformance {
   void ClearBacktest();
 
  protected:
-  // Computes the ratios for the prepared portfolios; false when stopped.
-  // The GUI shows the "Optimal weighting factors" window instead.
-  virtual bool UpdateWeightingFactors(bool Silent);
+  // Computes the ratios for the prepared portfolios: empty on success, else
+  // why not ("Process stopped by user", or the failure). The GUI shows the
+  // "Optimal weighting factors" window instead.
+  virtual std::string UpdateWeightingFactors(bool Silent);
+  // "Process stopped by user" without AFailure, else the failure's message.
+  static std::string WeightingError(const std::string& AFailure);
 
   const TQuotesManager& FQuotes;
   const TSnP500& FIndex;

@@ -17,6 +17,7 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QLogValueAxis>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -447,13 +448,27 @@ std::string TPerformance::Run(const TFGameplans& APlan) {
   return {};
 }
 
-bool TPerformance::UpdateWeightingFactors(bool Silent) {
+std::string TPerformance::UpdateWeightingFactors(bool Silent) {
   if (!FOWRatios) FOWRatios = std::make_unique<TOWRatios>();
-  if (!TFormWeighting::Execute(*FOWRatios, BacktestInput(), Silent, FMain)) {
+  std::string failure;
+  if (!TFormWeighting::Execute(*FOWRatios, BacktestInput(), Silent, FMain, &failure)) {
     FOWRatios.reset();
-    return false;
+    return WeightingError(failure);
   }
-  return true;
+  return {};
+}
+
+void TPerformance::ShowError(const std::string& AText) {
+  if (OnError) {
+    OnError(AText);
+    return;
+  }
+  // Not modal: the report arrives from a worker and must not stop the loop.
+  auto* box = new QMessageBox(QMessageBox::Warning, "Orvandel", Q(AText), QMessageBox::Ok,
+                              FMain ? FMain->window() : nullptr);
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 void TPerformance::Initialize() {
@@ -549,7 +564,9 @@ void TPerformance::GetWalletSeries() {
   const bool started = WalletSeries().Calculate(
       [this, tag, alive](const TCurvelist& AList) {
         std::vector<TCurveResult> results;
-        for (const TCurveData& d : AList) results.push_back({d.Param.Curve, d.Statistics.Curve});
+        for (const TCurveData& d : AList)
+          results.push_back(
+              {d.Param.Curve, d.Statistics.Curve, d.Valid() ? std::string() : CurveFailureText(d)});
         UiBridge().Queue([this, tag, alive, results] {
           if (alive.expired() || tag != FRunTag) return;
           OnWalletSeriesDone(results);
@@ -564,11 +581,19 @@ void TPerformance::GetWalletSeries() {
 
 void TPerformance::OnWalletSeriesDone(const std::vector<TCurveResult>& AResults) {
   const int hp = HoldingPeriod();
+  std::string errors;
   for (const TCurveResult& r : AResults) {
-    const TCurveSeries* s = CurveSeries().Series(r.Curve);
     const TCurve invest = r.Curve >= tcConstMondayCashEW ? static_cast<TCurve>(r.Curve + 1) : r.Curve;
-    FGrid.WriteCurveStatistics(r.Curve, r.Statistics, hp, CurveSeries().Series(invest)->Points.Count());
-    (void)s;
+    if (r.Error.empty()) {
+      FGrid.WriteCurveStatistics(r.Curve, r.Statistics, hp,
+                                 CurveSeries().Series(invest)->Points.Count());
+    } else {
+      // Its points end where it failed: no line, no figures.
+      CurveSeries().Series(r.Curve)->Points.Clear();
+      CurveSeries().Series(invest)->Points.Clear();
+      FGrid.WriteInvalidCurve(r.Curve);
+      errors += (errors.empty() ? "" : "\n") + r.Error;
+    }
     ShowSeries(r.Curve);
     if (r.Curve >= tcConstMondayCashEW) ShowSeries(invest);
   }
@@ -579,7 +604,8 @@ void TPerformance::OnWalletSeriesDone(const std::vector<TCurveResult>& AResults)
   // be of the costs alone).
   bool held = false;
   for (const TCurveResult& r : AResults)
-    if (r.Curve == compared - 1) held = !TStatisticsGrid::NeverHeldAStock(r.Curve, r.Statistics);
+    if (r.Curve == compared - 1)
+      held = r.Error.empty() && !TStatisticsGrid::NeverHeldAStock(r.Curve, r.Statistics);
   TVevData vev;
   if (held && points != FRunPoints.end() && points->second.size() >= 2) {
     TDateSeries cash, stock;
@@ -596,6 +622,7 @@ void TPerformance::OnWalletSeriesDone(const std::vector<TCurveResult>& AResults)
   FitAxes(ctConstant);
   FCurvesDone = true;
   SetBusy(false);
+  if (!errors.empty()) ShowError(errors);
   emit BacktestDone();
 }
 

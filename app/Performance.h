@@ -23,6 +23,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,6 +125,11 @@ class TPerformance : public QObject, public TCustomPerformance {
   // Redraws column 3 (the random picks or the symbol) from the controls.
   void DrawSymbolCurve();
 
+  // A computation of the back test failed: shows AText once, in a message
+  // box that does not wait, or hands it to OnError when set (tests).
+  void ShowError(const std::string& AText);
+  std::function<void(const std::string&)> OnError;
+
  signals:
   void TabChange(bool AVisible);
   // The curve runs of a back test reported and their series are drawn.
@@ -133,13 +139,14 @@ class TPerformance : public QObject, public TCustomPerformance {
   void ChartsExported(const QString& AMiscellaneousFolder);
 
  protected:
-  bool UpdateWeightingFactors(bool Silent) override;
+  std::string UpdateWeightingFactors(bool Silent) override;
   bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 
  private:
   struct TCurveResult {
     TCurve Curve;
     TCurveStatistics Statistics;
+    std::string Error;  // the failure text of a curve whose run failed
   };
 
   void CreateView();

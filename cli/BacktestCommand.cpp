@@ -265,14 +265,19 @@ int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
     series.CurveList().Add(param, &points[i]);
   }
   std::vector<TWalletStatistics> statistics;
+  std::string failure;
   std::cerr << "Running " << curves.size() << " curves\n";
   if (!series.Calculate(
           [&](const TCurvelist& AList) {
-            for (const TCurveData& d : AList) statistics.push_back(d.Statistics);
+            for (const TCurveData& d : AList) {
+              statistics.push_back(d.Statistics);
+              if (!d.Valid() && failure.empty()) failure = CurveFailureText(d);
+            }
           },
           input, mode))
     throw std::runtime_error("no curve could be started");
   series.WaitAll();
+  if (!failure.empty()) throw std::runtime_error(failure);
   if (statistics.size() != curves.size()) throw std::runtime_error("the curve run did not complete");
   for (std::size_t i = 0; i < curves.size(); ++i) {
     WriteCurveLine(AOut, curves[i], statistics[i]);
@@ -305,14 +310,17 @@ int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
     std::cerr << "Worst run\n";
     TWorstrunData data;
     bool done = false;
+    std::string failure;
     if (!series.CalculateRiskReward(
-            [&](const TWorstrunData& D) {
+            [&](const TWorstrunData& D, const std::string& AError) {
               data = D;
+              failure = AError;
               done = true;
             },
             input, mode, analysisCurve))
       throw std::runtime_error("the worst run could not be started");
     series.WaitAll();
+    if (!failure.empty()) throw std::runtime_error("Worst run could not be computed: " + failure);
     if (!done) throw std::runtime_error("the worst run did not complete");
     AOut << "worstrun criterion=" << CriterionName(series.WorstrunCriterion())
          << " default=" << RiskRewardText(data[rrDefault]) << " worst=" << RiskRewardText(data[rrWorst])

@@ -21,13 +21,21 @@ void ComputeWeighting(TOWRatios& ARatios, const TBacktestInput& AInput, const st
   std::cerr << "Initializing weighting factors\n";
   const auto started = std::chrono::steady_clock::now();
   bool finished = false;
+  std::string failure;
   int intervals = 0, threads = 0;
   {
-    TWeightingFactors factors([&](bool AFinished) { finished = AFinished; }, ARatios, AInput);
+    TWeightingFactors factors(
+        [&](bool AFinished, const std::string& AError) {
+          finished = AFinished;
+          failure = AError;
+        },
+        ARatios, AInput);
     factors.WaitAll();
     intervals = factors.Intervals();
     threads = factors.Threads();
   }
+  if (!failure.empty())
+    throw std::runtime_error("The optimal weighting factors could not be computed: " + failure);
   if (!finished) throw std::runtime_error("the optimal weighting did not complete");
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char buf[32];

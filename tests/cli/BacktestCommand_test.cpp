@@ -17,6 +17,7 @@
 #include "marketdata/CalendarFixture.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
+#include "support/ScopedEnv.h"
 #include "support/ShellRun.h"
 #include "support/TestEnv.h"
 
@@ -209,6 +210,40 @@ TEST_F(BacktestCommandTest, FullDividendTaxStaysFinite) {
   EXPECT_EQ(r.Out.find("nan"), std::string::npos) << r.Out;
   EXPECT_EQ(r.Out.find("inf"), std::string::npos) << r.Out;
   EXPECT_EQ(Lines(r.Out).size(), 4u);  // two curves, the curve statistics, seconds
+}
+
+}  // namespace
+
+namespace {
+
+// A worker that throws (the test hook) ends the command with its error and
+// exit 1, never with figures of nothing.
+TEST_F(BacktestCommandTest, AFailedWorkerEndsWithItsError) {
+  struct TCase {
+    const char* Point;
+    std::string Args;
+    std::string Err;
+    const char* NoLine;  // the figures the failure leaves out
+  } cases[] = {
+      {"curve5", "", "Curve Monday EquW const. could not be computed: test failure in curve5",
+       "curve="},
+      {"worstrun", " --worst-run", "Worst run could not be computed: test failure in worstrun",
+       "worstrun"},
+      {"timing", " --market-timing", "Market timing could not be computed: test failure in timing",
+       "timing"},
+      {"weighting", "",
+       "The optimal weighting factors could not be computed: test failure in weighting",
+       "weighting"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Point);
+    const std::string plan = std::string(c.Point) == "weighting" ? Plan(WeightingRisks(4)) : Plan();
+    orvtest::TScopedEnv fail("ORVANDEL_TEST_WORKER_FAIL", c.Point);
+    const TRun r = Run("backtest " + Quoted(FDb) + " --plan " + plan + c.Args);
+    EXPECT_EQ(r.Code, 1) << r.Err;
+    EXPECT_NE(r.Err.find("orvandel-cli: backtest: " + c.Err + "\n"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find(c.NoLine), std::string::npos) << r.Out;
+  }
 }
 
 }  // namespace
