@@ -90,7 +90,8 @@ class TPerformance : public QObject, public TCustomPerformance {
   // ---- exports
   // Writes every series into the "ChartCompound", "ChartConstant" and
   // "ChartMiscellaneous" folders under ADebugFolder (emptied of their plain
-  // files first); answers the message shown after it.
+  // files first); answers the message shown after it ("Cannot write <file>"
+  // when a file could not be written).
   std::string ExportCharts(const std::string& ADebugFolder);
   // The ratios as "OWRatios4_4_4.CSV" in ADebugFolder; the error or the path.
   std::string ExportWeightingRatios(const std::string& ADebugFolder, bool& AOk);
@@ -143,12 +144,6 @@ class TPerformance : public QObject, public TCustomPerformance {
   bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 
  private:
-  struct TCurveResult {
-    TCurve Curve;
-    TCurveStatistics Statistics;
-    std::string Error;  // the failure text of a curve whose run failed
-  };
-
   void CreateView();
   void CreateCharts();
   void CreateGrid();
@@ -157,7 +152,7 @@ class TPerformance : public QObject, public TCustomPerformance {
   void SetBusy(bool ABusy);
   void Initialize();
   void GetWalletSeries();
-  void OnWalletSeriesDone(const std::vector<TCurveResult>& AResults);
+  void OnWalletSeriesDone(TCurveRunResults AResults);
   void DrawBenchmark();
   void DrawPickCount();
   void WriteCompound(TCurveSeries& ASeries);
@@ -201,8 +196,6 @@ class TPerformance : public QObject, public TCustomPerformance {
   bool FTabVisible = false;
   bool FCurvesDone = false;
   unsigned FRunTag = 0;
-  // Weekly points of the curve runs, for the comparison with the benchmark.
-  std::map<int, std::vector<TWalletPoint>> FRunPoints;
   std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 

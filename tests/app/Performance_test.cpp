@@ -414,4 +414,14 @@ TEST_F(PerformanceTest, ExportsChartsAndRefusesMissingRatios) {
   EXPECT_FALSE(ok);
 }
 
+// A file the export cannot write (a folder holds its name) is reported
+// instead of "Curves are saved in".
+TEST_F(PerformanceTest, ExportChartsReportsAFileItCouldNotWrite) {
+  RunAndWait(Plan());
+  const fs::path blocked =
+      fs::path(FDir.File("debug")) / "ChartConstant" / "Equ.W (M) cashflow.txt";
+  fs::create_directories(blocked);
+  EXPECT_EQ(FPerformance->ExportCharts(FDir.File("debug")), "Cannot write " + blocked.string());
+}
+
 }  // namespace
