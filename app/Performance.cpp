@@ -470,6 +470,7 @@ void TPerformance::ShowError(const std::string& AText) {
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
+  box->raise();
 }
 
 void TPerformance::Initialize() {
@@ -591,8 +592,9 @@ void TPerformance::OnWalletSeriesDone(TCurveRunResults AResults) {
   FitAxes(ctConstant);
   FCurvesDone = true;
   SetBusy(false);
-  if (const std::string errors = AResults.Errors(); !errors.empty()) ShowError(errors);
   emit BacktestDone();
+  // After the tab came to the front, so that the message stays above it.
+  if (const std::string errors = AResults.Errors(); !errors.empty()) ShowError(errors);
 }
 
 void TPerformance::WriteCompound(TCurveSeries& ASeries) {
