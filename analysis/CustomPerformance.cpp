@@ -1,5 +1,6 @@
 #include "analysis/CustomPerformance.h"
 
+#include <chrono>
 #include <cmath>
 
 #include "core/DrawDown.h"
@@ -75,6 +76,7 @@ int TCustomPerformance::HoldingPeriod() const {
 }
 
 TFBroker TCustomPerformance::Broker() const {
+  if (FSettings.Broker) return *FSettings.Broker;
   return FDatabase ? FDatabase->Broker() : TFBroker::Defaults();
 }
 
@@ -90,14 +92,24 @@ TBacktestInput TCustomPerformance::BacktestInput() const {
   return input;
 }
 
-std::string TCustomPerformance::Run(const TFGameplans& APlan, const TWatchList* ACustomWatchlist,
-                                    bool Silent) {
+std::string TCustomPerformance::SelectPortfolios(const TFGameplans& APlan,
+                                                 const TWatchList* ACustomWatchlist) {
   StopReaders();
   FPlan = APlan;
+  FRunPoints.clear();
   const std::string error = FHandler->InitializePortfolios(APlan, ACustomWatchlist);
-  if (!error.empty()) {
-    FHandler->Clear();
+  if (!error.empty()) FHandler->Clear();
+  return error;
+}
+
+std::string TCustomPerformance::Run(const TFGameplans& APlan, const TWatchList* ACustomWatchlist,
+                                    bool Silent) {
+  if (const std::string error = SelectPortfolios(APlan, ACustomWatchlist); !error.empty())
     return error;
+  if (FHandler->Backtest_EndWeek() < FHandler->Backtest_StartWeek() ||
+      FHandler->Portfolios().Count() == 0) {
+    FHandler->Clear();
+    return "the back-test period holds no trading dates";
   }
   // Curves of no stock would draw flat lines with figures of nothing.
   if (!FHandler->AnyStockSelected()) {
@@ -112,22 +124,59 @@ std::string TCustomPerformance::Run(const TFGameplans& APlan, const TWatchList* 
   TWeightingVerifyError verify;
   if (!TWeightingFactors::PortfolioVerify(verify, APlan, FHandler->Portfolios()))
     return TWeightingFactors::Error(verify);
-  if (!UpdateWeightingFactors(Silent)) {
+  if (const std::string stopped = UpdateWeightingFactors(Silent); !stopped.empty()) {
     FHandler->Clear();
-    return "Process stopped by user";
+    return stopped;
   }
   return {};
 }
 
-bool TCustomPerformance::UpdateWeightingFactors(bool) {
+std::string TCustomPerformance::WeightingError(const std::string& AFailure) {
+  return AFailure.empty() ? std::string("Process stopped by user")
+                          : "The optimal weighting factors could not be computed: " + AFailure;
+}
+
+std::string TCustomPerformance::UpdateWeightingFactors(bool) {
   if (!FOWRatios) FOWRatios = std::make_unique<TOWRatios>();
+  if (OnProgress) OnProgress("Initializing weighting factors");
+  const auto started = std::chrono::steady_clock::now();
   bool finished = false;
+  std::string failure;
   {
-    TWeightingFactors factors([&](bool AFinished) { finished = AFinished; }, *FOWRatios, BacktestInput());
+    TWeightingFactors factors(
+        [&](bool AFinished, const std::string& AError) {
+          finished = AFinished;
+          failure = AError;
+        },
+        *FOWRatios, BacktestInput());
     factors.WaitAll();
+    FWeightingRun.Intervals = factors.Intervals();
+    FWeightingRun.Threads = factors.Threads();
   }
-  if (!finished) FOWRatios.reset();
-  return finished;
+  FWeightingRun.Seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (finished) return {};
+  FOWRatios.reset();
+  return WeightingError(failure);
+}
+
+bool TCustomPerformance::GetCurveParam(TCurveParam& AParam, TCurve ACurve) {
+  switch (ACurve) {
+    case tcCompRandom500:
+    case tcCompSP500:
+    case tcConstCashVeVBenchmark:
+    case tcConstStockVeVBenchmark:
+      return false;  // no wallet runs them
+    case tcConstMondayCashOW:
+    case tcConstMondayStockOW:
+      if (!FWeightingSelected || !FOWRatios || FOWRatios->Count() == 0) return false;
+      AParam = TCurveParam::CreateRec(ACurve, nullptr, nullptr);
+      AParam.OWRatios = FOWRatios.get();
+      return true;
+    default:
+      AParam = TCurveParam::CreateRec(ACurve, nullptr, nullptr);
+      return true;
+  }
 }
 
 bool TCustomPerformance::GetRandomSeries(TPointSeries* AVolatility, std::string* AVolatilityTitle,

@@ -1,11 +1,15 @@
-// TCustomPerformance: the non-visual base of the performance tab. It owns a
-// back test's objects (portfolio handler, curve runs, weighting ratios,
+// TCustomPerformance: the back-test run service - the non-visual base of the
+// performance tab and what orvandel-cli backtest and portfolios run. It owns
+// a back test's objects (portfolio handler, curve runs, weighting ratios,
 // curve-statistics object) and the plain point series of its curves,
-// prepares a back test, and computes the statistics of the curves no wallet
+// prepares a back test, runs its wallet curves, compares the compared curve
+// with the benchmark, and computes the statistics of the curves no wallet
 // simulates: the benchmark and the random-picks or symbol curve.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +58,23 @@ class TLineSeriesList {
   std::vector<std::unique_ptr<TCurveSeries>> FItems;
 };
 
+// The settings of a back-test run (the command line's options).
+struct TBacktestSettings {
+  // The broker of the run; none: the database's active broker.
+  std::optional<TFBroker> Broker;
+  // The calculation mode of the curve runs.
+  TWalletCalculationMode Mode = tmDefault;
+};
+
+struct TCurveRunResults;  // analysis/BacktestRun.h
+
+// How long the optimal weighting took and on how many workers.
+struct TWeightingRun {
+  int Intervals = 0;
+  int Threads = 0;
+  double Seconds = 0;
+};
+
 class TCustomPerformance {
  public:
   // The quotes and calendar are read, not owned; ADatabase supplies the
@@ -63,16 +84,42 @@ class TCustomPerformance {
   TCustomPerformance(const TCustomPerformance&) = delete;
   TCustomPerformance& operator=(const TCustomPerformance&) = delete;
 
-  // The curve's run description with its series filled in; false for a
-  // curve this back test does not run.
-  virtual bool GetCurveParam(TCurveParam& AParam, TCurve ACurve) = 0;
+  // The curve's run description; false for a curve this back test does not
+  // run. This one gives no series; the tab's fills in its chart series.
+  virtual bool GetCurveParam(TCurveParam& AParam, TCurve ACurve);
+
+  void SetSettings(const TBacktestSettings& ASettings) { FSettings = ASettings; }
+  const TBacktestSettings& Settings() const { return FSettings; }
+  // Progress lines ("Initializing weighting factors"); may be empty.
+  std::function<void(const std::string&)> OnProgress;
 
   // Prepares the back test: selects the portfolios (from ACustomWatchlist or
-  // the plan's watch list) and, with optimal weighting, computes the
+  // the plan's watch list), refuses a period without trading dates and a
+  // selection without any stock and, with optimal weighting, computes the
   // weighting ratios. Answers the error text, empty on success. Readers of
   // the previous back test are stopped first.
   virtual std::string Run(const TFGameplans& APlan, const TWatchList* ACustomWatchlist = nullptr,
                           bool Silent = false);
+
+  // Only the first step of Run: selects the portfolios (no check that they
+  // hold a stock, no weighting). The error text, empty on success.
+  std::string SelectPortfolios(const TFGameplans& APlan, const TWatchList* ACustomWatchlist = nullptr);
+
+  using TOnCurvesDone = std::function<void(const TCurveRunResults&)>;
+  // Runs the wallet curves of ACurves (each that GetCurveParam accepts) on
+  // one worker each and keeps their weekly points (RunPoints). AOnDone comes
+  // once, from the last worker's end event; not after an abort. False when
+  // no curve started.
+  bool RunCurves(const std::vector<TCurve>& ACurves, TOnCurvesDone AOnDone);
+  // The weekly points of the last curve runs; nullptr for a curve not run.
+  const std::vector<TWalletPoint>* RunPoints(TCurve ACurve) const;
+  // Compares the compared curve with the same capital in the benchmark:
+  // AResults.VeV (invalid when that curve failed, never held a stock or has
+  // fewer than two points) and the series of curves 11 and 12. Call it once
+  // the runs reported, on the thread that reads the series.
+  void CompareWithBenchmark(TCurveRunResults& AResults);
+  // The last optimal weighting computed by this class's UpdateWeightingFactors.
+  const TWeightingRun& WeightingRun() const { return FWeightingRun; }
 
   // Stops and joins every curve, worst-run and market-timing worker that
   // reads the portfolios: before they are rebuilt or freed.
@@ -123,9 +170,12 @@ class TCustomPerformance {
   void ClearBacktest();
 
  protected:
-  // Computes the ratios for the prepared portfolios; false when stopped.
-  // The GUI shows the "Optimal weighting factors" window instead.
-  virtual bool UpdateWeightingFactors(bool Silent);
+  // Computes the ratios for the prepared portfolios: empty on success, else
+  // why not ("Process stopped by user", or the failure). The GUI shows the
+  // "Optimal weighting factors" window instead.
+  virtual std::string UpdateWeightingFactors(bool Silent);
+  // "Process stopped by user" without AFailure, else the failure's message.
+  static std::string WeightingError(const std::string& AFailure);
 
   const TQuotesManager& FQuotes;
   const TSnP500& FIndex;
@@ -137,9 +187,13 @@ class TCustomPerformance {
   std::unique_ptr<TVeV> FVeV;
   TFGameplans FPlan;
   bool FWeightingSelected = false;
+  TBacktestSettings FSettings;
+  TWeightingRun FWeightingRun;
 
  private:
   std::unique_ptr<TQuotesDayValues> FDayValues;
+  // Weekly points of the curve runs, for the comparison with the benchmark.
+  std::map<int, std::vector<TWalletPoint>> FRunPoints;
 };
 
 }  // namespace orv

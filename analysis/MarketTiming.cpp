@@ -135,8 +135,11 @@ void TCustomMarketTiming::Start(TCurve ACurve) {
   // thread, possibly before the call below returns.
   FRunning = true;
   FRunningCurve = ACurve;
-  if (!FWalletSeries.CalculateMarketTiming([this, tag](const TMarketTimingList&) { OnWalletSeriesDone(tag); },
-                                           FMarketTiming, *FInput, param)) {
+  if (!FWalletSeries.CalculateMarketTiming(
+          [this, tag](const TMarketTimingList&, const std::string& AError) {
+            OnWalletSeriesDone(tag, AError);
+          },
+          FMarketTiming, *FInput, param)) {
     // Another calculation of this series still runs: ours waits for it.
     FRunning = false;
     FPending = true;
@@ -145,12 +148,19 @@ void TCustomMarketTiming::Start(TCurve ACurve) {
   }
 }
 
-void TCustomMarketTiming::OnWalletSeriesDone(std::uint64_t ATag) {
+void TCustomMarketTiming::OnWalletSeriesDone(std::uint64_t ATag, const std::string& AError) {
   if (ATag != FTag) return;
   FRunning = false;
   if (FPending) {
     // These numbers belong to a curve no longer asked for.
     Start(FPendingCurve);
+    return;
+  }
+  FError = AError.empty() ? std::string() : "Market timing could not be computed: " + AError;
+  if (!FError.empty()) {
+    // A failed worker's holding periods are missing: no partial table.
+    DropResults();
+    if (FOnFailure) FOnFailure(FError);
     return;
   }
   if (FMarketTiming.Count() == 0) return;
@@ -229,12 +239,15 @@ bool TWorstRunAnalysis::Request(const TCurveParam& ACurve, TWalletCalculationMod
   // The pair of curves that follows would abort the back test's own curves.
   if (!FInput || FWalletSeries.ThreadsRunning()) return false;
   const std::uint64_t tag = ++FTag;
-  auto done = [this, tag, AOnDone = std::move(AOnDone)](const TWorstrunData& AData) {
+  auto done = [this, tag, AOnDone = std::move(AOnDone)](const TWorstrunData& AData,
+                                                        const std::string& AError) {
     if (tag != FTag) return;
     FRunning = false;
     FData = AData;
-    if (AOnDone) AOnDone(AData);
+    FError = AError.empty() ? std::string() : "Worst run could not be computed: " + AError;
+    if (AOnDone) AOnDone(AData, FError);
   };
+  FError.clear();
   // Before the workers start, which may report before the call returns.
   FRunning = true;
   if (!FWalletSeries.CalculateRiskReward(done, *FInput, AMode, ACurve)) {
@@ -246,7 +259,8 @@ bool TWorstRunAnalysis::Request(const TCurveParam& ACurve, TWalletCalculationMod
 
 bool TWorstRunAnalysis::RequestRuns(TCurveParam ACurve, TPointSeries& AWorst, TPointSeries& ABest,
                                     TWalletCalculationMode AMode, TOnRunsDone AOnDone) {
-  if (!FInput || FWalletSeries.ThreadsRunning()) return false;
+  // A failed worst run has no worst or best start to draw.
+  if (!FInput || !FError.empty() || FWalletSeries.ThreadsRunning()) return false;
   TCurvelist& list = FWalletSeries.CurveList();
   list.Clear();
   for (TPointSeries* s : {&AWorst, &ABest}) {

@@ -68,6 +68,11 @@ public:
   void SetSelectedCurve(TCurve ACurve) { FSelectedCurve = ACurve; }
   const TMarketTimingList& TimingList() const { return FMarketTiming; }
   void SetOnTimingDone(TNotify A) { FOnTimingDone = std::move(A); }
+  // Called with "Market timing could not be computed: <reason>" when a
+  // worker failed; the results are then dropped (the table shows dashes).
+  void SetOnFailure(std::function<void(const std::string&)> A) { FOnFailure = std::move(A); }
+  // The failure of the last calculation, empty when it completed.
+  const std::string& Error() const { return FError; }
   // Asked before a curve picked in a list starts a calculation: false while
   // what the back test's workers read is being rebuilt.
   void SetCanCalculate(std::function<bool()> A) { FCanCalculate = std::move(A); }
@@ -109,10 +114,12 @@ private:
   void Request(TCurve ACurve);
   void DropResults();
   void Start(TCurve ACurve);
-  void OnWalletSeriesDone(std::uint64_t ATag);
+  void OnWalletSeriesDone(std::uint64_t ATag, const std::string& AError);
 
   TWalletSeries& FWalletSeries;
   TNotify FOnTimingDone;
+  std::function<void(const std::string&)> FOnFailure;
+  std::string FError;
   std::function<bool()> FCanCalculate;
   std::unique_ptr<TBacktestInput> FInput;
   TMarketTimingList FMarketTiming;
@@ -163,7 +170,9 @@ std::array<TWorstRunRow, 3> WorstRunRows(const TWorstrunData& AData, const TSnP5
 // pair run would abort them); a stopped or superseded run never reports.
 class TWorstRunAnalysis {
 public:
-  using TOnDone = std::function<void(const TWorstrunData&)>;
+  // AError: "Worst run could not be computed: <reason>" when a worker
+  // failed (the data is then cleared), else empty.
+  using TOnDone = std::function<void(const TWorstrunData&, const std::string& AError)>;
   using TOnRunsDone = std::function<void(const TCurvelist&)>;
 
   explicit TWorstRunAnalysis(TWalletSeries& AWalletSeries) : FWalletSeries(AWalletSeries) {}
@@ -186,11 +195,14 @@ public:
   void Abort();
   bool Calculating() const { return FRunning; }
   const TWorstrunData& Data() const { return FData; }
+  // The failure of the last worst run, empty when it completed.
+  const std::string& Error() const { return FError; }
 
 private:
   TWalletSeries& FWalletSeries;
   std::unique_ptr<TBacktestInput> FInput;
   TWorstrunData FData{};
+  std::string FError;
   bool FRunning = false;
   std::uint64_t FTag = 0;
 };

@@ -223,6 +223,13 @@ void TStatisticsGrid::WriteCurveStatistics(TCurve ACurve, const TCurveStatistics
   if (ACurve == tcConstMondayCashOW) general(34, 35, 36);
 }
 
+void TStatisticsGrid::WriteInvalidCurve(TCurve ACurve) {
+  // Bailed out dashes every figure, the reward/risk ratio included.
+  TCurveStatistics none;
+  none.BailOut = true;
+  WriteCurveStatistics(ACurve, none, 1, 2);
+}
+
 void TStatisticsGrid::WriteVeVStatistics(const TVevData& D, float ARiskFreeRate) {
   if (!D.IsValid) {
     SetText(248, InsufficientData);

@@ -80,6 +80,8 @@ class TStatisticsGrid {
   // stock, like one that bailed out, shows "-".
   void WriteCurveStatistics(TCurve ACurve, const TCurveStatistics& AStatistics, int AHoldingPeriod,
                             int APoints);
+  // A curve whose run failed: "-" in every cell of WriteCurveStatistics.
+  void WriteInvalidCurve(TCurve ACurve);
   // Cells 248 and 253 to 257.
   void WriteVeVStatistics(const TVevData& AData, float ARiskFreeRate);
 

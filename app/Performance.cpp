@@ -17,6 +17,7 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QLogValueAxis>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <set>
 
+#include "analysis/BacktestRun.h"
 #include "analysis/BenchmarkComparison.h"
 #include "analysis/ChartExport.h"
 #include "app/MainRules.h"
@@ -370,7 +372,7 @@ void TPerformance::CreateGrid() {
     if (c.Id != 0) FitCellText(l, f);
     FLabels[c.Id] = l;
   }
-  FloStatisticsMarketTiming->hide();  // the market-timing view is not part of this tab yet
+  FloStatisticsMarketTiming->hide();  // shown with the market-timing chart
   FloStatisticsOW->hide();
   FGrid.OnChange = [this](int AId) {
     const TStatCell* c = FGrid.Cell(AId);
@@ -447,13 +449,28 @@ std::string TPerformance::Run(const TFGameplans& APlan) {
   return {};
 }
 
-bool TPerformance::UpdateWeightingFactors(bool Silent) {
+std::string TPerformance::UpdateWeightingFactors(bool Silent) {
   if (!FOWRatios) FOWRatios = std::make_unique<TOWRatios>();
-  if (!TFormWeighting::Execute(*FOWRatios, BacktestInput(), Silent, FMain)) {
+  std::string failure;
+  if (!TFormWeighting::Execute(*FOWRatios, BacktestInput(), Silent, FMain, &failure)) {
     FOWRatios.reset();
-    return false;
+    return WeightingError(failure);
   }
-  return true;
+  return {};
+}
+
+void TPerformance::ShowError(const std::string& AText) {
+  if (OnError) {
+    OnError(AText);
+    return;
+  }
+  // Not modal: the report arrives from a worker and must not stop the loop.
+  auto* box = new QMessageBox(QMessageBox::Warning, "Orvandel", Q(AText), QMessageBox::Ok,
+                              FMain ? FMain->window() : nullptr);
+  box->setTextFormat(Qt::PlainText);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+  box->raise();
 }
 
 void TPerformance::Initialize() {
@@ -533,70 +550,51 @@ void TPerformance::GetWalletSeries() {
   FGrid.WriteInvestment(FPlan, Broker());
   FGrid.UpdateYTDLabels(HoldingPeriod());
   SetBusy(true);
-  TCurvelist& list = WalletSeries().CurveList();
-  list.Clear();
-  FRunPoints.clear();
-  for (TCurve c : {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcConstMondayCashEW, tcConstMondayCashPW,
-                   tcConstMondayCashOW}) {
-    TCurveParam p;
-    if (!GetCurveParam(p, c)) continue;
-    list.Add(p, &FRunPoints[c]);
-  }
   const unsigned tag = FRunTag;
   std::weak_ptr<int> alive = FAlive;
-  // The done event comes on the last worker: it copies the figures and
-  // hands them to the user-interface thread, where the tag decides.
-  const bool started = WalletSeries().Calculate(
-      [this, tag, alive](const TCurvelist& AList) {
-        std::vector<TCurveResult> results;
-        for (const TCurveData& d : AList) results.push_back({d.Param.Curve, d.Statistics.Curve});
-        UiBridge().Queue([this, tag, alive, results] {
-          if (alive.expired() || tag != FRunTag) return;
-          OnWalletSeriesDone(results);
-        });
-      },
-      BacktestInput(), tmDefault);
-  if (!started) {
-    list.Clear();
-    SetBusy(false);
-  }
+  // The done event comes on the last worker: it hands the figures to the
+  // user-interface thread, where the tag decides.
+  const bool started = RunCurves({tcCompFridayEW, tcCompMondayEW, tcCompPW, tcConstMondayCashEW,
+                                  tcConstMondayCashPW, tcConstMondayCashOW},
+                                 [this, tag, alive](const TCurveRunResults& AResults) {
+                                   UiBridge().Queue([this, tag, alive, AResults] {
+                                     if (alive.expired() || tag != FRunTag) return;
+                                     OnWalletSeriesDone(AResults);
+                                   });
+                                 });
+  if (!started) SetBusy(false);
 }
 
-void TPerformance::OnWalletSeriesDone(const std::vector<TCurveResult>& AResults) {
+void TPerformance::OnWalletSeriesDone(TCurveRunResults AResults) {
   const int hp = HoldingPeriod();
-  for (const TCurveResult& r : AResults) {
-    const TCurveSeries* s = CurveSeries().Series(r.Curve);
+  for (const TCurveRunResult& r : AResults.Curves) {
     const TCurve invest = r.Curve >= tcConstMondayCashEW ? static_cast<TCurve>(r.Curve + 1) : r.Curve;
-    FGrid.WriteCurveStatistics(r.Curve, r.Statistics, hp, CurveSeries().Series(invest)->Points.Count());
-    (void)s;
+    if (r.Valid()) {
+      FGrid.WriteCurveStatistics(r.Curve, r.Statistics.Curve, hp,
+                                 CurveSeries().Series(invest)->Points.Count());
+    } else {
+      // Its points end where it failed: no line, no figures.
+      CurveSeries().Series(r.Curve)->Points.Clear();
+      CurveSeries().Series(invest)->Points.Clear();
+      FGrid.WriteInvalidCurve(r.Curve);
+    }
     ShowSeries(r.Curve);
     if (r.Curve >= tcConstMondayCashEW) ShowSeries(invest);
   }
   // The constant-investment curve against the same capital in the benchmark.
-  const TCurve compared = ComparedCurve(FPlan);
-  const auto points = FRunPoints.find(static_cast<TCurve>(compared - 1));
-  // A curve that never held a stock compares nothing (its Sharpe ratio would
-  // be of the costs alone).
-  bool held = false;
-  for (const TCurveResult& r : AResults)
-    if (r.Curve == compared - 1) held = !TStatisticsGrid::NeverHeldAStock(r.Curve, r.Statistics);
-  TVevData vev;
-  if (held && points != FRunPoints.end() && points->second.size() >= 2) {
-    TDateSeries cash, stock;
-    CompareBacktest(vev, VeV(), FPlan, points->second, FIndex, FDatabase.Settings().RiskFreeRate, cash, stock);
-    for (auto [curve, from] : {std::pair{tcConstCashVeVBenchmark, &cash}, std::pair{tcConstStockVeVBenchmark, &stock}}) {
-      TCurveSeries* s = CurveSeries().Series(curve);
-      s->Points.Clear();
-      for (const TDatePoint& p : from->Points) s->Points.Add(p.Datum.Days, p.Value);
-      ShowSeries(curve);
-    }
+  CompareWithBenchmark(AResults);
+  if (AResults.Compared) {
+    ShowSeries(tcConstCashVeVBenchmark);
+    ShowSeries(tcConstStockVeVBenchmark);
   }
-  FGrid.WriteVeVStatistics(vev, FDatabase.Settings().RiskFreeRate);
+  FGrid.WriteVeVStatistics(AResults.VeV, FDatabase.Settings().RiskFreeRate);
   FitAxes(ctCompound);
   FitAxes(ctConstant);
   FCurvesDone = true;
   SetBusy(false);
   emit BacktestDone();
+  // After the tab came to the front, so that the message stays above it.
+  if (const std::string errors = AResults.Errors(); !errors.empty()) ShowError(errors);
 }
 
 void TPerformance::WriteCompound(TCurveSeries& ASeries) {
@@ -836,11 +834,15 @@ std::string TPerformance::ExportCharts(const std::string& ADebugFolder) {
     if (!PrepareExportFolder(f)) return "Cannot write into " + f;
   }
   std::set<std::string> used[3];
+  // The first file that could not be written; the message must not claim it saved.
+  std::string failed;
+  const auto write = [&failed](const fs::path& APath, const TPointSeries& APoints) {
+    if (!WriteSeriesFile(APath.string(), APoints, true) && failed.empty()) failed = APath.string();
+  };
   for (int i = 0; i < CurveSeries().Count(); ++i) {
     const TCurveSeries& s = CurveSeries()[i];
     const int k = IsCompound(s.Curve) ? 0 : 1;
-    WriteSeriesFile((fs::path(folders[k]) / (SafeSeriesFileName(s.Title, used[k]) + ".txt")).string(), s.Points,
-                    true);
+    write(fs::path(folders[k]) / (SafeSeriesFileName(s.Title, used[k]) + ".txt"), s.Points);
   }
   // The chart-only series: points back from the chart's milliseconds to days.
   const auto fromChart = [](const QLineSeries* AQ) {
@@ -853,8 +855,8 @@ std::string TPerformance::ExportCharts(const std::string& ADebugFolder) {
       {"StocksBeforeRanking", FSeriesPickCount}, {"StocksRequired", FSeriesPickCountMin},
       {"Volatility", FVolatilitySeries}};
   for (const auto& [name, q] : misc)
-    WriteSeriesFile((fs::path(folders[2]) / (SafeSeriesFileName(name, used[2]) + ".txt")).string(), fromChart(q),
-                    true);
+    write(fs::path(folders[2]) / (SafeSeriesFileName(name, used[2]) + ".txt"), fromChart(q));
+  if (!failed.empty()) return "Cannot write " + failed;
   emit ChartsExported(QString::fromStdString(folders[2]));
   return "Curves are saved in:\n   " + folders[0] + "\n   " + folders[1] + "\n   " + folders[2] +
          "\n\nOld data is erased";

@@ -23,6 +23,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,7 +90,8 @@ class TPerformance : public QObject, public TCustomPerformance {
   // ---- exports
   // Writes every series into the "ChartCompound", "ChartConstant" and
   // "ChartMiscellaneous" folders under ADebugFolder (emptied of their plain
-  // files first); answers the message shown after it.
+  // files first); answers the message shown after it ("Cannot write <file>"
+  // when a file could not be written).
   std::string ExportCharts(const std::string& ADebugFolder);
   // The ratios as "OWRatios4_4_4.CSV" in ADebugFolder; the error or the path.
   std::string ExportWeightingRatios(const std::string& ADebugFolder, bool& AOk);
@@ -124,6 +126,11 @@ class TPerformance : public QObject, public TCustomPerformance {
   // Redraws column 3 (the random picks or the symbol) from the controls.
   void DrawSymbolCurve();
 
+  // A computation of the back test failed: shows AText once, in a message
+  // box that does not wait, or hands it to OnError when set (tests).
+  void ShowError(const std::string& AText);
+  std::function<void(const std::string&)> OnError;
+
  signals:
   void TabChange(bool AVisible);
   // The curve runs of a back test reported and their series are drawn.
@@ -133,15 +140,10 @@ class TPerformance : public QObject, public TCustomPerformance {
   void ChartsExported(const QString& AMiscellaneousFolder);
 
  protected:
-  bool UpdateWeightingFactors(bool Silent) override;
+  std::string UpdateWeightingFactors(bool Silent) override;
   bool eventFilter(QObject* AObject, QEvent* AEvent) override;
 
  private:
-  struct TCurveResult {
-    TCurve Curve;
-    TCurveStatistics Statistics;
-  };
-
   void CreateView();
   void CreateCharts();
   void CreateGrid();
@@ -150,7 +152,7 @@ class TPerformance : public QObject, public TCustomPerformance {
   void SetBusy(bool ABusy);
   void Initialize();
   void GetWalletSeries();
-  void OnWalletSeriesDone(const std::vector<TCurveResult>& AResults);
+  void OnWalletSeriesDone(TCurveRunResults AResults);
   void DrawBenchmark();
   void DrawPickCount();
   void WriteCompound(TCurveSeries& ASeries);
@@ -194,8 +196,6 @@ class TPerformance : public QObject, public TCustomPerformance {
   bool FTabVisible = false;
   bool FCurvesDone = false;
   unsigned FRunTag = 0;
-  // Weekly points of the curve runs, for the comparison with the benchmark.
-  std::map<int, std::vector<TWalletPoint>> FRunPoints;
   std::shared_ptr<int> FAlive = std::make_shared<int>(0);
 };
 

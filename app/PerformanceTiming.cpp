@@ -49,6 +49,8 @@ TPerformanceTiming::TPerformanceTiming(TPerformance& APerformance, TPMDatabase& 
   FMarketTiming->SetActiveCurveIndex(options.GetIndex(kTimingCurveBit));
   FMarketTiming->SetActiveOption(options.GetIndex(kTimingMARBit));
   FMarketTiming->SetCanCalculate([this] { return BacktestCurrent(); });
+  FMarketTiming->SetOnFailure(
+      [this](const std::string& AError) { FPerformance.ShowError(AError); });
   FMarketTiming->SetOnTableChange([this](const TMarketTimingTableText& T) {
     WriteMarketTimingTable(FPerformance.Grid(), T);
   });
@@ -235,11 +237,17 @@ void TPerformanceTiming::OnWorstrunChange() {
   TCurveParam param;
   if (!FPerformance.GetCurveParam(param, FWorstRun->SelectedCurve())) return;
   QPointer<TWorstRunPanel> panel = FWorstRun;
-  FWorstRunAnalysis->Request(param, FDatabase.SettingsUI().Calculation_Mode, [this, panel](const TWorstrunData& D) {
-    if (!panel) return;
-    panel->Update(D, FPerformance.Index());
-    GetWorstrunSeries();
-  });
+  FWorstRunAnalysis->Request(param, FDatabase.SettingsUI().Calculation_Mode,
+                             [this, panel](const TWorstrunData& D, const std::string& AError) {
+                               if (!panel) return;
+                               if (!AError.empty()) {
+                                 panel->ShowInvalid();
+                                 FPerformance.ShowError(AError);
+                                 return;
+                               }
+                               panel->Update(D, FPerformance.Index());
+                               GetWorstrunSeries();
+                             });
 }
 
 void TPerformanceTiming::OnVolatilityClick() {

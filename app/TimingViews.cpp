@@ -347,6 +347,12 @@ void TWorstRunPanel::Update(const TWorstrunData& AData, const TSnP500& ACalendar
   }
 }
 
+void TWorstRunPanel::ShowInvalid() {
+  FData = TWorstrunData{};
+  for (auto& row : FCells)
+    for (QLabel* l : row) l->setText("-");
+}
+
 QString TWorstRunPanel::Cell(int ARow, int ACol) const {
   return FCells[static_cast<std::size_t>(ARow)][static_cast<std::size_t>(ACol)]->text();
 }

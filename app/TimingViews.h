@@ -137,6 +137,8 @@ public:
   void SetOnCurveChange(std::function<void(TCurve)> A) { FOnCurveChange = std::move(A); }
   void Clear();
   void Update(const TWorstrunData& AData, const TSnP500& ACalendar);
+  // A worst run that failed: "-" in every cell.
+  void ShowInvalid();
   const TWorstrunData& Data() const { return FData; }
   QComboBox* CurveSelect() const { return cbCurveSelect; }
   // Row 0..2, column 0..3 ("Date", "Reward/risk", "Reward", "Risk").

@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
     series.SetThreadLimit(threads);
     TWorstrunData d;
     worst[threads] = Median([&] {
-      series.CalculateRiskReward([&](const TWorstrunData& D) { d = D; }, input, tmDefault,
+      series.CalculateRiskReward([&](const TWorstrunData& D, const std::string&) { d = D; }, input,
+                                 tmDefault,
                                  TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr));
       series.WaitAll();
     });
@@ -166,7 +167,8 @@ int main(int argc, char** argv) {
     TMarketTimingList items;
     timing[threads] = Median([&] {
       items.Initialize(plan);
-      series.CalculateMarketTiming([](const TMarketTimingList&) {}, items, input,
+      series.CalculateMarketTiming([](const TMarketTimingList&, const std::string&) {}, items,
+                                   input,
                                    TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr));
       series.WaitAll();
     });

@@ -116,8 +116,8 @@ int main(int, char** argv) {
     for (int round = 0; round < 3; ++round) {
       bool done = false;
       t = Clock::now();
-      TWeightingFactors factors([&](bool AFinished) { done = AFinished; }, table, input, nullptr, nullptr,
-                                threads);
+      TWeightingFactors factors([&](bool AFinished, const std::string&) { done = AFinished; },
+                                table, input, nullptr, nullptr, threads);
       factors.WaitAll();
       const double s = Seconds(t);
       if (round == 0 || s < seconds[threads - 1]) seconds[threads - 1] = s;

@@ -12,7 +12,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "analysis/BacktestRun.h"
 #include "analysis/BenchmarkComparison.h"
+#include "analysis/CustomPerformance.h"
 #include "cli/BacktestCurve3.h"
 #include "cli/BacktestPortfolio.h"
 #include "cli/BacktestTiming.h"
@@ -214,98 +216,86 @@ int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
   const TSnP500& index = data.Index;
   VerifyCurve3Options(curve3, quotes);
 
-  std::cerr << "Selecting portfolios\n";
-  TPortfolioHandler handler(quotes, index, db.get());
-  const std::string error = handler.InitializePortfolios(plan);
-  if (!error.empty()) throw std::runtime_error(OneLine(error));
-  if (handler.Backtest_EndWeek() < handler.Backtest_StartWeek() || handler.Portfolios().Count() == 0)
-    throw std::runtime_error("the back-test period holds no trading dates");
-  if (!handler.AnyStockSelected()) throw std::runtime_error(NoStockPassesError);
-
-  const TQuotesDayValues dayValues(quotes);
-  TBacktestInput input;
-  input.Plan = plan;
-  input.Portfolios = &handler.Portfolios();
-  input.Environment.Quotes = &dayValues;
-  input.Environment.Index = &index;
-  input.Environment.Broker = broker;
-  input.FirstWeek = handler.Backtest_StartWeek();
-  input.LastWeek = handler.Backtest_EndWeek();
-  const TWalletCalculationMode mode = db->SettingsUI().Calculation_Mode;
-
-  // Optimal weighting: the weights are computed before any curve runs.
-  std::vector<TCurve> curves = o.Curves;
+  // The run itself is the performance tab's: the options are its settings.
+  TCustomPerformance run(quotes, index, db.get());
+  TBacktestSettings settings;
+  settings.Broker = broker;
+  settings.Mode = db->SettingsUI().Calculation_Mode;
+  run.SetSettings(settings);
+  run.OnProgress = [](const std::string& AText) { std::cerr << AText << "\n"; };
   const bool optimal = plan.Risks.Weighting.IsSelected;
-  TOWRatios ratios;
-  if (optimal) {
-    if (!o.CurvesGiven) curves.push_back(tcConstMondayCashOW);
-    ComputeWeighting(ratios, input, o.RatiosFile, AOut);
-  } else {
+  std::vector<TCurve> curves = o.Curves;
+  std::cerr << "Selecting portfolios\n";
+  // Optimal weighting: the weights are computed before any curve runs.
+  const std::string error = run.Run(plan, nullptr, true);
+  if (!error.empty()) throw std::runtime_error(OneLine(error));
+  if (!optimal) {
     for (TCurve c : curves)
       if (c == tcConstMondayCashOW || c == tcConstMondayStockOW)
         throw std::runtime_error("curve " + std::to_string(static_cast<int>(c)) +
                                  " needs a plan with optimal weighting");
     if (!o.RatiosFile.empty()) throw std::runtime_error("--ratios needs a plan with optimal weighting");
   }
+  TPortfolioHandler& handler = *run.PortfolioHandler();
+  const TBacktestInput input = run.BacktestInput();
+  const TWalletCalculationMode mode = settings.Mode;
+  TOWRatios* ratios = optimal ? run.OWRatios() : nullptr;
+  if (optimal) {
+    if (!o.CurvesGiven) curves.push_back(tcConstMondayCashOW);
+    WriteWeighting(AOut, run.WeightingRun(), *ratios, o.RatiosFile);
+  }
   AddPortfolioCurves(o.Portfolio, optimal, curves);
   VerifyTimingCurves(o.Timing, curves, optimal);
 
-  TWalletSeries series;
-  std::vector<std::vector<TWalletPoint>> points(curves.size());
-  for (std::size_t i = 0; i < curves.size(); ++i) {
-    TCurveParam param = TCurveParam::CreateRec(curves[i], nullptr, nullptr);
-    if (optimal) param.OWRatios = &ratios;
-    series.CurveList().Add(param, &points[i]);
-  }
-  std::vector<TWalletStatistics> statistics;
+  TWalletSeries& series = run.WalletSeries();
+  TCurveRunResults results;
+  bool curvesDone = false;
   std::cerr << "Running " << curves.size() << " curves\n";
-  if (!series.Calculate(
-          [&](const TCurvelist& AList) {
-            for (const TCurveData& d : AList) statistics.push_back(d.Statistics);
-          },
-          input, mode))
+  if (!run.RunCurves(curves, [&](const TCurveRunResults& AResults) {
+        results = AResults;
+        curvesDone = true;
+      }))
     throw std::runtime_error("no curve could be started");
   series.WaitAll();
-  if (statistics.size() != curves.size()) throw std::runtime_error("the curve run did not complete");
+  if (!curvesDone || results.Curves.size() != curves.size())
+    throw std::runtime_error("the curve run did not complete");
+  for (const TCurveRunResult& r : results.Curves)
+    if (!r.Valid()) throw std::runtime_error(r.Error);
+  std::vector<std::vector<TWalletPoint>> points;
+  for (TCurve c : curves) points.push_back(*run.RunPoints(c));
   for (std::size_t i = 0; i < curves.size(); ++i) {
-    WriteCurveLine(AOut, curves[i], statistics[i]);
+    WriteCurveLine(AOut, curves[i], results.Curves[i].Statistics);
     if (!o.OutDir.empty()) WriteCurveCsv(o.OutDir, curves[i], points[i]);
   }
 
   if (curve3.Any())
     WriteCurve3Line(AOut, curve3, plan, quotes, index, *db, input.FirstWeek, input.LastWeek);
 
-  // Curve statistics: the constant-investment curve against the same capital
-  // held in the benchmark. It needs curve 5 (whose run carries curve 6); the
-  // optimally weighted curve 10 is not run here.
-  const auto compared = std::find(curves.begin(), curves.end(), tcConstMondayCashEW);
-  if (!plan.Risks.Weighting.IsSelected && compared != curves.end()) {
-    TVeV vev;
-    TVevData data;
-    TDateSeries cash, stock;
-    CompareBacktest(data, vev, plan, points[static_cast<std::size_t>(compared - curves.begin())],
-                    index, db->Settings().RiskFreeRate, cash, stock);
-    AOut << VevLine(data) << "\n";
-  }
+  // Curve statistics: the compared curve (5, or 9 with optimal weighting)
+  // against the same capital held in the benchmark, as the window shows them.
+  run.CompareWithBenchmark(results);
+  if (results.Compared) AOut << VevLine(results.VeV) << "\n";
 
-  WritePortfolioOutputs(o.Portfolio,
-                        {&plan, &broker, &handler, &quotes, &index, optimal ? &ratios : nullptr, &curves, &points},
-                        AOut);
+  WritePortfolioOutputs(
+      o.Portfolio, {&plan, &broker, &handler, &quotes, &index, ratios, &curves, &points}, AOut);
 
   if (o.WorstRun) {
     TCurveParam analysisCurve = TCurveParam::CreateRec(WorstRunCurveOf(o.Timing, plan), nullptr, nullptr);
-    if (optimal) analysisCurve.OWRatios = &ratios;
+    if (optimal) analysisCurve.OWRatios = ratios;
     std::cerr << "Worst run\n";
     TWorstrunData data;
     bool done = false;
+    std::string failure;
     if (!series.CalculateRiskReward(
-            [&](const TWorstrunData& D) {
+            [&](const TWorstrunData& D, const std::string& AError) {
               data = D;
+              failure = AError;
               done = true;
             },
             input, mode, analysisCurve))
       throw std::runtime_error("the worst run could not be started");
     series.WaitAll();
+    if (!failure.empty()) throw std::runtime_error("Worst run could not be computed: " + failure);
     if (!done) throw std::runtime_error("the worst run did not complete");
     AOut << "worstrun criterion=" << CriterionName(series.WorstrunCriterion())
          << " default=" << RiskRewardText(data[rrDefault]) << " worst=" << RiskRewardText(data[rrWorst])

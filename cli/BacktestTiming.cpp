@@ -100,6 +100,7 @@ void RunMarketTiming(std::ostream& AOut, TWalletSeries& ASeries, const TBacktest
   timing.SetSelectedCurve(O.TimingCurve >= 0 ? static_cast<TCurve>(O.TimingCurve) : kMarketTimingCurves[0]);
   timing.Initialize();
   ASeries.WaitAll();
+  if (!timing.Error().empty()) throw std::runtime_error(timing.Error());
   if (timing.TimingList().Count() == 0) {
     std::cerr << "The back test is too short for a market timing\n";
   } else if (!done) {

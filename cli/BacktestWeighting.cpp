@@ -1,38 +1,18 @@
 #include "cli/BacktestWeighting.h"
 
-#include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <stdexcept>
 
-#include "cli/Commands.h"
 #include "core/OutputFiles.h"
-#include "engine/Portfolio.h"
-#include "engine/WeightingFactors.h"
 
 namespace orv::cli {
 
-void ComputeWeighting(TOWRatios& ARatios, const TBacktestInput& AInput, const std::string& ARatiosFile,
-                      std::ostream& AOut) {
-  if (!AInput.Portfolios) throw std::runtime_error("no portfolios to weight");
-  TWeightingVerifyError error;
-  if (!TWeightingFactors::PortfolioVerify(error, AInput.Plan, *AInput.Portfolios))
-    throw std::runtime_error(OneLine(TWeightingFactors::Error(error)));
-  std::cerr << "Initializing weighting factors\n";
-  const auto started = std::chrono::steady_clock::now();
-  bool finished = false;
-  int intervals = 0, threads = 0;
-  {
-    TWeightingFactors factors([&](bool AFinished) { finished = AFinished; }, ARatios, AInput);
-    factors.WaitAll();
-    intervals = factors.Intervals();
-    threads = factors.Threads();
-  }
-  if (!finished) throw std::runtime_error("the optimal weighting did not complete");
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+void WriteWeighting(std::ostream& AOut, const TWeightingRun& ARun, const TOWRatios& ARatios,
+                    const std::string& ARatiosFile) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", seconds);
-  AOut << "weighting intervals=" << intervals << " threads=" << threads << " seconds=" << buf << "\n";
+  std::snprintf(buf, sizeof buf, "%.2f", ARun.Seconds);
+  AOut << "weighting intervals=" << ARun.Intervals << " threads=" << ARun.Threads
+       << " seconds=" << buf << "\n";
   if (ARatiosFile.empty()) return;
   CheckOutputFile(ARatiosFile);
   if (!ARatios.SaveToFile(ARatiosFile))

@@ -1,20 +1,18 @@
-// The optimal rank weights a back test computes before its curves when the
-// plan selects optimal weighting.
+// The line and the file of the optimal rank weights a back test computes
+// before its curves when the plan selects optimal weighting.
 #pragma once
 
 #include <ostream>
 #include <string>
 
 #include "engine/OWRatios.h"
-#include "engine/WalletSeries.h"
+#include "analysis/CustomPerformance.h"
 
 namespace orv::cli {
 
-// Checks the setup period, computes the table into ARatios on one worker per
-// processor, prints "weighting intervals=<n> threads=<n> seconds=<s>" and,
-// with ARatiosFile, writes the table there. Raises std::runtime_error with
-// the refusal text or when the computation did not finish.
-void ComputeWeighting(TOWRatios& ARatios, const TBacktestInput& AInput, const std::string& ARatiosFile,
-                      std::ostream& AOut);
+// Prints "weighting intervals=<n> threads=<n> seconds=<s>" of the weighting
+// the run computed and, with ARatiosFile, writes the table there.
+void WriteWeighting(std::ostream& AOut, const TWeightingRun& ARun, const TOWRatios& ARatios,
+                    const std::string& ARatiosFile);
 
 }  // namespace orv::cli

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "analysis/CustomPerformance.h"
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
 #include "cli/PlanRun.h"
@@ -61,10 +62,11 @@ int RunPortfolios(const std::string& ADatabase, const std::string& APlanFile, st
   const TSnP500& index = data.Index;
 
   std::cerr << "Selecting portfolios\n";
-  TPortfolioHandler handler(quotes, index, db.get());
-  const std::string error = handler.InitializePortfolios(plan);
+  // The back-test run's own selection, as backtest and the window make it.
+  TCustomPerformance run(quotes, index, db.get());
+  const std::string error = run.SelectPortfolios(plan);
   if (!error.empty()) throw std::runtime_error(error);
-  WriteWeeks(handler, quotes, index, AOut);
+  WriteWeeks(*run.PortfolioHandler(), quotes, index, AOut);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 
 #include "core/ActiveThreadList.h"
 #include "core/SyncQueue.h"
@@ -34,6 +35,24 @@ void TActiveThread::StopIfDeletedRunning() const {
              "stop it through TActiveThreadList (Kill, KillAll)\n",
              stderr);
   std::abort();
+}
+
+std::string TActiveThread::ExceptionMessage(std::exception_ptr AException) {
+  if (!AException) return {};
+  try {
+    std::rethrow_exception(AException);
+  } catch (const std::exception& e) {
+    const std::string what = e.what();
+    return what.empty() ? std::string("unknown error") : what;
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+void WorkerFailurePoint(std::string_view APoint) {
+  const char* wanted = std::getenv("ORVANDEL_TEST_WORKER_FAIL");
+  if (wanted && APoint == wanted)
+    throw std::runtime_error("test failure in " + std::string(APoint));
 }
 
 void TActiveThread::Start() {

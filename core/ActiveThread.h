@@ -13,6 +13,8 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -49,6 +51,11 @@ public:
   bool Terminated() const { return FTerminated.load(std::memory_order_acquire); }
   // The exception that ended Execute, if any (for the end event).
   std::exception_ptr FatalException() const { return FFatalException; }
+  // Its message, for the end event to pass on; empty when Execute ended normally.
+  std::string FatalMessage() const { return ExceptionMessage(FFatalException); }
+  // The what() of an exception, "unknown error" for one that is no
+  // std::exception; empty for none.
+  static std::string ExceptionMessage(std::exception_ptr AException);
 
 protected:
   virtual void Execute() = 0;
@@ -81,5 +88,11 @@ private:
   bool FRegistered = false;  // written under the list's lock
   std::exception_ptr FFatalException;
 };
+
+// Test hook: throws std::runtime_error("test failure in <APoint>") when the
+// environment variable ORVANDEL_TEST_WORKER_FAIL holds APoint, so tests (and
+// the command line in tests) can make one kind of worker fail. Read once per
+// call; workers call it where a real failure could occur.
+void WorkerFailurePoint(std::string_view APoint);
 
 }  // namespace orv

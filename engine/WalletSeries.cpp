@@ -5,6 +5,7 @@
 
 #include "core/ActiveThread.h"
 #include "core/SyncQueue.h"
+#include "engine/Curves.h"
 #include "engine/Portfolio.h"
 
 namespace orv {
@@ -33,6 +34,11 @@ int TCurvelist::Add(const TCurveParam& AParam, std::vector<TWalletPoint>* APoint
   d.Statistics = TWalletStatistics();
   d.Points = APoints;
   return Add(d);
+}
+
+std::string CurveFailureText(const TCurveData& AData) {
+  return "Curve " + std::string(CurveLongName(AData.Param.Curve)) +
+         " could not be computed: " + AData.Error;
 }
 
 TMarketTimingWeeks MarketTimingWeeks(const TFGameplans& APlan) {
@@ -136,13 +142,17 @@ bool RunWallet(TWallet& AWallet, const TBacktestInput& AInput, int AFirst, int A
 
 class TWalletSeriesThread : public TActiveThread {
 public:
-  TWalletSeriesThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput, TCurveData* AData,
-                      TWalletCalculationMode AMode, int AFirstWeek)
-      : TActiveThread([AOwner, kind = AData->kind](TActiveThread*) { AOwner->OnCurveThreadDone(kind); }),
-        FInput(std::move(AInput)),
-        FData(AData),
-        FMode(AMode),
-        FFirstWeek(AFirstWeek) {}
+ TWalletSeriesThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput,
+                     TCurveData* AData, TWalletCalculationMode AMode, int AFirstWeek)
+     : TActiveThread([AOwner, AData](TActiveThread* ASender) {
+         // A failed run keeps cleared statistics: they must not pass for a result.
+         AData->Error = ASender->FatalMessage();
+         AOwner->OnCurveThreadDone(AData->kind);
+       }),
+       FInput(std::move(AInput)),
+       FData(AData),
+       FMode(AMode),
+       FFirstWeek(AFirstWeek) {}
 
 protected:
   void Execute() override {
@@ -151,6 +161,7 @@ protected:
     if (p.InvestSeries) p.InvestSeries->Clear();
     if (p.CashSeries) p.CashSeries->Clear();
     if (FData->Points) FData->Points->clear();
+    WorkerFailurePoint("curve" + std::to_string(static_cast<int>(p.Curve)));
     TWallet wallet(in.Plan, p, FMode, true, in.Environment);
     double scale = p.Investment == tiCompound ? wallet.GetInitialCapital() : 1.0;
     if (scale == 0) scale = 1;
@@ -173,14 +184,16 @@ private:
 
 class TRiskRewardThread : public TActiveThread {
 public:
-  TRiskRewardThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput, TRiskRewardList* AList,
-                    TWalletCalculationMode AMode, const TCurveParam& ACurve)
-      : TActiveThread([AOwner](TActiveThread*) { AOwner->OnRiskRewardThreadDone(); }),
-        FOwner(AOwner),
-        FInput(std::move(AInput)),
-        FList(AList),
-        FMode(AMode),
-        FCurve(ACurve) {}
+ TRiskRewardThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput,
+                   TRiskRewardList* AList, TWalletCalculationMode AMode, const TCurveParam& ACurve)
+     : TActiveThread([AOwner](TActiveThread* ASender) {
+         AOwner->OnRiskRewardThreadDone(ASender->FatalMessage());
+       }),
+       FOwner(AOwner),
+       FInput(std::move(AInput)),
+       FList(AList),
+       FMode(AMode),
+       FCurve(ACurve) {}
 
 protected:
   void Execute() override {
@@ -193,6 +206,7 @@ protected:
         FOwner->FRiskRewardAborted.store(true);
         return;
       }
+      WorkerFailurePoint("worstrun");
       TWallet wallet(in.Plan, FCurve, FMode, true, in.Environment);
       if (!RunWallet(wallet, in, in.StartWeek() + k, in.EndWeek(), hp, true, [](int) {}, stop)) {
         FOwner->FRiskRewardAborted.store(true);
@@ -213,13 +227,15 @@ private:
 
 class TMarketTimingThread : public TActiveThread {
 public:
-  TMarketTimingThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput, TMarketTimingList* AList,
-                      const TCurveParam& ACurve)
-      : TActiveThread([AOwner](TActiveThread*) { AOwner->OnMarketTimingThreadDone(); }),
-        FOwner(AOwner),
-        FInput(std::move(AInput)),
-        FList(AList),
-        FCurve(ACurve) {}
+ TMarketTimingThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput,
+                     TMarketTimingList* AList, const TCurveParam& ACurve)
+     : TActiveThread([AOwner](TActiveThread* ASender) {
+         AOwner->OnMarketTimingThreadDone(ASender->FatalMessage());
+       }),
+       FOwner(AOwner),
+       FInput(std::move(AInput)),
+       FList(AList),
+       FCurve(ACurve) {}
 
 protected:
   void Execute() override {
@@ -235,6 +251,7 @@ protected:
       TMarketTimingItem& item = *FList->GetPItem(i);
       const int start = item.RiskReward.Week();
       if (item.HP < 1 || last < start + item.HP) continue;
+      WorkerFailurePoint("timing");
       TWallet wallet(in.Plan, FCurve, tmDefault, false, in.Environment);
       if (!RunWallet(wallet, in, start, last, item.HP, false, [](int) {}, stop)) {
         FOwner->FMarketTimingAborted.store(true);
@@ -353,6 +370,8 @@ bool TWalletSeries::Calculate(TOnCalculateDone AOnDone, const TBacktestInput& AI
       TActiveThread::StartNew<TWalletSeriesThread>(this, FCurveInput, r.first, AMode, r.second);
       ++started;
     } catch (...) {
+      r.first->Error = "its worker could not be started: " +
+                       TActiveThread::ExceptionMessage(std::current_exception());
       OnCurveThreadDone(r.first->kind);
     }
   }
@@ -392,6 +411,10 @@ bool TWalletSeries::CalculateRiskReward(TOnRiskRewardDone AOnDone, const TBackte
     FOnRiskRewardDone = std::move(AOnDone);
   }
   FRiskRewardAborted.store(false);
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FRiskRewardError.clear();
+  }
   FRiskRewardInput = std::make_shared<TBacktestInput>(AInput);
   FWorstrunCriterion = AInput.Plan.GetCriterion();
   // "Hold" has one start only that matters; its offsets stay within the run.
@@ -404,29 +427,44 @@ bool TWalletSeries::CalculateRiskReward(TOnRiskRewardDone AOnDone, const TBackte
     std::lock_guard<std::mutex> g(FLock);
     FNrOfWorstrunThreads = threads;
   }
+  int started = 0;
   for (int t = 0; t < threads; ++t) {
     try {
       TActiveThread::StartNew<TRiskRewardThread>(this, FRiskRewardInput, FRiskRewardList.get(), AMode, ACurve);
+      ++started;
     } catch (...) {
-      OnRiskRewardThreadDone();
+      // The started workers take its items; with none started the run fails.
+      OnRiskRewardThreadDone(started == 0 && t == threads - 1
+                                 ? "its worker could not be started: " +
+                                       TActiveThread::ExceptionMessage(std::current_exception())
+                                 : std::string());
     }
   }
   return true;
 }
 
-void TWalletSeries::OnRiskRewardThreadDone() {
+void TWalletSeries::OnRiskRewardThreadDone(const std::string& AError) {
   TOnRiskRewardDone done;
-  TWorstrunData data;
+  TWorstrunData data{};
+  std::string error;
   {
     std::lock_guard<std::mutex> g(FLock);
+    if (!AError.empty() && FRiskRewardError.empty()) FRiskRewardError = AError;
     if (FNrOfWorstrunThreads > 0) --FNrOfWorstrunThreads;
     if (FNrOfWorstrunThreads > 0) return;
     if (!Aborted() && !FRiskRewardAborted.load() && FRiskRewardList && FRiskRewardList->Count() > 0) {
-      TRiskRewardList& list = *FRiskRewardList;
-      FWorstRunData[rrDefault] = list[0];
-      list.Sort(FWorstrunCriterion);
-      FWorstRunData[rrWorst] = list[0];
-      FWorstRunData[rrBest] = list[list.Count() - 1];
+      error = FRiskRewardError;
+      if (error.empty()) {
+        TRiskRewardList& list = *FRiskRewardList;
+        FWorstRunData[rrDefault] = list[0];
+        list.Sort(FWorstrunCriterion);
+        FWorstRunData[rrWorst] = list[0];
+        FWorstRunData[rrBest] = list[list.Count() - 1];
+      } else {
+        // The failed worker's start left cleared items: sorted in, they would
+        // pass for the worst or the best run.
+        FWorstRunData = TWorstrunData{};
+      }
       data = FWorstRunData;
       done = FOnRiskRewardDone;
     }
@@ -435,7 +473,7 @@ void TWalletSeries::OnRiskRewardThreadDone() {
     if (done) ++FAnalysesReporting;
   }
   if (done) {
-    done(data);
+    done(data, error);
     std::lock_guard<std::mutex> g(FLock);
     --FAnalysesReporting;
   }
@@ -451,6 +489,10 @@ bool TWalletSeries::CalculateMarketTiming(TOnMarketTimingDone AOnDone, TMarketTi
     FOnMarketTimingDone = std::move(AOnDone);
   }
   FMarketTimingAborted.store(false);
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    FMarketTimingError.clear();
+  }
   FMarketTimingInput = std::make_shared<TBacktestInput>(AInput);
   FMarketTimingList = &AList;
   // A list run before for another curve must not keep that curve's results.
@@ -466,24 +508,33 @@ bool TWalletSeries::CalculateMarketTiming(TOnMarketTimingDone AOnDone, TMarketTi
     std::lock_guard<std::mutex> g(FLock);
     FNrOfHPReturnThreads = threads;
   }
+  int started = 0;
   for (int t = 0; t < threads; ++t) {
     try {
       TActiveThread::StartNew<TMarketTimingThread>(this, FMarketTimingInput, &AList, ACurve);
+      ++started;
     } catch (...) {
-      OnMarketTimingThreadDone();
+      // The started workers take its items; with none started the run fails.
+      OnMarketTimingThreadDone(started == 0 && t == threads - 1
+                                   ? "its worker could not be started: " +
+                                         TActiveThread::ExceptionMessage(std::current_exception())
+                                   : std::string());
     }
   }
   return true;
 }
 
-void TWalletSeries::OnMarketTimingThreadDone() {
+void TWalletSeries::OnMarketTimingThreadDone(const std::string& AError) {
   TOnMarketTimingDone done;
   TMarketTimingList* list = nullptr;
+  std::string error;
   {
     std::lock_guard<std::mutex> g(FLock);
+    if (!AError.empty() && FMarketTimingError.empty()) FMarketTimingError = AError;
     if (FNrOfHPReturnThreads > 0) --FNrOfHPReturnThreads;
     if (FNrOfHPReturnThreads > 0) return;
     if (!Aborted() && !FMarketTimingAborted.load()) done = FOnMarketTimingDone;
+    error = FMarketTimingError;
     list = FMarketTimingList;
     // Idle before the report, so that its receiver may start the next one.
     FMarketTimingActive = false;
@@ -491,7 +542,7 @@ void TWalletSeries::OnMarketTimingThreadDone() {
     if (done && list) ++FAnalysesReporting;
   }
   if (done && list) {
-    done(*list);
+    done(*list, error);
     std::lock_guard<std::mutex> g(FLock);
     --FAnalysesReporting;
   }

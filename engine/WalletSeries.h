@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/RecordList.h"
@@ -38,7 +39,13 @@ struct TCurveData {
   TWalletStatistics Statistics;
   // Optional, owned by the caller: every point of the run.
   std::vector<TWalletPoint>* Points = nullptr;
+  // Why the run failed; its statistics and points are then no result.
+  std::string Error;
+  bool Valid() const { return Error.empty(); }
 };
+
+// "Curve <name> could not be computed: <reason>" for a failed curve.
+std::string CurveFailureText(const TCurveData& AData);
 
 class TCurvelist : public TRecordList<TCurveData> {
 public:
@@ -98,8 +105,10 @@ std::atomic<bool>& WalletAbort();
 class TWalletSeries {
 public:
   using TOnCalculateDone = std::function<void(const TCurvelist&)>;
-  using TOnRiskRewardDone = std::function<void(const TWorstrunData&)>;
-  using TOnMarketTimingDone = std::function<void(const TMarketTimingList&)>;
+  // AError is empty when every worker completed; otherwise the data is no
+  // result (the worst-run data cleared, the list's items partly computed).
+  using TOnRiskRewardDone = std::function<void(const TWorstrunData&, const std::string& AError)>;
+  using TOnMarketTimingDone = std::function<void(const TMarketTimingList&, const std::string& AError)>;
 
   TWalletSeries();
   // Aborts and waits for every worker still running.
@@ -153,8 +162,9 @@ private:
 
   int Processors() const;
   void OnCurveThreadDone(TWalletCurveKind AKind);
-  void OnRiskRewardThreadDone();
-  void OnMarketTimingThreadDone();
+  // AError: why the worker failed, empty when it completed or stopped.
+  void OnRiskRewardThreadDone(const std::string& AError);
+  void OnMarketTimingThreadDone(const std::string& AError);
   void WaitUntil(const std::function<bool()>& APredicate);
 
   mutable std::mutex FLock;  // counters: workers may end on any thread
@@ -179,6 +189,8 @@ private:
   // before its last worker ended.
   std::atomic<bool> FRiskRewardStop{false}, FMarketTimingStop{false};
   std::atomic<bool> FRiskRewardAborted{false}, FMarketTimingAborted{false};
+  // The first failure of a worker of the running analysis (under FLock).
+  std::string FRiskRewardError, FMarketTimingError;
   std::shared_ptr<TBacktestInput> FCurveInput;
   std::shared_ptr<TBacktestInput> FRiskRewardInput;
   std::shared_ptr<TBacktestInput> FMarketTimingInput;

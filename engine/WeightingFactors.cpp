@@ -24,15 +24,19 @@ bool AbortSet() { return WeightingAbort().load(std::memory_order_relaxed); }
 
 class TInitializeThread : public TProgressThread {
 public:
-  TInitializeThread(TWeightingFactors* AOwner, std::shared_ptr<IUiLabel> AMessage,
-                    std::shared_ptr<IUiProgressBar> AProgress)
-      : TProgressThread([AOwner, this](TActiveThread*) { AOwner->OnInitializeThreadDone(FFinished); },
-                        std::move(AMessage), std::move(AProgress)),
-        FOwner(AOwner) {}
+ TInitializeThread(TWeightingFactors* AOwner, std::shared_ptr<IUiLabel> AMessage,
+                   std::shared_ptr<IUiProgressBar> AProgress)
+     : TProgressThread(
+           [AOwner, this](TActiveThread* ASender) {
+             AOwner->OnInitializeThreadDone(FFinished, ASender->FatalMessage());
+           },
+           std::move(AMessage), std::move(AProgress)),
+       FOwner(AOwner) {}
 
 protected:
   void Execute() override {
     SendMessage("Initializing weighting factors");
+    WorkerFailurePoint("weighting-reference");
     const TBacktestInput& in = *FOwner->FInput;
     const int hp = std::max(1, static_cast<int>(in.Plan.Risks.HoldingPeriod()));
     if (in.Portfolios && in.Portfolios->Count() > 0)
@@ -48,10 +52,13 @@ private:
 
 class TWeightThread : public TProgressThread {
 public:
-  TWeightThread(TWeightingFactors* AOwner, std::shared_ptr<IUiProgressBar> AProgress)
-      : TProgressThread([AOwner](TActiveThread*) { AOwner->OnWeightThreadDone(); }, nullptr,
-                        std::move(AProgress)),
-        FOwner(AOwner) {}
+ TWeightThread(TWeightingFactors* AOwner, std::shared_ptr<IUiProgressBar> AProgress)
+     : TProgressThread(
+           [AOwner](TActiveThread* ASender) {
+             AOwner->OnWeightThreadDone(ASender->FatalMessage());
+           },
+           nullptr, std::move(AProgress)),
+       FOwner(AOwner) {}
 
 protected:
   void Execute() override {
@@ -60,6 +67,7 @@ protected:
     int index = 0;
     while (!AbortSet() && table.Next(index)) {
       const int week = table.GetWeek(index);
+      WorkerFailurePoint("weighting");
       if (!optimize.Initialize(week)) continue;  // its list stays empty
       optimize.Optimize(week);
       optimize.NormalizeRatios();
@@ -124,7 +132,8 @@ TWeightingFactors::TWeightingFactors(TOnDone AOnDone, TOWRatios& ARatios, const 
   try {
     TActiveThread::StartNew<TInitializeThread>(this, FLabel, FProgress);
   } catch (...) {
-    OnInitializeThreadDone(false);
+    OnInitializeThreadDone(false, "its worker could not be started: " +
+                                      TActiveThread::ExceptionMessage(std::current_exception()));
   }
 }
 
@@ -154,6 +163,21 @@ int TWeightingFactors::Threads() const {
   return FThreads;
 }
 
+std::string TWeightingFactors::Failure() const {
+  std::lock_guard<std::mutex> g(FLock);
+  return FFailure;
+}
+
+// The first failure counts; the other workers are stopped at their next step.
+void TWeightingFactors::SetFailure(const std::string& AError) {
+  if (AError.empty()) return;
+  {
+    std::lock_guard<std::mutex> g(FLock);
+    if (FFailure.empty()) FFailure = AError;
+  }
+  WeightingAbort().store(true);
+}
+
 std::string TWeightingFactors::Message() const {
   std::lock_guard<std::mutex> g(FLock);
   return FMessage;
@@ -178,8 +202,9 @@ void TWeightingFactors::Abort() {
   ShowMessage("Process cancelled by user");
 }
 
-void TWeightingFactors::OnInitializeThreadDone(bool AFinished) {
-  if (!AFinished || FAborted.load() || AbortSet()) {
+void TWeightingFactors::OnInitializeThreadDone(bool AFinished, const std::string& AError) {
+  SetFailure(AError);
+  if (!AError.empty() || !AFinished || FAborted.load() || AbortSet()) {
     FAborted.store(true);
     {
       std::lock_guard<std::mutex> g(FLock);
@@ -215,16 +240,23 @@ void TWeightingFactors::OnInitializeThreadDone(bool AFinished) {
     FProgress->SetValue(0);
   }
   ShowMessage("Optimizing.....");
+  int started = 0;
   for (int t = 0; t < threads; ++t) {
     try {
       TActiveThread::StartNew<TWeightThread>(this, FProgress);
+      ++started;
     } catch (...) {
-      OnWeightThreadDone();
+      // The started workers take its intervals; with none started it fails.
+      OnWeightThreadDone(started == 0 && t == threads - 1
+                             ? "its worker could not be started: " +
+                                   TActiveThread::ExceptionMessage(std::current_exception())
+                             : std::string());
     }
   }
 }
 
-void TWeightingFactors::OnWeightThreadDone() {
+void TWeightingFactors::OnWeightThreadDone(const std::string& AError) {
+  SetFailure(AError);
   {
     std::lock_guard<std::mutex> g(FLock);
     if (FActiveThreads > 0) --FActiveThreads;
@@ -236,15 +268,18 @@ void TWeightingFactors::OnWeightThreadDone() {
 
 void TWeightingFactors::Finish() {
   if (FProgress) FProgress->Hide();
-  const bool finished = !FAborted.load();
+  const std::string failure = Failure();
+  const bool finished = !FAborted.load() && failure.empty();
   // Every worker has ended: a half-filled table must never reach a curve.
   if (!finished) FRatios.Clear();
   std::string text = Message();
   // "Optimizing....." takes the word directly; other lines get a space.
   if (!text.empty() && text.back() != '.') text += ' ';
-  ShowMessage(text + (finished ? "done" : "aborted by user"));
+  ShowMessage(text + (finished          ? "done"
+                      : failure.empty() ? "aborted by user"
+                                        : "failed: " + failure));
   TOnDone done = FOnDone;
-  if (done) done(finished);
+  if (done) done(finished, failure);
   {
     std::lock_guard<std::mutex> g(FLock);
     FRunning = false;

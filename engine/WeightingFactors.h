@@ -27,8 +27,9 @@ std::atomic<bool>& WeightingAbort();
 
 class TWeightingFactors {
 public:
-  // AFinished false: aborted (the table must not be used).
-  using TOnDone = std::function<void(bool AFinished)>;
+  // AFinished false: aborted, or failed with AError (why a worker failed);
+  // either way the table is empty and must not be used.
+  using TOnDone = std::function<void(bool AFinished, const std::string& AError)>;
 
   // The smallest stored portfolio of the setup period (the weeks s, s + HP,
   // ..., s + LearningPeriodHPs x HP from the setup start week s; a week
@@ -53,6 +54,8 @@ public:
   void Abort();
   bool Running() const;
   bool Aborted() const { return FAborted.load(); }
+  // Why a worker failed; empty unless the computation failed.
+  std::string Failure() const;
   // Waits until the done event has run (processing waiting calls when on the
   // user-interface thread).
   void WaitAll();
@@ -67,8 +70,10 @@ private:
   friend class TInitializeThread;
   friend class TWeightThread;
 
-  void OnInitializeThreadDone(bool AFinished);
-  void OnWeightThreadDone();
+  // AError: why the worker failed, empty when it completed or stopped.
+  void OnInitializeThreadDone(bool AFinished, const std::string& AError);
+  void OnWeightThreadDone(const std::string& AError);
+  void SetFailure(const std::string& AError);
   void Finish();
   void ShowMessage(const std::string& AText);
   int Processors() const;
@@ -87,6 +92,7 @@ private:
   int FThreads = 0;
   int FIntervals = 0;
   std::string FMessage;
+  std::string FFailure;
   std::atomic<bool> FAborted{false};
 };
 

@@ -45,8 +45,8 @@ TFormWeighting::TFormWeighting(TOWRatios& ARatios, const TBacktestInput& AInput,
   };
   QPointer<TFormWeighting> self(this);
   FFactors = std::make_unique<TWeightingFactors>(
-      [self](bool AFinished) {
-        if (self) self->Done(AFinished);
+      [self](bool AFinished, const std::string& AError) {
+        if (self) self->Done(AFinished, AError);
       },
       ARatios, AInput, Silent ? nullptr : std::make_shared<TQtLabel>(FMessage),
       std::make_shared<TQtProgressBar>(FProgress));
@@ -61,9 +61,11 @@ QPointer<TFormWeighting> GRunning;
 
 TFormWeighting* TFormWeighting::Running() { return GRunning.data(); }
 
-bool TFormWeighting::Execute(TOWRatios& ARatios, const TBacktestInput& AInput, bool Silent, QWidget* AParent) {
+bool TFormWeighting::Execute(TOWRatios& ARatios, const TBacktestInput& AInput, bool Silent,
+                             QWidget* AParent, std::string* AError) {
   TFormWeighting dialog(ARatios, AInput, Silent, AParent);
   if (!dialog.FDone) dialog.RunUntilDone();
+  if (AError) *AError = dialog.Error();
   return dialog.Finished();
 }
 
@@ -100,9 +102,10 @@ void TFormWeighting::Stop() {
   if (!FDone && FFactors) FFactors->Abort();
 }
 
-void TFormWeighting::Done(bool AFinished) {
+void TFormWeighting::Done(bool AFinished, const std::string& AError) {
   FDone = true;
   FFinished = AFinished;
+  FError = AError;
   if (isVisible()) {
     if (AFinished)
       accept();

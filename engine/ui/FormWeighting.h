@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QLabel;
 class QProgressBar;
@@ -27,11 +28,12 @@ class TFormWeighting : public QDialog {
 
   // Runs the computation into ARatios behind the window (compact with the
   // progress bar only when Silent). True when it finished without abort;
-  // after an abort ARatios is empty. The window is not modal: AParent's
+  // after an abort or a failure ARatios is empty and AError (when given)
+  // holds why a worker failed (empty after an abort). The window is not modal: AParent's
   // window (and every other window) takes no input meanwhile, but its close
   // button stays live, so that the owner can ask and Stop (see Running).
   static bool Execute(TOWRatios& ARatios, const TBacktestInput& AInput, bool Silent,
-                      QWidget* AParent = nullptr);
+                      QWidget* AParent = nullptr, std::string* AError = nullptr);
   // The window Execute shows now, if any.
   static TFormWeighting* Running();
 
@@ -44,6 +46,7 @@ class TFormWeighting : public QDialog {
   QLabel* Message() const { return FMessage; }
   QProgressBar* Progress() const { return FProgress; }
   bool Finished() const { return FFinished; }
+  const std::string& Error() const { return FError; }
   // Stops the computation without asking; the window closes once it stopped.
   void Stop();
   // Asks the stop question; a yes/no message box unless replaced (tests).
@@ -55,7 +58,7 @@ class TFormWeighting : public QDialog {
   void closeEvent(QCloseEvent* AEvent) override;
 
  private:
-  void Done(bool AFinished);
+  void Done(bool AFinished, const std::string& AError);
   // Shows the window until the computation ends; answers the dialog's result.
   int RunUntilDone();
   void AskStop();
@@ -65,6 +68,7 @@ class TFormWeighting : public QDialog {
   std::unique_ptr<TWeightingFactors> FFactors;
   bool FDone = false;
   bool FFinished = false;
+  std::string FError;
 };
 
 }  // namespace orv

@@ -2,7 +2,6 @@
 // worked out by hand, and the requests to real curve runs on a small quote set
 // (their results checked against the curve-run object asked directly).
 #include "analysis/MarketTiming.h"
-#include "analysis/MarketTimingGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +13,10 @@
 #include <sstream>
 #include <thread>
 
+#include "analysis/MarketTimingGrid.h"
 #include "core/ActiveThreadList.h"
 #include "engine/WalletTestData.h"
+#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 #include "support/TestUiBridge.h"
 
@@ -281,7 +282,8 @@ protected:
   void Direct(TMarketTimingList& list, TCurve ACurve) {
     TWalletSeries series;
     list.Initialize(FInput.Plan);
-    EXPECT_TRUE(series.CalculateMarketTiming([](const TMarketTimingList&) {}, list, FInput,
+    EXPECT_TRUE(series.CalculateMarketTiming([](const TMarketTimingList&, const std::string&) {},
+                                             list, FInput,
                                              TCurveParam::CreateRec(ACurve, nullptr, nullptr)));
     series.WaitAll();
   }
@@ -403,10 +405,12 @@ TEST_F(TimingRunTest, AnalysisStoppedByTheProgramFlagNeverReports) {
   list.Initialize(FInput.Plan);
   bool timing = false, worst = false;
   WalletAbort().store(true);
-  ASSERT_TRUE(series.CalculateMarketTiming([&](const TMarketTimingList&) { timing = true; }, list, FInput,
-                                           TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr)));
-  ASSERT_TRUE(series.CalculateRiskReward([&](const TWorstrunData&) { worst = true; }, FInput, tmDefault,
-                                         TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr)));
+  ASSERT_TRUE(series.CalculateMarketTiming(
+      [&](const TMarketTimingList&, const std::string&) { timing = true; }, list, FInput,
+      TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr)));
+  ASSERT_TRUE(series.CalculateRiskReward(
+      [&](const TWorstrunData&, const std::string&) { worst = true; }, FInput, tmDefault,
+      TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr)));
   // The workers check the flag before their first item; give them time to.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   WalletAbort().store(false);
@@ -487,6 +491,60 @@ TEST_F(TimingRunTest, TableShowsTheCurrentResultsOrDashes) {
   WaitNoThreads();
 }
 
+// A failed worker: the worst run reports its error with cleared data and
+// offers no pair of runs; the market timing drops its results (dashes) and
+// reports the error once. The next requests without the failure succeed.
+TEST_F(TimingRunTest, FailedAnalysesCarryTheirErrorAndNoFigures) {
+  TWalletSeries series;
+  TWorstRunAnalysis wr(series);
+  TMarketKindTiming mt(series);
+  std::vector<std::string> failures;
+  int timingDone = 0;
+  mt.SetOnFailure([&](const std::string& AError) { failures.push_back(AError); });
+  mt.SetOnTimingDone([&] { ++timingDone; });
+  const TCurveParam curve = TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr);
+  wr.SetBacktest(FInput);
+  mt.SetBacktest(FInput);
+  std::string worstError = "none";
+  TWorstrunData got{};
+  {
+    TScopedEnv fail("ORVANDEL_TEST_WORKER_FAIL", "worstrun");
+    ASSERT_TRUE(
+        wr.Request(curve, tmDefault, [&](const TWorstrunData& D, const std::string& AError) {
+          got = D;
+          worstError = AError;
+        }));
+    series.WaitAll();
+  }
+  EXPECT_EQ(worstError, "Worst run could not be computed: test failure in worstrun");
+  EXPECT_EQ(wr.Error(), worstError);
+  for (const TRiskReward& r : got) EXPECT_EQ(r.Week(), 0);
+  TPointSeries worst, best;
+  EXPECT_FALSE(wr.RequestRuns(curve, worst, best, tmDefault, [](const TCurvelist&) {}));
+  {
+    TScopedEnv fail("ORVANDEL_TEST_WORKER_FAIL", "timing");
+    mt.Initialize();
+    series.WaitAll();
+  }
+  EXPECT_EQ(failures, std::vector<std::string>{
+                          "Market timing could not be computed: test failure in timing"});
+  EXPECT_EQ(timingDone, 0);
+  EXPECT_FALSE(mt.HasResults());
+  EXPECT_EQ(MarketTimingTableText(mt).Cells, MarketTimingCells(nullptr));
+
+  ASSERT_TRUE(wr.Request(curve, tmDefault, [&](const TWorstrunData&, const std::string& AError) {
+    worstError = AError;
+  }));
+  mt.Initialize();
+  series.WaitAll();
+  EXPECT_EQ(worstError, "");
+  EXPECT_EQ(wr.Error(), "");
+  EXPECT_EQ(timingDone, 1);
+  EXPECT_TRUE(mt.HasResults());
+  EXPECT_EQ(failures.size(), 1u);
+  WaitNoThreads();
+}
+
 TEST_F(TimingRunTest, SaveAsWritesTheListUnderTheCurveName) {
   TWalletSeries series;
   TCustomMarketTiming mt(series);
@@ -518,7 +576,9 @@ TEST_F(TimingRunTest, WorstRunWaitsForTheCurvesAndStopsSilently) {
   TWorstRunAnalysis wr(series);
   const TCurveParam curve = TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr);
   int done = 0;
-  EXPECT_FALSE(wr.Request(curve, tmDefault, [&](const TWorstrunData&) { ++done; }));  // no back test
+  EXPECT_FALSE(wr.Request(curve, tmDefault, [&](const TWorstrunData&, const std::string&) {
+    ++done;
+  }));  // no back test
   wr.SetBacktest(FInput);
 
   // The back test's own curves still run: the request is refused, they go on.
@@ -526,18 +586,20 @@ TEST_F(TimingRunTest, WorstRunWaitsForTheCurvesAndStopsSilently) {
   series.CurveList().Add(curve, &points);
   int curves = 0;
   ASSERT_TRUE(series.Calculate([&](const TCurvelist&) { ++curves; }, FInput, tmDefault));
-  EXPECT_FALSE(wr.Request(curve, tmDefault, [&](const TWorstrunData&) { ++done; }));
+  EXPECT_FALSE(
+      wr.Request(curve, tmDefault, [&](const TWorstrunData&, const std::string&) { ++done; }));
   series.WaitAll();
   EXPECT_EQ(curves, 1);
 
-  ASSERT_TRUE(wr.Request(curve, tmDefault, [&](const TWorstrunData&) { ++done; }));
+  ASSERT_TRUE(
+      wr.Request(curve, tmDefault, [&](const TWorstrunData&, const std::string&) { ++done; }));
   wr.Abort();
   EXPECT_FALSE(series.RiskRewardActive());
   series.WaitAll();
   EXPECT_EQ(done, 0);
 
   TWorstrunData got;
-  ASSERT_TRUE(wr.Request(curve, tmDefault, [&](const TWorstrunData& D) {
+  ASSERT_TRUE(wr.Request(curve, tmDefault, [&](const TWorstrunData& D, const std::string&) {
     ++done;
     got = D;
   }));

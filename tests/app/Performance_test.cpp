@@ -34,6 +34,7 @@
 #include "marketdata/SnP500.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
+#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
 using namespace orv;
@@ -232,6 +233,32 @@ TEST_F(PerformanceTest, BailOutShowsDashes) {
   ExpectCell(113, R"(-?\d+\.\d\d)");
 }
 
+// A curve whose worker throws (the test hook): its cells show "-", the
+// comparison with the benchmark has no curve, the other curves show their
+// figures, and the error is shown once.
+TEST_F(PerformanceTest, AFailedCurveShowsDashesAndItsErrorOnce) {
+  std::vector<std::string> errors;
+  FPerformance->OnError = [&](const std::string& AText) { errors.push_back(AText); };
+  {
+    orvtest::TScopedEnv fail("ORVANDEL_TEST_WORKER_FAIL", "curve5");
+    RunAndWait(Plan());
+  }
+  EXPECT_EQ(errors, std::vector<std::string>{
+                        "Curve Monday EquW const. could not be computed: test failure in curve5"});
+  for (int id : {213, 214, 216, 217}) EXPECT_EQ(Cell(id), "-") << id;
+  EXPECT_EQ(Cell(215), "- [-]");
+  EXPECT_EQ(Cell(248), "insufficient data  ");
+  EXPECT_EQ(FPerformance->ChartSeries(tcConstMondayCashEW)->count(), 0);
+  ExpectCell(113, R"(-?\d+\.\d\d)");
+  ExpectCell(223, R"(-?\d+\.\d\d)");
+  EXPECT_FALSE(FPerformance->Busy());
+
+  // The next run computes every curve again and shows nothing.
+  RunAndWait(Plan());
+  ExpectCell(213, R"(-?\d+\.\d\d)");
+  EXPECT_EQ(errors.size(), 1u);
+}
+
 // Trading liquidity of 100000 to 200000 leaves none of the stocks (about 50
 // each) in any week: the Run button ends with the message, as the tab's other
 // failed checks do, and nothing is drawn.
@@ -385,6 +412,16 @@ TEST_F(PerformanceTest, ExportsChartsAndRefusesMissingRatios) {
   bool ok = true;
   EXPECT_EQ(FPerformance->ExportWeightingRatios(FDir.File("debug"), ok), "No weighting ratios available");
   EXPECT_FALSE(ok);
+}
+
+// A file the export cannot write (a folder holds its name) is reported
+// instead of "Curves are saved in".
+TEST_F(PerformanceTest, ExportChartsReportsAFileItCouldNotWrite) {
+  RunAndWait(Plan());
+  const fs::path blocked =
+      fs::path(FDir.File("debug")) / "ChartConstant" / "Equ.W (M) cashflow.txt";
+  fs::create_directories(blocked);
+  EXPECT_EQ(FPerformance->ExportCharts(FDir.File("debug")), "Cannot write " + blocked.string());
 }
 
 }  // namespace

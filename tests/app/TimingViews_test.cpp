@@ -196,7 +196,9 @@ TEST_F(TimingViewsTest, WorstRunPanelAndItsRunSeries) {
   FSeries.CurveList().Add(curve);
   ASSERT_TRUE(FSeries.Calculate([](const TCurvelist&) {}, FInput, tmDefault));
   FSeries.WaitAll();
-  ASSERT_TRUE(wr.Request(curve, tmDefault, [&](const TWorstrunData& D) { panel->Update(D, FIndex); }));
+  ASSERT_TRUE(wr.Request(curve, tmDefault, [&](const TWorstrunData& D, const std::string&) {
+    panel->Update(D, FIndex);
+  }));
   FSeries.WaitAll();
   EXPECT_EQ(panel->Cell(0, 0), "30 Jun 2000");  // the regular start, Friday of week kWeek
   EXPECT_EQ(panel->Cell(1, 1), QString::fromStdString(MARText(wr.Data()[rrWorst].MAR())));

@@ -17,6 +17,7 @@
 #include "marketdata/CalendarFixture.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
+#include "support/ScopedEnv.h"
 #include "support/ShellRun.h"
 #include "support/TestEnv.h"
 
@@ -169,7 +170,7 @@ TEST_F(BacktestCommandTest, OptimalWeightingRunsBeforeTheCurves) {
                " --curves 5,9 --ratios " + Quoted(ratios));
   ASSERT_EQ(r.Code, 0) << r.Err;
   auto lines = Lines(r.Out);
-  ASSERT_EQ(lines.size(), 4u) << r.Out;
+  ASSERT_EQ(lines.size(), 5u) << r.Out;
   // Back test 103 .. 139 in one-week intervals.
   EXPECT_TRUE(std::regex_match(
       lines[0], std::regex(R"(weighting intervals=37 threads=\d+ seconds=\d+\.\d\d)")))
@@ -177,6 +178,8 @@ TEST_F(BacktestCommandTest, OptimalWeightingRunsBeforeTheCurves) {
   EXPECT_EQ(lines[1].rfind("curve=5 ", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2].rfind("curve=9 name=\"Monday OptW const.\"", 0), 0u) << lines[2];
   EXPECT_NE(lines[2].find("transactions="), std::string::npos);
+  // The optimally weighted curve against the benchmark, as the window compares them.
+  EXPECT_EQ(lines[3].rfind("vev valid=1 ", 0), 0u) << lines[3];
   const auto table = Lines(orvtest::ReadFileBytes(ratios));
   ASSERT_EQ(table.size(), 2u + 37u);
   EXPECT_EQ(table[1], "Week\\rank,0,1,2,3");
@@ -185,8 +188,9 @@ TEST_F(BacktestCommandTest, OptimalWeightingRunsBeforeTheCurves) {
   r = Run("backtest " + Quoted(FDb) + " --plan " + Plan(WeightingRisks(4)));
   ASSERT_EQ(r.Code, 0) << r.Err;
   lines = Lines(r.Out);
-  ASSERT_EQ(lines.size(), 1u + 7u + 1u) << r.Out;
+  ASSERT_EQ(lines.size(), 1u + 7u + 1u + 1u) << r.Out;
   EXPECT_EQ(lines[7].rfind("curve=9 ", 0), 0u) << lines[7];
+  EXPECT_EQ(lines[8].rfind("vev ", 0), 0u) << lines[8];
 
   // Twelve picks from eight stocks: refused before anything runs.
   r = Run("backtest " + Quoted(FDb) + " --plan " + Plan(WeightingRisks(12)));
@@ -209,6 +213,40 @@ TEST_F(BacktestCommandTest, FullDividendTaxStaysFinite) {
   EXPECT_EQ(r.Out.find("nan"), std::string::npos) << r.Out;
   EXPECT_EQ(r.Out.find("inf"), std::string::npos) << r.Out;
   EXPECT_EQ(Lines(r.Out).size(), 4u);  // two curves, the curve statistics, seconds
+}
+
+}  // namespace
+
+namespace {
+
+// A worker that throws (the test hook) ends the command with its error and
+// exit 1, never with figures of nothing.
+TEST_F(BacktestCommandTest, AFailedWorkerEndsWithItsError) {
+  struct TCase {
+    const char* Point;
+    std::string Args;
+    std::string Err;
+    const char* NoLine;  // the figures the failure leaves out
+  } cases[] = {
+      {"curve5", "", "Curve Monday EquW const. could not be computed: test failure in curve5",
+       "curve="},
+      {"worstrun", " --worst-run", "Worst run could not be computed: test failure in worstrun",
+       "worstrun"},
+      {"timing", " --market-timing", "Market timing could not be computed: test failure in timing",
+       "timing"},
+      {"weighting", "",
+       "The optimal weighting factors could not be computed: test failure in weighting",
+       "weighting"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Point);
+    const std::string plan = std::string(c.Point) == "weighting" ? Plan(WeightingRisks(4)) : Plan();
+    orvtest::TScopedEnv fail("ORVANDEL_TEST_WORKER_FAIL", c.Point);
+    const TRun r = Run("backtest " + Quoted(FDb) + " --plan " + plan + c.Args);
+    EXPECT_EQ(r.Code, 1) << r.Err;
+    EXPECT_NE(r.Err.find("orvandel-cli: backtest: " + c.Err + "\n"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find(c.NoLine), std::string::npos) << r.Out;
+  }
 }
 
 }  // namespace

@@ -106,6 +106,30 @@ TEST_F(ActiveThreads, FailedExecuteStillEndsAndShowsItsException) {
   EXPECT_EQ(probe.Destroyed, 1);
 }
 
+// The end event's text of what ended Execute: the message, "unknown error"
+// for what is no std::exception (or has no text), nothing after a normal end.
+TEST_F(ActiveThreads, FatalMessageNamesWhatEndedExecute) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TTestThread&)> Execute;
+    std::string Message;
+  } cases[] = {
+      {"normal end", [](TTestThread&) {}, ""},
+      {"std::exception", [](TTestThread&) { throw std::runtime_error("disk full"); }, "disk full"},
+      {"no text", [](TTestThread&) { throw std::runtime_error(""); }, "unknown error"},
+      {"not an exception", [](TTestThread&) { throw 42; }, "unknown error"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProbe probe;
+    std::string seen = "not called";
+    TActiveThread::StartNew<TTestThread>(
+        probe, c.Execute, [&](TActiveThread* Sender) { seen = Sender->FatalMessage(); });
+    ASSERT_TRUE(AllGone());
+    EXPECT_EQ(seen, c.Message);
+  }
+}
+
 TEST_F(ActiveThreads, SynchronizeRunsOnTheUiThreadAndCarriesExceptionsBack) {
   TProbe probe;
   std::atomic<int> value{0};

@@ -119,13 +119,18 @@ TEST_F(WalletBacktest, EveryCurveAndAnalysisIsFinite) {
     }
     TWorstrunData worst;
     bool done = false;
-    ASSERT_TRUE(series.CalculateRiskReward([&](const TWorstrunData& D) { worst = D; done = true; }, input, tmDefault,
-                                           TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr)));
+    ASSERT_TRUE(series.CalculateRiskReward(
+        [&](const TWorstrunData& D, const std::string&) {
+          worst = D;
+          done = true;
+        },
+        input, tmDefault, TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr)));
     TMarketTimingList timing;
     timing.Initialize(input.Plan);
     bool timed = false;
-    ASSERT_TRUE(series.CalculateMarketTiming([&](const TMarketTimingList&) { timed = true; }, timing, input,
-                                             TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr)));
+    ASSERT_TRUE(series.CalculateMarketTiming(
+        [&](const TMarketTimingList&, const std::string&) { timed = true; }, timing, input,
+        TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr)));
     series.WaitAll();
     ASSERT_TRUE(done && timed);
     EXPECT_EQ(worst[rrDefault].Week(), kFirst + 6);

@@ -12,6 +12,7 @@
 
 #include "WalletTestData.h"
 #include "core/ActiveThreadList.h"
+#include "support/ScopedEnv.h"
 #include "support/TestUiBridge.h"
 
 using namespace orv;
@@ -145,13 +146,14 @@ TEST_F(WalletSeriesTest, WorstRunOverEveryStartOffset) {
   int calls = 0;
   const TCurveParam curve = TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr);
   ASSERT_TRUE(series.CalculateRiskReward(
-      [&](const TWorstrunData& D) {
+      [&](const TWorstrunData& D, const std::string&) {
         ++calls;
         data = D;
       },
       FInput, tmDefault, curve));
   EXPECT_EQ(series.NrOfWorstrunThreads(), 4);  // never more than the holding period
-  EXPECT_FALSE(series.CalculateRiskReward([](const TWorstrunData&) {}, FInput, tmDefault, curve));
+  EXPECT_FALSE(series.CalculateRiskReward([](const TWorstrunData&, const std::string&) {}, FInput,
+                                          tmDefault, curve));
   series.WaitAll();
   ASSERT_EQ(calls, 1);
   EXPECT_FALSE(series.RiskRewardActive());
@@ -169,11 +171,79 @@ TEST_F(WalletSeriesTest, WorstRunOverEveryStartOffset) {
   WaitNoThreads();
 }
 
+// A worker that throws: its curve reports the error with no statistics while
+// the others report theirs; a failed worst run or market timing reports the
+// error once, with no worst or best run taken from cleared items.
+TEST_F(WalletSeriesTest, FailedWorkersReportTheirError) {
+  Select(Plan(3, 4, ttLong, 48000, kWeek, kWeek + 40));
+  TWalletSeries series;
+  std::vector<TWalletPoint> points[2];
+  series.CurveList().Add(TCurveParam::CreateRec(tcCompFridayEW, nullptr, nullptr), &points[0]);
+  series.CurveList().Add(TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr), &points[1]);
+  std::vector<TCurveData> got;
+  std::string worst, timing;
+  int worstCalls = 0, timingCalls = 0;
+  TWorstrunData data{TRiskReward(1, 2, 3), TRiskReward(1, 2, 3), TRiskReward(1, 2, 3)};
+  TMarketTimingList list;
+  list.Initialize(FInput.Plan);
+  ASSERT_GT(list.Count(), 2);
+  {
+    TScopedEnv fail("ORVANDEL_TEST_WORKER_FAIL", "curve5");
+    ASSERT_TRUE(series.Calculate([&](const TCurvelist& L) { got.assign(L.begin(), L.end()); },
+                                 FInput, tmDefault));
+    series.WaitAll();
+  }
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0].Valid());
+  EXPECT_GT(got[0].Statistics.FinalCapital, 0);
+  EXPECT_FALSE(got[1].Valid());
+  EXPECT_EQ(got[1].Error, "test failure in curve5");
+  EXPECT_EQ(CurveFailureText(got[1]), std::string("Curve ") + CurveLongName(tcConstMondayCashEW) +
+                                          " could not be computed: test failure in curve5");
+  EXPECT_EQ(got[1].Statistics.FinalCapital, 0);
+  {
+    TScopedEnv fail("ORVANDEL_TEST_WORKER_FAIL", "worstrun");
+    ASSERT_TRUE(series.CalculateRiskReward(
+        [&](const TWorstrunData& D, const std::string& AError) {
+          ++worstCalls;
+          data = D;
+          worst = AError;
+        },
+        FInput, tmDefault, TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr)));
+    series.WaitAll();
+  }
+  EXPECT_EQ(worstCalls, 1);
+  EXPECT_EQ(worst, "test failure in worstrun");
+  for (const TRiskReward& r : data) EXPECT_EQ(r.Week(), 0);
+  {
+    TScopedEnv fail("ORVANDEL_TEST_WORKER_FAIL", "timing");
+    ASSERT_TRUE(series.CalculateMarketTiming(
+        [&](const TMarketTimingList&, const std::string& AError) {
+          ++timingCalls;
+          timing = AError;
+        },
+        list, FInput, TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr)));
+    series.WaitAll();
+  }
+  EXPECT_EQ(timingCalls, 1);
+  EXPECT_EQ(timing, "test failure in timing");
+  for (const TMarketTimingItem& it : list) EXPECT_FALSE(it.Computed);
+
+  // Without the failure the next runs report no error.
+  ASSERT_TRUE(series.CalculateRiskReward(
+      [&](const TWorstrunData&, const std::string& AError) { worst = AError; }, FInput, tmDefault,
+      TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr)));
+  series.WaitAll();
+  EXPECT_EQ(worst, "");
+  WaitNoThreads();
+}
+
 TEST_F(WalletSeriesTest, WorstRunNeedsMoreThanOneWeek) {
   Select(Plan(3, 1, ttLong, 48000, kWeek, kWeek + 40));
   TWalletSeries series;
-  EXPECT_FALSE(series.CalculateRiskReward([](const TWorstrunData&) { FAIL(); }, FInput, tmDefault,
-                                          TCurveParam::CreateRec(tcCompFridayEW, nullptr, nullptr)));
+  EXPECT_FALSE(series.CalculateRiskReward(
+      [](const TWorstrunData&, const std::string&) { FAIL(); }, FInput, tmDefault,
+      TCurveParam::CreateRec(tcCompFridayEW, nullptr, nullptr)));
   EXPECT_FALSE(series.RiskRewardActive());
   EXPECT_EQ(ActiveThreadList().Count(), 0);
 }
@@ -217,8 +287,9 @@ TEST_F(WalletSeriesTest, AbortedRunReportsNothing) {
   EXPECT_TRUE(series.Calculate([&](const TCurvelist&) { called = true; }, FInput, tmDefault));
   TMarketTimingList items;
   items.Initialize(FInput.Plan);
-  EXPECT_TRUE(series.CalculateMarketTiming([&](const TMarketTimingList&) { called = true; }, items, FInput,
-                                           TCurveParam::CreateRec(tcCompFridayEW, nullptr, nullptr)));
+  EXPECT_TRUE(series.CalculateMarketTiming(
+      [&](const TMarketTimingList&, const std::string&) { called = true; }, items, FInput,
+      TCurveParam::CreateRec(tcCompFridayEW, nullptr, nullptr)));
   series.WaitAll();
   WalletAbort().store(false);
   EXPECT_FALSE(called);
@@ -264,7 +335,8 @@ TEST_F(WalletSeriesTest, MarketTimingSameOnOneAndManyWorkers) {
     TWalletSeries series;
     series.SetThreadLimit(list == &one ? 1 : 4);
     int calls = 0;
-    ASSERT_TRUE(series.CalculateMarketTiming([&](const TMarketTimingList&) { ++calls; }, *list, FInput, curve));
+    ASSERT_TRUE(series.CalculateMarketTiming(
+        [&](const TMarketTimingList&, const std::string&) { ++calls; }, *list, FInput, curve));
     EXPECT_EQ(series.NrOfHPReturnThreads(), list == &one ? 1 : 4);
     series.WaitAll();
     EXPECT_EQ(calls, 1);
@@ -310,8 +382,9 @@ TEST_F(WalletSeriesTest, WaitAllWaitsForASlowReport) {
   {
     TWalletSeries series;
     std::atomic<bool> reported{false};
-    ASSERT_TRUE(series.CalculateRiskReward([&](const TWorstrunData&) { slowly(reported); }, FInput, tmDefault,
-                                           curve));
+    ASSERT_TRUE(series.CalculateRiskReward(
+        [&](const TWorstrunData&, const std::string&) { slowly(reported); }, FInput, tmDefault,
+        curve));
     series.WaitAll();
     EXPECT_TRUE(reported);
   }
@@ -320,8 +393,9 @@ TEST_F(WalletSeriesTest, WaitAllWaitsForASlowReport) {
     TMarketTimingList list;
     list.Initialize(FInput.Plan);
     std::atomic<bool> reported{false};
-    ASSERT_TRUE(series.CalculateMarketTiming([&](const TMarketTimingList&) { slowly(reported); }, list, FInput,
-                                             curve));
+    ASSERT_TRUE(series.CalculateMarketTiming(
+        [&](const TMarketTimingList&, const std::string&) { slowly(reported); }, list, FInput,
+        curve));
     series.WaitAll();
     EXPECT_TRUE(reported);
   }

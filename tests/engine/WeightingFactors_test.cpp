@@ -8,14 +8,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <mutex>
-#include <cmath>
 #include <thread>
 
 #include "WalletTestData.h"
 #include "core/ActiveThreadList.h"
 #include "engine/Optimize.h"
+#include "support/ScopedEnv.h"
 #include "support/TestUiBridge.h"
 
 using namespace orv;
@@ -91,14 +92,18 @@ protected:
                std::shared_ptr<TFakeBar> ABar = nullptr, std::atomic<TWeightingFactors*>* AFactors = nullptr) {
     int calls = 0;
     bool result = false;
-    TWeightingFactors factors([&](bool AFinished) { result = AFinished, ++calls; }, ARatios, FInput, ALabel,
-                              ABar, AThreads);
+    TWeightingFactors factors(
+        [&](bool AFinished, const std::string& AError) {
+          result = AFinished, ++calls;
+          FError = AError;
+        },
+        ARatios, FInput, ALabel, ABar, AThreads);
     if (AFactors) AFactors->store(&factors);
     factors.WaitAll();
     if (AFactors) AFactors->store(nullptr);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(factors.Running());
-    if (!factors.Aborted()) {
+    if (!factors.Aborted() && factors.Failure().empty()) {
       EXPECT_EQ(factors.Threads(), AThreads);
       EXPECT_EQ(factors.Intervals(), ARatios.Count());
     }
@@ -118,6 +123,7 @@ protected:
   TPortfolioList FList;
   TBacktestInput FInput;
   std::string FMessage;
+  std::string FError;  // the done event's
 };
 
 }  // namespace
@@ -235,4 +241,25 @@ TEST_F(WeightingFactorsTest, AbortDuringTheReferenceStartsNoOptimisation) {
   EXPECT_EQ(ratios.Count(), 0);
   EXPECT_EQ(FMessage, "Initializing weighting factors aborted by user");
   WaitNoThreads();
+}
+
+// A worker that throws ends the computation as failed, never as done: the
+// table is empty, the error reaches the done event and the message line, and
+// the next computation runs normally.
+TEST_F(WeightingFactorsTest, AFailingWorkerFailsTheComputation) {
+  for (const char* point : {"weighting-reference", "weighting"}) {
+    SCOPED_TRACE(point);
+    TOWRatios ratios;
+    {
+      orvtest::TScopedEnv fail("ORVANDEL_TEST_WORKER_FAIL", point);
+      EXPECT_FALSE(Compute(ratios, 2));
+    }
+    EXPECT_EQ(FError, std::string("test failure in ") + point);
+    EXPECT_EQ(ratios.Count(), 0);
+    EXPECT_NE(FMessage.find("failed: test failure in"), std::string::npos) << FMessage;
+    WaitNoThreads();
+    EXPECT_TRUE(Compute(ratios, 2));
+    EXPECT_EQ(FError, "");
+    EXPECT_EQ(ratios.Count(), 17);
+  }
 }
