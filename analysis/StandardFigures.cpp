@@ -7,6 +7,7 @@
 #include "core/DateTime.h"
 #include "engine/WalletSeries.h"
 #include "marketdata/DateSeries.h"
+#include "store/PointSeries.h"
 
 namespace orv {
 
@@ -208,6 +209,16 @@ std::vector<TWeeklyValue> WeeklyValues(const TDateSeries& ASeries) {
   std::vector<TWeeklyValue> v;
   v.reserve(ASeries.Points.size());
   for (const TDatePoint& p : ASeries.Points) v.push_back({p.Datum.Week(), p.Datum, p.Value});
+  return v;
+}
+
+std::vector<TWeeklyValue> WeeklyValues(const TPointSeries& ASeries) {
+  std::vector<TWeeklyValue> v;
+  v.reserve(ASeries.Points().size());
+  for (const TSeriesPoint& p : ASeries.Points()) {
+    const TTradeDate d(static_cast<int>(p.X));
+    v.push_back({d.Week() - (d.WeekDay() == 1 ? 1 : 0), d, p.Y});
+  }
   return v;
 }
 

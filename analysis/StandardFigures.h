@@ -19,6 +19,7 @@
 namespace orv {
 
 struct TDateSeries;
+class TPointSeries;
 struct TWalletPoint;
 
 // One point of a weekly value series. Week pairs a curve with its benchmark
@@ -65,6 +66,9 @@ TStandardFigures StandardFigures(const std::vector<TWeeklyValue>& ACurve,
 // dated index series (paired by the week of its dates) as weekly values.
 std::vector<TWeeklyValue> WeeklyValues(const std::vector<TWalletPoint>& APoints);
 std::vector<TWeeklyValue> WeeklyValues(const TDateSeries& ASeries);
+// A chart's point series (x a day count): a Monday curve values week w on
+// the Monday after it, so a point dated on a Monday belongs to the week before.
+std::vector<TWeeklyValue> WeeklyValues(const TPointSeries& ASeries);
 
 // "standard curve=<n> cagr=<%> vol=<%> sharpe=<x> sortino=<x> maxdd=<%>
 // peak=<yyyymmdd> trough=<yyyymmdd> recovered=<yyyymmdd|-> underwater_weeks=<n>
