@@ -236,6 +236,7 @@ void Page1(TReportPainter& R, TPerformance& APerf) {
           QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(line->points().back().x()), Qt::UTC));
   }
   yAxis->setRange(std::floor(low / 5) * 5 - 5, 0);
+  yAxis->applyNiceNumbers();  // round ticks, as the tab's dollar axes
   R.Chart(&chart, QRect(0, y, page.width(), page.bottom() - y));
   scene.removeItem(&chart);
 }
@@ -323,7 +324,7 @@ void Page2(TReportPainter& R, TPerformance& APerf) {
       row("Correlation", [](auto& g) { return Figure(g.Correlation); }),
   };
   const int left = gridWidth + TReportPainter::Pt(10);
-  int side = R.Table(QRect(left, y, page.width() - left, 0), {1.5, 1.1, 1.1, 1.1}, rows, 6.5);
+  int side = R.Table(QRect(left, y, page.width() - left, 0), {1.3, 1.2, 1.2, 1.2}, rows, 6.0);
   side = R.Text(
       left, side + TReportPainter::Pt(2),
       "Weekly values; risk-free rate " + QString::number(rf * 100, 'f', 2) + "%; 52 weeks a year",
