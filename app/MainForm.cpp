@@ -26,6 +26,7 @@
 #include "app/Manual.h"
 #include "editors/TabGameplan.h"
 #include "app/Performance.h"
+#include "app/PerformanceReport.h"
 #include "app/PerformancePortfolio.h"
 #include "app/PerformanceTiming.h"
 #include "editors/BrokerSettingsBox.h"
@@ -304,6 +305,14 @@ void TMainForm::CreateMenus() {
   QAction* backup = FFileMenu->addAction("Backup/Restore");
   backup->setObjectName("BackupRestore");
   connect(backup, &QAction::triggered, this, [this] { BackupRestore(); });
+  QAction* report = FFileMenu->addAction(QString::fromUtf8("Export report…"));
+  report->setObjectName("ExportReport");
+  connect(report, &QAction::triggered, this, [this] {
+    if (FPerformance && FPerformance->CurvesDone())
+      ExportPerformanceReport(*FPerformance, this);
+    else
+      QMessageBox::information(this, "Report", "Run a game plan first: the report shows its back test.");
+  });
   FFileMenu->addSeparator();
   QAction* exit = FFileMenu->addAction("Exit");
   exit->setObjectName("Exit");

@@ -35,6 +35,7 @@
 #include "analysis/BenchmarkComparison.h"
 #include "analysis/ChartExport.h"
 #include "app/MainRules.h"
+#include "app/PerformanceReport.h"
 #include "core/OutputFiles.h"
 #include "core/UiBridge.h"
 #include "engine/Quotes.h"
@@ -140,6 +141,9 @@ void TPerformance::CreateView() {
   FUnDock = new QPushButton("Undock");
   FUnDock->setObjectName("Un_Dock");
   connect(FUnDock, &QPushButton::clicked, this, [this] { UnDock(true); });
+  auto* report = new QPushButton(QString::fromUtf8("Report…"));
+  report->setObjectName("btnReport");
+  connect(report, &QPushButton::clicked, this, [this] { ExportPerformanceReport(*this, FMain); });
   FrbRandom500 = new QRadioButton("Random picks:");
   FrbRandom500->setObjectName("rbRandom500");
   FnbRandomPicks = new QSpinBox;
@@ -166,6 +170,7 @@ void TPerformance::CreateView() {
   FAniWait->setFixedWidth(120);
   FAniWait->hide();
   top->addWidget(FUnDock);
+  top->addWidget(report);
   top->addSpacing(20);
   top->addWidget(FrbRandom500);
   top->addWidget(FnbRandomPicks);

@@ -1,7 +1,8 @@
 // backtest DB --plan FILE [--curves LIST] [--out DIR] [--worst-run] [--market-timing] [--ratios FILE]
 // and the timing options: the wallet curves of a plan file on the loaded
-// quotes, one summary line per curve, optionally the worst run, the market
-// timing and the return distribution.
+// quotes, one summary line per curve, optionally the standard figures, the
+// worst run, the market timing and the return distribution, and all of it
+// as one JSON document.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,7 +17,9 @@
 #include "analysis/BenchmarkComparison.h"
 #include "analysis/CustomPerformance.h"
 #include "cli/BacktestCurve3.h"
+#include "cli/BacktestJson.h"
 #include "cli/BacktestPortfolio.h"
+#include "cli/BacktestStandard.h"
 #include "cli/BacktestTiming.h"
 #include "cli/BacktestWeighting.h"
 #include "cli/CliDatabase.h"
@@ -40,14 +43,15 @@ const std::string kUsage =
                 "[--ratios FILE] [--random N [--seed S] | --symbol S] ") +
     kTimingUsage +
     " [--latest-portfolio [--weighting equal|price|opt] [--out FILE]]"
-    " [--portfolio-history FILE] [--compare-curve 5|7|9 --compare-csv FILE]";
+    " [--portfolio-history FILE] [--compare-curve 5|7|9 --compare-csv FILE] [--standard] [--json FILE]";
 
 struct TOptions {
-  std::string Database, PlanFile, OutDir, RatiosFile;
+  std::string Database, PlanFile, OutDir, RatiosFile, JsonFile;
   std::vector<TCurve> Curves;
   bool WorstRun = false;
   bool MarketTiming = false;
   bool CurvesGiven = false;
+  bool Standard = false;
   TTimingOptions Timing;
   TBacktestPortfolioOptions Portfolio;
 };
@@ -93,6 +97,10 @@ TOptions ParseOptions(const std::vector<std::string>& AArgs) {
       o.MarketTiming = true;
     } else if (a == "--ratios") {
       o.RatiosFile = value();
+    } else if (a == "--standard") {
+      o.Standard = true;
+    } else if (a == "--json") {
+      o.JsonFile = value();
     } else if (ParseTimingOption(o.Timing, AArgs, i)) {
     } else if (o.Portfolio.Parse(AArgs, i)) {
     } else {
@@ -170,7 +178,8 @@ std::string RiskRewardText(const TRiskReward& R) {
 }
 
 int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
-                std::chrono::steady_clock::time_point started, std::ostream& AOut);
+                std::chrono::steady_clock::time_point started, std::ostream& AOut,
+                const TBacktestJson& AJson);
 
 int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const auto started = std::chrono::steady_clock::now();
@@ -184,13 +193,14 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   }
   std::vector<std::string> outputs = {
       o.RatiosFile,           o.Portfolio.LatestOut, o.Portfolio.HistoryFile,
-      o.Portfolio.CompareCsv, o.Timing.TimingOut,    o.Timing.DistributionCsv};
+      o.Portfolio.CompareCsv, o.Timing.TimingOut,    o.Timing.DistributionCsv, o.JsonFile};
   if (!o.OutDir.empty())
     for (int c = 0; c < CurveCount; ++c)
       outputs.push_back(CurveCsvPath(o.OutDir, static_cast<TCurve>(c)).string());
   RefuseDatabaseOutputs(o.Database, outputs);
   try {
-    return RunBacktest(o, curve3, started, AOut);
+    TBacktestJson json(o.JsonFile, AOut);
+    return RunBacktest(o, curve3, started, json.Out(), json);
   } catch (const EDatabaseError& e) {
     RefuseIfCollectionHolds(o.Database, e);
     throw;
@@ -198,7 +208,8 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
 }
 
 int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
-                std::chrono::steady_clock::time_point started, std::ostream& AOut) {
+                std::chrono::steady_clock::time_point started, std::ostream& AOut,
+                const TBacktestJson& AJson) {
   auto db = OpenForBacktest(o.Database);
   const TPlanFile file = LoadCheckedPlan(*db, o.PlanFile);
   TFGameplans plan = file.Plan;
@@ -270,6 +281,8 @@ int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
 
   if (curve3.Any())
     WriteCurve3Line(AOut, curve3, plan, quotes, index, *db, input.FirstWeek, input.LastWeek);
+  const TDateSeries benchmark = BenchmarkCurve(index, plan, input.FirstWeek, input.LastWeek);
+  if (o.Standard) WriteStandardLines(AOut, curves, points, benchmark, db->Settings().RiskFreeRate);
 
   // Curve statistics: the compared curve (5, or 9 with optimal weighting)
   // against the same capital held in the benchmark, as the window shows them.
@@ -310,6 +323,7 @@ int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   AOut << "seconds=" << Fixed(seconds) << "\n";
+  AJson.Write({&plan, &broker, &curves, &points, &benchmark});
   return 0;
 }
 

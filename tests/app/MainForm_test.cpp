@@ -374,7 +374,8 @@ TEST_F(MainFormTest, MenusHoldOnlyWhatWorks) {
   QStringList file, help;
   for (QAction* a : form->FileMenu()->actions()) file << a->text();
   for (QAction* a : form->HelpMenu()->actions()) help << a->text();
-  EXPECT_EQ(file, QStringList({"System settings", "Backup/Restore", "", "Exit"}));
+  EXPECT_EQ(file, QStringList({"System settings", "Backup/Restore", QString::fromUtf8("Export report…"),
+                               "", "Exit"}));
   EXPECT_EQ(help, QStringList({"Manual", "Pemberholt Homepage", "Check for new version", "",
                                "About Orvandel"}));
 }
