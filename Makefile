@@ -5,7 +5,7 @@ CMAKE_ARGS ?=
 # Builds on this machine are serialised so parallel work trees do not fight for the cores.
 LOCK     := flock /tmp/orvandel-build.lock
 
-.PHONY: all deps configure build program run test bench cli clean sanitize
+.PHONY: all deps configure build program run test bench cli clean sanitize install package
 
 all: build
 
@@ -30,6 +30,18 @@ program: configure
 run: program
 	scripts/demo-db $(BUILD) >/dev/null
 	ORVANDEL_HOME="$(abspath $(BUILD))/demo-home" $(BUILD)/app/orvandel
+
+# Installs the program, the command-line tool, the menu entry, icons, manual
+# pages and shared data under PREFIX (DESTDIR is honoured for staging).
+PREFIX ?= /usr/local
+install: configure
+	$(LOCK) cmake --build $(BUILD) --target orvandel orvandel-cli orvandel_install_files
+	cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# A Debian package of the same files, installed under /usr (build/*.deb).
+package: configure
+	$(LOCK) cmake --build $(BUILD) --target orvandel orvandel-cli orvandel_install_files
+	cd $(BUILD) && cpack -G DEB
 
 cli: configure
 	$(LOCK) cmake --build $(BUILD) --target orvandel-cli
