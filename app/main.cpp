@@ -1,6 +1,8 @@
 // Program entry: single-instance guard, database check and startup wizard,
 // then the main window or the abort message.
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <cstring>
@@ -43,6 +45,17 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvandel");
+  // The menu entry's id ties the windows to it; the icon comes from the
+  // installed tree beside the executable, else from the icon theme.
+  QGuiApplication::setDesktopFileName("net.pemberholt.Orvandel");
+  QIcon icon;
+  if (const std::string share = orv::MyShareFolder(); !share.empty()) {
+    const QString png = QString::fromStdString(
+        share + "/../icons/hicolor/128x128/apps/net.pemberholt.Orvandel.png");
+    if (QFile::exists(png)) icon = QIcon(png);
+  }
+  if (icon.isNull()) icon = QIcon::fromTheme("net.pemberholt.Orvandel");
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
   // Worker threads reach the GUI thread through this bridge.
   orv::TQtUiBridge uiBridge;
   orv::SetUiBridge(&uiBridge);
