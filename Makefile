@@ -5,7 +5,7 @@ CMAKE_ARGS ?=
 # Builds on this machine are serialised so parallel work trees do not fight for the cores.
 LOCK     := flock /tmp/orvandel-build.lock
 
-.PHONY: all deps configure build program run test bench cli clean sanitize format
+.PHONY: all deps configure build program run test bench cli clean sanitize format install package
 
 all: build
 
@@ -31,6 +31,18 @@ run: program
 	scripts/demo-db $(BUILD) >/dev/null
 	@echo "Demo database: 100 US stocks 1962–2017, data as of 10 Nov 2017, in $(BUILD)/demo-home; delete that folder to start again"
 	ORVANDEL_HOME="$(abspath $(BUILD))/demo-home" $(BUILD)/app/orvandel
+
+# Installs the program, the command-line tool, the menu entry, icons, manual
+# pages and shared data under PREFIX (DESTDIR is honoured for staging).
+PREFIX ?= /usr/local
+install: configure
+	$(LOCK) cmake --build $(BUILD) --target orvandel orvandel-cli orvandel_install_files
+	cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# A Debian package of the same files, installed under /usr (build/*.deb).
+package: configure
+	$(LOCK) cmake --build $(BUILD) --target orvandel orvandel-cli orvandel_install_files
+	cd $(BUILD) && cpack -G DEB
 
 cli: configure
 	$(LOCK) cmake --build $(BUILD) --target orvandel-cli

@@ -34,6 +34,7 @@
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
 #include "core/Addresses.h"
+#include "core/Version.h"
 #include "engine/Quotes.h"
 #include "engine/ui/FormWeighting.h"
 #include "engine/ui/UpgradeVersion.h"
@@ -747,7 +748,8 @@ void TMainForm::ShowAbout(QWidget* AParent) {
   dlg.setWindowTitle("About Orvandel");
   auto* layout = new QVBoxLayout(&dlg);
   layout->addWidget(new TLogo(20));
-  auto* version = new QLabel("Version " ORVANDEL_VERSION " Linux 64-bit");
+  auto* version = new QLabel(QString("Version %1 Linux 64-bit\nRevision %2")
+                                 .arg(ProgramVersion(), ProgramRevision()));
   version->setObjectName("Version");
   version->setAlignment(Qt::AlignCenter);
   layout->addWidget(version);

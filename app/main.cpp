@@ -1,8 +1,12 @@
 // Program entry: single-instance guard, database check and startup wizard,
 // then the main window or the abort message.
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
+#include <cstring>
+#include <iostream>
 #include <memory>
 
 #include "app/MainForm.h"
@@ -12,9 +16,27 @@
 #include "app/StartupForm.h"
 #include "core/ActiveThreadList.h"
 #include "core/Paths.h"
+#include "core/Version.h"
 #include "core/ui/DlgCloseThreads.h"
 
 int main(int argc, char** argv) {
+  // Answered without a display and before the single-instance guard.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << orv::VersionLine("orvandel") << "\n";
+    return 0;
+  }
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::cout << "Usage: orvandel [NAME]\n"
+                 "Orvandel: research and back tests of game plans on US stocks.\n\n"
+                 "Starts the program on the database the configuration names (the start\n"
+                 "wizard creates or finds one). One instance runs per NAME: a second start\n"
+                 "with the same NAME (case and blanks ignored) ends at once.\n\n"
+                 "  --help      this text\n"
+                 "  --version   the version and the source revision\n\n"
+                 "The environment variable ORVANDEL_HOME moves the database, configuration\n"
+                 "and other files below one folder.\n";
+    return 0;
+  }
   const std::string param = argc > 1 ? argv[1] : "";
   std::string exe = orv::MyExePath();
   if (exe.empty()) exe = argv[0];
@@ -23,6 +45,17 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvandel");
+  // The menu entry's id ties the windows to it; the icon comes from the
+  // installed tree beside the executable, else from the icon theme.
+  QGuiApplication::setDesktopFileName("net.pemberholt.Orvandel");
+  QIcon icon;
+  if (const std::string share = orv::MyShareFolder(); !share.empty()) {
+    const QString png = QString::fromStdString(
+        share + "/../icons/hicolor/128x128/apps/net.pemberholt.Orvandel.png");
+    if (QFile::exists(png)) icon = QIcon(png);
+  }
+  if (icon.isNull()) icon = QIcon::fromTheme("net.pemberholt.Orvandel");
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
   // Worker threads reach the GUI thread through this bridge.
   orv::TQtUiBridge uiBridge;
   orv::SetUiBridge(&uiBridge);

@@ -10,6 +10,7 @@
 
 #include "cli/CliDatabase.h"
 #include "cli/Commands.h"
+#include "core/Version.h"
 #include "store/KovoTables.h"
 #include "store/SQLite3Database.h"
 
@@ -21,7 +22,8 @@ void PrintHelp(std::ostream& out) {
          "Commands:\n";
   for (const auto& c : orv::cli::Commands())
     out << "  " << c.Usage << "\n      " << c.Summary << "\n";
-  out << "  --help\n      this text\n\n"
+  out << "  --help\n      this text\n"
+         "  --version\n      the version and the source revision\n\n"
          "Exit code 0 on success; otherwise a one-line error on standard error.\n";
 }
 
@@ -51,6 +53,10 @@ int main(int argc, char** argv) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintHelp(std::cout);
     return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "--version") {
+    std::cout << orv::VersionLine("orvandel-cli") << "\n";
+    return 0;
   }
   for (const auto& c : orv::cli::Commands()) {
     if (c.Name != args[0]) continue;

@@ -100,6 +100,17 @@ std::string MyExePath() {
   return ec ? std::string() : p.string();
 }
 
+std::string ShareFolderOf(const std::string& AExePath) {
+  if (AExePath.empty()) return {};
+  namespace fs = std::filesystem;
+  const fs::path share =
+      (fs::path(AExePath).parent_path() / ".." / "share" / "orvandel").lexically_normal();
+  std::error_code ec;
+  return fs::is_directory(share, ec) ? share.string() : std::string();
+}
+
+std::string MyShareFolder() { return ShareFolderOf(MyExePath()); }
+
 std::string MyRuntimePath() {
   std::string r = KnownFolder("run", "XDG_RUNTIME_DIR");
   if (!r.empty()) return r;

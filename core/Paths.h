@@ -23,6 +23,12 @@ std::string MyDefaultDatabasePath();    // .../Pemberholt/Orvandel.db3
 std::string MyLocalAppdataPath();       // MyLocalHomePath/Pemberholt
 std::string MyInifilePath();            // .../Pemberholt/Orvandel.ini
 std::string MyExePath();                // the running executable file
+// The program's shared data (demo, tutorial samples) beside its executable:
+// <bin>/../share/orvandel, as installed and as the build tree mirrors it; ""
+// when that folder is missing. Never a compiled-in path, so an installed tree
+// may be moved or unpacked anywhere.
+std::string ShareFolderOf(const std::string& AExePath);
+std::string MyShareFolder();  // ShareFolderOf(MyExePath())
 // The folder in which locks that end with the process live.
 std::string MyRuntimePath();
 

@@ -99,6 +99,13 @@ std::string TTutorialSources::EtfFileOf(const std::string& ACSIRoot) {
 TTutorialSources TTutorialSources::FromConfiguration(TPMDatabase& ADb) {
   TTutorialSources s;
   s.SamplesPath = TMyIniFile::GetSamplesPath();
+  // Without a configured folder the samples installed with the program serve.
+  if (s.SamplesPath.empty()) {
+    const std::string share = MyShareFolder();
+    std::error_code ec;
+    if (!share.empty() && std::filesystem::is_directory(share + PathDelim + "samples", ec))
+      s.SamplesPath = share + PathDelim + "samples";
+  }
   s.EtfFile = EtfFileOf(TMyIniFile::GetCSIDirectories().Root);
   s.LastQuoteDate = LastQuoteDateOf(ADb);
   return s;
