@@ -27,7 +27,9 @@ std::string SafeSeriesFileName(const std::string& ATitle, std::set<std::string>&
   static const std::string kKept = " ._-()[]+#";
   std::string name;
   for (unsigned char c : ATitle)
-    name += (std::isalnum(c) || kKept.find(static_cast<char>(c)) != std::string::npos) ? static_cast<char>(c) : '_';
+    name += (std::isalnum(c) || kKept.find(static_cast<char>(c)) != std::string::npos)
+                ? static_cast<char>(c)
+                : '_';
   // Leading dots and blanks would hide the file or make "." / "..".
   const std::size_t first = name.find_first_not_of(". ");
   name = first == std::string::npos ? std::string() : name.substr(first);

@@ -190,7 +190,8 @@ bool TCustomPerformance::GetRandomSeries(TPointSeries* AVolatility, std::string*
                     APickCount, smoothing, ASeed);
   const bool produced = random.Volatility(AVolatility, &ARandom.Points, false);
   if (AVolatilityTitle)
-    *AVolatilityTitle = "Volatility of " + std::to_string(APickCount) + " random picks (Scarcity of profits)";
+    *AVolatilityTitle =
+        "Volatility of " + std::to_string(APickCount) + " random picks (Scarcity of profits)";
   return produced;
 }
 
@@ -219,7 +220,8 @@ bool TCustomPerformance::GetBenchmarkSeries(TCurveSeries& ASeries) {
   return ASeries.Points.Count() > 0;
 }
 
-void TCustomPerformance::CalculateCompoundStatistics(TCurveStatistics& S, const TPointSeries& ASeries,
+void TCustomPerformance::CalculateCompoundStatistics(TCurveStatistics& S,
+                                                     const TPointSeries& ASeries,
                                                      int AHoldingPeriod) {
   S.RiskReward.Clear();
   S.YTD = 0;
@@ -245,7 +247,8 @@ void TCustomPerformance::CalculateCompoundStatistics(TCurveStatistics& S, const 
     wins = ASeries[last].Y > ASeries[0].Y ? 1 : 0;
   }
   S.RiskReward.SetRisk(risk);
-  S.RiskReward.SetReward(CAGR(ASeries[0].Y, ASeries[last].Y, TTradeDate(static_cast<int>(ASeries[0].X)),
+  S.RiskReward.SetReward(CAGR(ASeries[0].Y, ASeries[last].Y,
+                              TTradeDate(static_cast<int>(ASeries[0].X)),
                               TTradeDate(static_cast<int>(ASeries[last].X))));
   S.YTD = CalculateYTD(&ASeries, false);
   S.PortfolioWinRatio = static_cast<float>(steps ? wins * 100.0 / steps : wins * 100.0);

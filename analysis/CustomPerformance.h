@@ -48,7 +48,9 @@ class TLineSeriesList {
   void Clear() { FItems.clear(); }
   int Count() const { return static_cast<int>(FItems.size()); }
   TCurveSeries& operator[](int AIndex) { return *FItems[static_cast<std::size_t>(AIndex)]; }
-  const TCurveSeries& operator[](int AIndex) const { return *FItems[static_cast<std::size_t>(AIndex)]; }
+  const TCurveSeries& operator[](int AIndex) const {
+    return *FItems[static_cast<std::size_t>(AIndex)];
+  }
   // The index of the first series tagged ACurve.
   bool Find(int& AIndex, TCurve ACurve) const;
   // The curve's series or nullptr.
@@ -103,7 +105,8 @@ class TCustomPerformance {
 
   // Only the first step of Run: selects the portfolios (no check that they
   // hold a stock, no weighting). The error text, empty on success.
-  std::string SelectPortfolios(const TFGameplans& APlan, const TWatchList* ACustomWatchlist = nullptr);
+  std::string SelectPortfolios(const TFGameplans& APlan,
+                               const TWatchList* ACustomWatchlist = nullptr);
 
   using TOnCurvesDone = std::function<void(const TCurveRunResults&)>;
   // Runs the wallet curves of ACurves (each that GetCurveParam accepts) on
@@ -140,8 +143,8 @@ class TCustomPerformance {
 
   // Risk, reward, YTD and win ratio of a compounded curve sampled every
   // AHoldingPeriod weeks (32767: "Hold").
-  static void CalculateCompoundStatistics(TCurveStatistics& AStatistics, const TPointSeries& ASeries,
-                                          int AHoldingPeriod);
+  static void CalculateCompoundStatistics(TCurveStatistics& AStatistics,
+                                          const TPointSeries& ASeries, int AHoldingPeriod);
   // The change since the last point of an earlier calendar year (the first
   // point when none): in value with ProfitOnly, else in percent. 0 without a
   // series, for fewer than 3 points or a last value of 0.

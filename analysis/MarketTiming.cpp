@@ -28,7 +28,8 @@ std::string RewardText(double AReward) { return Format("%.1f", AReward) + "%"; }
 std::string RiskText(double ARisk) { return Format("%.0f", ARisk) + "%"; }
 std::string MARText(double AMAR) { return Format("%.2f", AMAR); }
 
-bool GetMarketTimingStatistics(const TMarketTimingList& AList, TMarketTimingStatistics& AStatistics) {
+bool GetMarketTimingStatistics(const TMarketTimingList& AList,
+                               TMarketTimingStatistics& AStatistics) {
   const TMarketTimingItem* first = nullptr;
   int computed = 0;
   double bestMAR = 0;
@@ -61,8 +62,8 @@ TMarketTimingCells MarketTimingCells(const TMarketTimingStatistics* AStatistics)
       continue;
     }
     const TMarketTimingItem& it = (*AStatistics)[static_cast<std::size_t>(r)];
-    row = {std::to_string(it.HP), RewardText(it.RiskReward.Reward()), RiskText(it.RiskReward.Risk()),
-           MARText(it.RiskReward.MAR())};
+    row = {std::to_string(it.HP), RewardText(it.RiskReward.Reward()),
+           RiskText(it.RiskReward.Risk()), MARText(it.RiskReward.MAR())};
   }
   return cells;
 }
@@ -174,11 +175,12 @@ bool TCustomMarketTiming::SaveAs(const std::string& APath) const {
   if (!OutputFileRefusal(APath).empty()) return false;
   std::ofstream f(APath, std::ios::binary | std::ios::trunc);
   if (!f) return false;
-  f << ActiveCurveName() << "\n" << "hp\tReward\tRisk\tMAR\n";
+  f << ActiveCurveName() << "\n"
+    << "hp\tReward\tRisk\tMAR\n";
   char buf[128];
   for (const TMarketTimingItem& it : FMarketTiming) {
-    std::snprintf(buf, sizeof buf, "%d\t%.2f\t%.2f\t%.2f\n", it.HP, it.RiskReward.Reward(), it.RiskReward.Risk(),
-                  it.RiskReward.MAR());
+    std::snprintf(buf, sizeof buf, "%d\t%.2f\t%.2f\t%.2f\n", it.HP, it.RiskReward.Reward(),
+                  it.RiskReward.Risk(), it.RiskReward.MAR());
     f << buf;
   }
   return static_cast<bool>(f.flush());
@@ -196,14 +198,16 @@ TMarketTimingTableText MarketTimingTableText(const TCustomMarketTiming& ATiming)
 // ------------------------------------------------------------ worst run
 
 std::vector<TCurve> WorstRunCurves(bool AOptWeighting) {
-  std::vector<TCurve> c = {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcConstMondayCashEW, tcConstMondayCashPW};
+  std::vector<TCurve> c = {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcConstMondayCashEW,
+                           tcConstMondayCashPW};
   if (AOptWeighting) c.push_back(tcConstMondayCashOW);
   return c;
 }
 
 TCurve WorstRunSelection(TCurve ASaved, bool AOptWeighting) {
   const std::vector<TCurve> offered = WorstRunCurves(AOptWeighting);
-  return std::find(offered.begin(), offered.end(), ASaved) != offered.end() ? ASaved : tcConstMondayCashEW;
+  return std::find(offered.begin(), offered.end(), ASaved) != offered.end() ? ASaved
+                                                                            : tcConstMondayCashEW;
 }
 
 std::array<TWorstRunRow, 3> WorstRunRows(const TWorstrunData& AData, const TSnP500& ACalendar) {
@@ -211,8 +215,8 @@ std::array<TWorstRunRow, 3> WorstRunRows(const TWorstrunData& AData, const TSnP5
   for (std::size_t i = 0; i < 3; ++i) {
     const TRiskReward& r = AData[i];
     const TTradeDate day = ACalendar.LastTradingDate(r.Week());
-    rows[i] = {day.IsValid() ? day.AsDateString() : std::string("-"), MARText(r.MAR()), RewardText(r.Reward()),
-               RiskText(r.Risk())};
+    rows[i] = {day.IsValid() ? day.AsDateString() : std::string("-"), MARText(r.MAR()),
+               RewardText(r.Reward()), RiskText(r.Risk())};
   }
   return rows;
 }
@@ -235,7 +239,8 @@ void TWorstRunAnalysis::Abort() {
   FRunning = false;
 }
 
-bool TWorstRunAnalysis::Request(const TCurveParam& ACurve, TWalletCalculationMode AMode, TOnDone AOnDone) {
+bool TWorstRunAnalysis::Request(const TCurveParam& ACurve, TWalletCalculationMode AMode,
+                                TOnDone AOnDone) {
   // The pair of curves that follows would abort the back test's own curves.
   if (!FInput || FWalletSeries.ThreadsRunning()) return false;
   const std::uint64_t tag = ++FTag;
@@ -282,7 +287,8 @@ bool TWorstRunAnalysis::RequestRuns(TCurveParam ACurve, TPointSeries& AWorst, TP
 
 // ------------------------------------------------------------ return distribution
 
-void TCustomReturnDistribution::AssignConstantSeries(std::vector<double> AValues, int AHoldingPeriod) {
+void TCustomReturnDistribution::AssignConstantSeries(std::vector<double> AValues,
+                                                     int AHoldingPeriod) {
   FValues = std::move(AValues);
   FHoldingPeriod = AHoldingPeriod;
   BarSeries();
@@ -300,7 +306,8 @@ bool TCustomReturnDistribution::SaveAs(const std::string& APath) const {
   return static_cast<bool>(f.flush());
 }
 
-bool TCustomReturnDistribution::Compute(const std::vector<double>& AValues, int AHoldingPeriod, THistogram& ABars) {
+bool TCustomReturnDistribution::Compute(const std::vector<double>& AValues, int AHoldingPeriod,
+                                        THistogram& ABars) {
   ABars = THistogram();
   if (AValues.empty()) return false;
   const std::size_t n = AValues.size();
@@ -313,7 +320,8 @@ bool TCustomReturnDistribution::Compute(const std::vector<double>& AValues, int 
       const double r = (AValues[k] - AValues[k - h]) * 100 / first;
       if (!std::isfinite(r)) continue;
       // nearbyint rounds halves to even in the default rounding mode.
-      const int v = static_cast<int>(std::nearbyint(std::clamp(r, -double(kReturnLimit), double(kReturnLimit))));
+      const int v = static_cast<int>(
+          std::nearbyint(std::clamp(r, -double(kReturnLimit), double(kReturnLimit))));
       returns.push_back(v);
       lo = std::min(lo, v);
       hi = std::max(hi, v);

@@ -26,7 +26,8 @@ using TMarketTimingStatistics = std::array<TMarketTimingItem, 3>;
 
 // Only computed items count; false with fewer than two of them. Equal values
 // keep the earlier (shorter) holding period.
-bool GetMarketTimingStatistics(const TMarketTimingList& AList, TMarketTimingStatistics& AStatistics);
+bool GetMarketTimingStatistics(const TMarketTimingList& AList,
+                               TMarketTimingStatistics& AStatistics);
 
 // Table "Market timing": rows "Max. reward", "Min. risk", "Max. MAR"; columns
 // holding period, reward, risk, MAR. Without statistics every cell is "-".
@@ -48,7 +49,7 @@ inline constexpr TCurve kMarketTimingCurves[2] = {tcConstMondayCashEW, tcConstMo
 // results are then dropped. Results of an aborted or superseded calculation
 // never arrive (each start has its own tag).
 class TCustomMarketTiming {
-public:
+ public:
   using TNotify = std::function<void()>;
 
   TCustomMarketTiming(TWalletSeries& AWalletSeries, TNotify AOnTimingDone = {});
@@ -102,7 +103,7 @@ public:
   // The active curve's name, "hp\tReward\tRisk\tMAR", then one line per item.
   bool SaveAs(const std::string& APath) const;
 
-protected:
+ protected:
   // Called on new results, before OnTimingDone: views draw them here.
   virtual void ResultsArrived() {}
   // Called when the results are dropped (a new back test, none): a table
@@ -110,7 +111,7 @@ protected:
   virtual void ResultsCleared() {}
   TMarketTimingKind FKind = mkNone;
 
-private:
+ private:
   void Request(TCurve ACurve);
   void DropResults();
   void Start(TCurve ACurve);
@@ -155,7 +156,9 @@ TCurve WorstRunSelection(TCurve ASaved, bool AOptWeighting);
 // Runs of the first five curves are drawn on a logarithmic axis; those of
 // the constant-investment curves go to the cash-flow series.
 inline bool IsCompoundedCurve(TCurve A) { return static_cast<int>(A) <= 4; }
-inline bool IsConstantInvestmentCurve(TCurve A) { return static_cast<int>(A) >= 5 && static_cast<int>(A) <= 12; }
+inline bool IsConstantInvestmentCurve(TCurve A) {
+  return static_cast<int>(A) >= 5 && static_cast<int>(A) <= 12;
+}
 
 // One row of the worst-run table: "Date", "Reward/risk", "Reward", "Risk".
 struct TWorstRunRow {
@@ -169,7 +172,7 @@ std::array<TWorstRunRow, 3> WorstRunRows(const TWorstrunData& AData, const TSnP5
 // A request is accepted only when the back test's own curves are done (the
 // pair run would abort them); a stopped or superseded run never reports.
 class TWorstRunAnalysis {
-public:
+ public:
   // AError: "Worst run could not be computed: <reason>" when a worker
   // failed (the data is then cleared), else empty.
   using TOnDone = std::function<void(const TWorstrunData&, const std::string& AError)>;
@@ -190,15 +193,15 @@ public:
   // The worst and the best start of the last result as a pair of curves of
   // the curve-run object; ACurve's series are replaced by AWorst / ABest (the
   // cash-flow series of constant-investment curves, else the invested value).
-  bool RequestRuns(TCurveParam ACurve, TPointSeries& AWorst, TPointSeries& ABest, TWalletCalculationMode AMode,
-                   TOnRunsDone AOnDone);
+  bool RequestRuns(TCurveParam ACurve, TPointSeries& AWorst, TPointSeries& ABest,
+                   TWalletCalculationMode AMode, TOnRunsDone AOnDone);
   void Abort();
   bool Calculating() const { return FRunning; }
   const TWorstrunData& Data() const { return FData; }
   // The failure of the last worst run, empty when it completed.
   const std::string& Error() const { return FError; }
 
-private:
+ private:
   TWalletSeries& FWalletSeries;
   std::unique_ptr<TBacktestInput> FInput;
   TWorstrunData FData{};
@@ -220,7 +223,7 @@ struct THistogram {
 
 // The returns of a holding period in percent of the first value.
 class TCustomReturnDistribution {
-public:
+ public:
   // Returns beyond this are counted at it: one outlier must not widen the
   // chart to thousands of bars.
   static constexpr int kReturnLimit = 1000;
@@ -242,7 +245,7 @@ public:
   // highest. A first value of 0 or a non-finite return gives no bar.
   static bool Compute(const std::vector<double>& AValues, int AHoldingPeriod, THistogram& ABars);
 
-private:
+ private:
   std::vector<double> FValues;
   int FHoldingPeriod = 0;
   THistogram FBars;

@@ -13,7 +13,8 @@ void WriteMarketTimingTable(TStatisticsGrid& AGrid, const TMarketTimingTableText
   AGrid.SetText(302, AText.Title);
   for (int r = 3; r <= 5; ++r)
     for (int k = 1; k <= 4; ++k)
-      AGrid.SetText(300 + 10 * k + r, AText.Cells[static_cast<std::size_t>(r - 3)][static_cast<std::size_t>(k - 1)]);
+      AGrid.SetText(300 + 10 * k + r,
+                    AText.Cells[static_cast<std::size_t>(r - 3)][static_cast<std::size_t>(k - 1)]);
 }
 
 }  // namespace orv

@@ -148,7 +148,6 @@ std::vector<std::string> TLatestPortfolio::GetPortfolio(TWeighting AWeighting) c
   return lines;
 }
 
-
 std::string LatestPortfolioText(const std::string& AGameplan, TTradeDate ADate,
                                 TWeighting AWeighting, const std::vector<std::string>& APortfolio) {
   std::string text = "Gameplan," + CsvField(AGameplan) + "\n";

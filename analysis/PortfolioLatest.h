@@ -116,7 +116,6 @@ std::string LatestPortfolioText(const std::string& AGameplan, TTradeDate ADate,
 // The proposed file name Gameplan + "_" + Datum + ".csv", made safe.
 std::string LatestPortfolioFileName(const std::string& AGameplan, const std::string& ADatum);
 
-
 // Writes AText to APath (replacing it); raises std::runtime_error naming the
 // path when the file cannot be created or written.
 void WriteTextFile(const std::string& APath, const std::string& AText);

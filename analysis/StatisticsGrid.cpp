@@ -45,19 +45,42 @@ TStatisticsGrid::TStatisticsGrid() : FXRef(400, NoCell) {
   for (int k = 1; k <= 4; ++k)
     for (int r = 3; r <= 5; ++r) Add(300 + 10 * k + r);
 
-  const std::pair<int, const char*> fixed[] = {
-      {1, "General"}, {11, "(F)riday"}, {21, "(M)onday"}, {31, "Opt.W"}, {2, "Investment"},
-      {3, "Commission && tax"}, {4, "Average number of stocks"}, {5, "Stock turnover"},
-      {6, "Picking accuracy"},
-      {101, "Compounded investment"}, {111, "Equ.W (F)"}, {121, "Benchmark"}, {131, "Random500"},
-      {141, "Equ.W (M)"}, {151, "Pr.W[] (M)"}, {102, "Show"}, {103, "Reward/risk ratio (MAR)"},
-      {104, "CAGR"}, {105, "MDD (Maximum drawdown)"}, {106, "YTD (Year-To-Date)"},
-      {107, "PWR (Portfolio win ratio)"},
-      {201, "Constant investment"}, {211, "Equ.W (M)"}, {221, "Pr.W[] (M)"}, {231, "Opt.W"},
-      {202, "Show"}, {203, "Reward/risk ratio (MAR)"}, {204, "EAGR"},
-      {205, "MDD (Max. drawdown) [nlv]"}, {206, "YTD (Year-To-Date)"},
-      {207, "PWR (Portfolio win ratio)"}, {243, "Sharpe ratio"}, {244, "alpha"}, {245, "beta"},
-      {246, "VeV"}, {247, "Risk Ind."}};
+  const std::pair<int, const char*> fixed[] = {{1, "General"},
+                                               {11, "(F)riday"},
+                                               {21, "(M)onday"},
+                                               {31, "Opt.W"},
+                                               {2, "Investment"},
+                                               {3, "Commission && tax"},
+                                               {4, "Average number of stocks"},
+                                               {5, "Stock turnover"},
+                                               {6, "Picking accuracy"},
+                                               {101, "Compounded investment"},
+                                               {111, "Equ.W (F)"},
+                                               {121, "Benchmark"},
+                                               {131, "Random500"},
+                                               {141, "Equ.W (M)"},
+                                               {151, "Pr.W[] (M)"},
+                                               {102, "Show"},
+                                               {103, "Reward/risk ratio (MAR)"},
+                                               {104, "CAGR"},
+                                               {105, "MDD (Maximum drawdown)"},
+                                               {106, "YTD (Year-To-Date)"},
+                                               {107, "PWR (Portfolio win ratio)"},
+                                               {201, "Constant investment"},
+                                               {211, "Equ.W (M)"},
+                                               {221, "Pr.W[] (M)"},
+                                               {231, "Opt.W"},
+                                               {202, "Show"},
+                                               {203, "Reward/risk ratio (MAR)"},
+                                               {204, "EAGR"},
+                                               {205, "MDD (Max. drawdown) [nlv]"},
+                                               {206, "YTD (Year-To-Date)"},
+                                               {207, "PWR (Portfolio win ratio)"},
+                                               {243, "Sharpe ratio"},
+                                               {244, "alpha"},
+                                               {245, "beta"},
+                                               {246, "VeV"},
+                                               {247, "Risk Ind."}};
   for (const auto& [id, text] : fixed) FCells[IndexOf(id)].Text = text;
 }
 
@@ -146,8 +169,9 @@ std::string TStatisticsGrid::PrWTitle(const TFGameplans& APlan) {
 }
 
 void TStatisticsGrid::WriteTitle(const TFGameplans& APlan) {
-  const std::string hp = APlan.Risks.HoldingInfinite ? std::string("hold")
-                                                     : std::to_string(APlan.Risks.HoldingPeriodWeeks);
+  const std::string hp = APlan.Risks.HoldingInfinite
+                             ? std::string("hold")
+                             : std::to_string(APlan.Risks.HoldingPeriodWeeks);
   SetText(0, APlan.Name + ": " + APlan.Backtest.Start_Date.AsDateString() + "-" +
                  APlan.Backtest.End_Date.AsDateString() + "; HP=" + hp);
 }
@@ -241,11 +265,14 @@ void TStatisticsGrid::WriteVeVStatistics(const TVevData& D, float ARiskFreeRate)
     return;
   }
   SetText(248, "Risk-free rate=" + FormatFixed(ARiskFreeRate * 100.0, 2) + "% ");
-  SetText(253, FormatFixed(D.SharpeRatioCurve, 1) + " [" + FormatFixed(D.SharpeRatioBenchmark, 1) + "]");
+  SetText(253,
+          FormatFixed(D.SharpeRatioCurve, 1) + " [" + FormatFixed(D.SharpeRatioBenchmark, 1) + "]");
   SetText(254, FormatFixed(D.alpha * 100.0, 1) + "%");
   SetText(255, D.beta == UndefinedBeta ? std::string("-%") : FormatFixed(D.beta * 100.0, 1) + "%");
-  SetText(256, FormatFixed(D.VeVCurve * 100.0, 1) + " [" + FormatFixed(D.VeVBenchmark * 100.0, 1) + "] %");
-  SetText(257, std::to_string(D.RiskIndicatorCurve) + " [" + std::to_string(D.RiskIndicatorBenchmark) + "]");
+  SetText(256, FormatFixed(D.VeVCurve * 100.0, 1) + " [" + FormatFixed(D.VeVBenchmark * 100.0, 1) +
+                   "] %");
+  SetText(257, std::to_string(D.RiskIndicatorCurve) + " [" +
+                   std::to_string(D.RiskIndicatorBenchmark) + "]");
 }
 
 }  // namespace orv

@@ -2,8 +2,8 @@
 
 #include <QButtonGroup>
 #include <QChart>
-#include <QCheckBox>
 #include <QChartView>
+#include <QCheckBox>
 #include <QDateTimeAxis>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -205,8 +205,9 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   auto* available = new QLabel("Available:", FTutorialsGroup);
   available->setGeometry(8, 50, 200, 20);
   for (int t = 0; t < TutorialCount; ++t) {
-    auto* box = new QCheckBox(
-        QString::fromStdString(TTutorials::GameplanName(static_cast<TTutorial>(t))), FTutorialsGroup);
+    auto* box =
+        new QCheckBox(QString::fromStdString(TTutorials::GameplanName(static_cast<TTutorial>(t))),
+                      FTutorialsGroup);
     box->setObjectName(QString("Tutorial%1").arg(t));
     // 200 wide unless the caption needs more in the font at hand.
     boxWidth = std::max(boxWidth, box->sizeHint().width());
@@ -244,8 +245,8 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   connect(FUpdateButton, &QPushButton::clicked, this, &TDataCollectionTab::UpdateClicked);
   auto* editGroup = new QGroupBox("Edit company information:");
   auto* editLayout = new QHBoxLayout(editGroup);
-  auto* editText =
-      new QLabel("Add missing name, sector or industry     for symbols with available historical data");
+  auto* editText = new QLabel(
+      "Add missing name, sector or industry     for symbols with available historical data");
   editText->setWordWrap(true);
   FEditButton = new QPushButton("Edit");
   editLayout->addWidget(editText, 1);

@@ -24,28 +24,28 @@
 #include "app/MainPage.h"
 #include "app/MainRules.h"
 #include "app/Manual.h"
-#include "editors/TabGameplan.h"
 #include "app/Performance.h"
-#include "app/PerformanceReport.h"
 #include "app/PerformancePortfolio.h"
+#include "app/PerformanceReport.h"
 #include "app/PerformanceTiming.h"
-#include "editors/BrokerSettingsBox.h"
-#include "editors/TabWatchlist.h"
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
 #include "core/Addresses.h"
+#include "core/MyIniFile.h"
 #include "core/Version.h"
+#include "editors/BrokerSettingsBox.h"
+#include "editors/TabGameplan.h"
+#include "editors/TabWatchlist.h"
 #include "engine/Quotes.h"
 #include "engine/ui/FormWeighting.h"
+#include "engine/ui/ProviderSelect.h"
 #include "engine/ui/UpgradeVersion.h"
+#include "engine/ui/YahooUpdateForm.h"
 #include "marketdata/NetFile.h"
 #include "marketdata/SnP500.h"
 #include "marketdata/SnP500Update.h"
 #include "marketdata/ui/CSIUpdater.h"
 #include "marketdata/ui/DlgEditCompany.h"
-#include "engine/ui/ProviderSelect.h"
-#include "engine/ui/YahooUpdateForm.h"
-#include "core/MyIniFile.h"
 #include "store/PMDatabase.h"
 #include "store/ui/Backup.h"
 #include "store/ui/KOVOSettingsBox.h"
@@ -312,7 +312,8 @@ void TMainForm::CreateMenus() {
     if (FPerformance && FPerformance->CurvesDone())
       ExportPerformanceReport(*FPerformance, this);
     else
-      QMessageBox::information(this, "Report", "Run a game plan first: the report shows its back test.");
+      QMessageBox::information(this, "Report",
+                               "Run a game plan first: the report shows its back test.");
   });
   FFileMenu->addSeparator();
   QAction* exit = FFileMenu->addAction("Exit");
@@ -321,7 +322,8 @@ void TMainForm::CreateMenus() {
 
   QAction* broker = menuBar()->addAction("Broker && tax");
   broker->setObjectName("BrokerTax");
-  connect(broker, &QAction::triggered, this, [this] { TBrokerSettingsBox::Execute(*FDatabase, this); });
+  connect(broker, &QAction::triggered, this,
+          [this] { TBrokerSettingsBox::Execute(*FDatabase, this); });
 
   FProviderMenu = menuBar()->addMenu("Data provider");
   FProviderMenu->setObjectName("ProviderMenu");
@@ -361,7 +363,8 @@ void TMainForm::InitializeDB() {
   // Histories collected outside the window (the command line of older
   // versions) left no collection record: a first collection would run over
   // them as if the file were new, so they count as collected.
-  if (GCollectOnStart && !FDatabase->Initialized() && FDatabase->TableSize(TDBTables::dtCompanyHistory) > 0) {
+  if (GCollectOnStart && !FDatabase->Initialized() &&
+      FDatabase->TableSize(TDBTables::dtCompanyHistory) > 0) {
     FDatabase->Updates_Defaults();
     FDatabase->SetUpdateState(usDone);
   }
@@ -369,8 +372,8 @@ void TMainForm::InitializeDB() {
     if (FDatabase->Provider() == prNone) TProviderSelect::Execute(*FDatabase, this);
     StopReaders();
     collected = true;
-    const int result =
-        TYahooUpdateForm::Execute(*FDatabase, FQuotes.get(), *FSnP500, true, true, nullptr, false, this);
+    const int result = TYahooUpdateForm::Execute(*FDatabase, FQuotes.get(), *FSnP500, true, true,
+                                                 nullptr, false, this);
     if (result != 0) {
       QMessageBox::critical(this, Caption,
                             QString::fromStdString(TYahooUpdateForm::Reason(result)) +
@@ -401,7 +404,8 @@ void TMainForm::UpdateHistoricalPrices() {
   if (FDatabase->Provider() == prCSI) {
     const TCSIDirectories dirs = TMyIniFile::GetCSIDirectories();
     if (!dirs.Verify()) {
-      QMessageBox::critical(this, Caption, "Cannot find CSI data.\nPlease check provider settings.");
+      QMessageBox::critical(this, Caption,
+                            "Cannot find CSI data.\nPlease check provider settings.");
       return;
     }
     if (FDataTab->DownloadFromCSI()->isChecked()) {
@@ -517,9 +521,9 @@ void TMainForm::SetIndexRebuild(std::function<bool(TPMDatabase&, TSnP500&)> AReb
 }
 
 void TMainForm::BackupRestore() {
-  TBackup::Execute({&FDatabase, [this] { OnBeforeRestore(); },
-                    [this](TPMDatabase&) { TakeRestoredDatabase(); }},
-                   this);
+  TBackup::Execute(
+      {&FDatabase, [this] { OnBeforeRestore(); }, [this](TPMDatabase&) { TakeRestoredDatabase(); }},
+      this);
 }
 
 void TMainForm::OnBeforeRestore() {
@@ -702,8 +706,7 @@ void TMainForm::FormDestroy() {
     }
     // The performance tab's bits keep the stored values; the game plan
     // tab's expanders wrote theirs as they changed.
-    ui.GUIOptions =
-        MergeOptionBits(ui.GUIOptions, ui.GUIOptions, MainOwnedOptionBits(false, true));
+    ui.GUIOptions = MergeOptionBits(ui.GUIOptions, ui.GUIOptions, MainOwnedOptionBits(false, true));
   }
   FreePerformanceTab();
   FSnP500->Clear();
@@ -748,8 +751,8 @@ void TMainForm::ShowAbout(QWidget* AParent) {
   dlg.setWindowTitle("About Orvandel");
   auto* layout = new QVBoxLayout(&dlg);
   layout->addWidget(new TLogo(20));
-  auto* version = new QLabel(QString("Version %1 Linux 64-bit\nRevision %2")
-                                 .arg(ProgramVersion(), ProgramRevision()));
+  auto* version = new QLabel(
+      QString("Version %1 Linux 64-bit\nRevision %2").arg(ProgramVersion(), ProgramRevision()));
   version->setObjectName("Version");
   version->setAlignment(Qt::AlignCenter);
   layout->addWidget(version);

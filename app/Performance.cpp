@@ -127,7 +127,8 @@ TPerformance::TPerformance(TPMDatabase& ADatabase, const TQuotesManager& AQuotes
 TPerformance::~TPerformance() {
   // Workers first: they write the series this object owns.
   StopReaders();
-  if (FChartWin) delete FChartWin.data();
+  if (FChartWin)
+    delete FChartWin.data();
   else if (FMain && !FMain->parent())
     delete FMain.data();
 }
@@ -210,7 +211,8 @@ void TPerformance::CreateView() {
   }
   FrectStatistics = new QWidget;
   FrectStatistics->setObjectName("rectStatistics");
-  FrectStatistics->setFixedSize(600, TStatisticsGrid::WorstRunRow * TStatisticsGrid::LabelHeight + 4);
+  FrectStatistics->setFixedSize(600,
+                                TStatisticsGrid::WorstRunRow * TStatisticsGrid::LabelHeight + 4);
   // The grid's columns are 85 px wide: a compact font keeps the heads whole.
   QFont compact = FrectStatistics->font();
   compact.setPointSizeF(7.5);
@@ -257,7 +259,8 @@ void TPerformance::CreateCharts() {
   FloChartConstant->layout()->addWidget(FCharts[ctConstant]);
   FloVolatility->layout()->addWidget(FCharts[ctVolatility]);
   FloPickCount->layout()->addWidget(FCharts[ctPickCount]);
-  FCharts[ctCompound]->chart()->setTitle("Compounded Net Liquidation Value (Mondays include broker fees & tax)");
+  FCharts[ctCompound]->chart()->setTitle(
+      "Compounded Net Liquidation Value (Mondays include broker fees & tax)");
   FCharts[ctConstant]->chart()->setTitle("Constant investment (Mondays include broker fees & tax)");
   FCharts[ctPickCount]->chart()->setTitle("Number of stocks after screening");
   FCharts[ctVolatility]->chart()->setTitle("Volatility");
@@ -292,9 +295,10 @@ void TPerformance::CreateCharts() {
     QChart* chart = IsCompound(c.Curve) ? compound : constant;
     chart->addSeries(s);
     // After adding: the chart's theme colours a series as it is added.
-    const bool dashed =
-        c.Curve == tcConstMondayStockEW || c.Curve == tcConstMondayStockPW || c.Curve == tcConstMondayStockOW;
-    s->setPen(QPen(QColor::fromRgba(c.Colour), dashed ? 1 : 1.5, dashed ? Qt::DashLine : Qt::SolidLine));
+    const bool dashed = c.Curve == tcConstMondayStockEW || c.Curve == tcConstMondayStockPW ||
+                        c.Curve == tcConstMondayStockOW;
+    s->setPen(
+        QPen(QColor::fromRgba(c.Colour), dashed ? 1 : 1.5, dashed ? Qt::DashLine : Qt::SolidLine));
     s->attachAxis(IsCompound(c.Curve) ? static_cast<QAbstractAxis*>(cx) : kx);
     s->attachAxis(IsCompound(c.Curve) ? static_cast<QAbstractAxis*>(cy) : ky);
     s->setVisible(false);
@@ -349,10 +353,14 @@ void TPerformance::CreateGrid() {
   const int lh = TStatisticsGrid::LabelHeight;
   auto area = [&](TStatArea A) -> QWidget* {
     switch (A) {
-      case saOptimal: return FloStatisticsOW;
-      case saCompound: return FloStatisticsCompound;
-      case saMarketTiming: return FloStatisticsMarketTiming;
-      default: return FrectStatistics;
+      case saOptimal:
+        return FloStatisticsOW;
+      case saCompound:
+        return FloStatisticsCompound;
+      case saMarketTiming:
+        return FloStatisticsMarketTiming;
+      default:
+        return FrectStatistics;
     }
   };
   FloStatisticsCompound->setGeometry(0, 8 * lh, 600, 7 * lh);
@@ -363,7 +371,9 @@ void TPerformance::CreateGrid() {
     auto* l = new QLabel(LabelText(c.Text), parent);
     l->setObjectName(QString("Cell%1").arg(c.Id));
     l->setTextFormat(Qt::PlainText);
-    l->setAlignment((c.Align == saLeft ? Qt::AlignLeft : c.Align == saRight ? Qt::AlignRight : Qt::AlignHCenter) |
+    l->setAlignment((c.Align == saLeft    ? Qt::AlignLeft
+                     : c.Align == saRight ? Qt::AlignRight
+                                          : Qt::AlignHCenter) |
                     Qt::AlignVCenter);
     QFont f = l->font();
     f.setBold(c.Style == ssHead);
@@ -398,7 +408,8 @@ void TPerformance::CreateShowBoxes() {
       if (!TStatisticsGrid::CurveColumn(static_cast<TCurve>(curve - 1), table, column)) continue;
       shift = 16;
     }
-    QWidget* parent = curve == tcConstMondayCashOW || curve == tcConstMondayStockOW ? FloStatisticsOW
+    QWidget* parent = curve == tcConstMondayCashOW || curve == tcConstMondayStockOW
+                          ? FloStatisticsOW
                       : table == 1 ? FloStatisticsCompound
                                    : FrectStatistics;
     auto* box = new QCheckBox(parent);
@@ -410,7 +421,8 @@ void TPerformance::CreateShowBoxes() {
     box->setGeometry(x - origin.x(), (top + 2) * lh - origin.y(), 16, lh);
     box->setChecked((bits >> static_cast<int>(curve)) & 1);
     CurveSeries()[i].Active = box->isChecked();
-    connect(box, &QCheckBox::toggled, this, [this, curve](bool AOn) { DoShowCurveChange(curve, AOn); });
+    connect(box, &QCheckBox::toggled, this,
+            [this, curve](bool AOn) { DoShowCurveChange(curve, AOn); });
     FShow[curve] = box;
   }
 }
@@ -519,7 +531,8 @@ bool TPerformance::GetCurveParam(TCurveParam& AParam, TCurve ACurve) {
       AParam = TCurveParam::CreateRec(ACurve, series(ACurve), series(stock));
       if (ACurve == tcConstMondayCashEW) {
         CurveSeries().Series(ACurve)->Title = std::string(CurveShortName(ACurve)) + " cashflow";
-        CurveSeries().Series(stock)->Title = std::string(CurveShortName(ACurve)) + " net liquidation value";
+        CurveSeries().Series(stock)->Title =
+            std::string(CurveShortName(ACurve)) + " net liquidation value";
       }
       result = true;
       break;
@@ -573,7 +586,8 @@ void TPerformance::GetWalletSeries() {
 void TPerformance::OnWalletSeriesDone(TCurveRunResults AResults) {
   const int hp = HoldingPeriod();
   for (const TCurveRunResult& r : AResults.Curves) {
-    const TCurve invest = r.Curve >= tcConstMondayCashEW ? static_cast<TCurve>(r.Curve + 1) : r.Curve;
+    const TCurve invest =
+        r.Curve >= tcConstMondayCashEW ? static_cast<TCurve>(r.Curve + 1) : r.Curve;
     if (r.Valid()) {
       FGrid.WriteCurveStatistics(r.Curve, r.Statistics.Curve, hp,
                                  CurveSeries().Series(invest)->Points.Count());
@@ -634,7 +648,8 @@ void TPerformance::DrawSymbolCurve() {
   if (FrbSymbol->isChecked()) {
     UpdateSymbolLabel();
     const TSymbol symbol = FedSymbol->text().toStdString();
-    if (FQuotes.GetSymbolID(symbol) < 0 || !GetSymbolSeries(s, symbol)) return;  // column 3 unchanged
+    if (FQuotes.GetSymbolID(symbol) < 0 || !GetSymbolSeries(s, symbol))
+      return;  // column 3 unchanged
   } else {
     const int n = FnbRandomPicks->value();
     ui.RandomPicks = n;
@@ -706,7 +721,8 @@ void TPerformance::FitAxes(TChartTypes AChart) {
     log->setMinorGridLineVisible(!exponent);
   } else {
     const double pad = (maxY - minY) * 0.05 + (maxY == minY ? 1 : 0);
-    y->setRange(AChart == ctPickCount || minY >= 0 ? std::max(0.0, minY - pad) : minY - pad, maxY + pad);
+    y->setRange(AChart == ctPickCount || minY >= 0 ? std::max(0.0, minY - pad) : minY - pad,
+                maxY + pad);
     // Round ticks (…, 50,000, 100,000, …) rather than the data's own bounds.
     static_cast<QValueAxis*>(y)->applyNiceNumbers();
   }
@@ -832,7 +848,8 @@ void TPerformance::Clear() {
 std::string TPerformance::ExportCharts(const std::string& ADebugFolder) {
   namespace fs = std::filesystem;
   const fs::path root(ADebugFolder);
-  const std::string folders[3] = {(root / "ChartCompound").string(), (root / "ChartConstant").string(),
+  const std::string folders[3] = {(root / "ChartCompound").string(),
+                                  (root / "ChartConstant").string(),
                                   (root / "ChartMiscellaneous").string()};
   for (const std::string& f : folders) {
     if (const std::string refusal = OutputFolderRefusal(f); !refusal.empty()) return refusal;
@@ -856,9 +873,9 @@ std::string TPerformance::ExportCharts(const std::string& ADebugFolder) {
       p.Add(std::round(q.x() / 86400000.0 + 25569 - TTradeDate::OriginDateTime), q.y());
     return p;
   };
-  const std::pair<const char*, QLineSeries*> misc[] = {
-      {"StocksBeforeRanking", FSeriesPickCount}, {"StocksRequired", FSeriesPickCountMin},
-      {"Volatility", FVolatilitySeries}};
+  const std::pair<const char*, QLineSeries*> misc[] = {{"StocksBeforeRanking", FSeriesPickCount},
+                                                       {"StocksRequired", FSeriesPickCountMin},
+                                                       {"Volatility", FVolatilitySeries}};
   for (const auto& [name, q] : misc)
     write(fs::path(folders[2]) / (SafeSeriesFileName(name, used[2]) + ".txt"), fromChart(q));
   if (!failed.empty()) return "Cannot write " + failed;

@@ -102,7 +102,9 @@ class TPerformance : public QObject, public TCustomPerformance {
   QCheckBox* ShowBox(TCurve ACurve) const;
   QLineSeries* ChartSeries(TCurve ACurve) const;
   QLineSeries* VolatilitySeries() const { return FVolatilitySeries; }
-  QLineSeries* PickCountSeries(bool AMinimum) const { return AMinimum ? FSeriesPickCountMin : FSeriesPickCount; }
+  QLineSeries* PickCountSeries(bool AMinimum) const {
+    return AMinimum ? FSeriesPickCountMin : FSeriesPickCount;
+  }
   QChartView* Chart(TChartTypes AChart) const { return FCharts[AChart]; }
   QWidget* CompoundArea() const { return FloChartCompound; }
   QWidget* PickCountArea() const { return FloPickCount; }
@@ -166,7 +168,7 @@ class TPerformance : public QObject, public TCustomPerformance {
 
   TPMDatabase& FDatabase;
   TStatisticsGrid FGrid;
-  QPointer<QWidget> FMain;  // its holder may delete it first
+  QPointer<QWidget> FMain;        // its holder may delete it first
   QPointer<QWidget> FMainHolder;  // the tab page Main docks into
   QPointer<QWidget> FChartWin;
   QWidget* FloChartCompound = nullptr;

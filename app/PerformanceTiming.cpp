@@ -51,9 +51,8 @@ TPerformanceTiming::TPerformanceTiming(TPerformance& APerformance, TPMDatabase& 
   FMarketTiming->SetCanCalculate([this] { return BacktestCurrent(); });
   FMarketTiming->SetOnFailure(
       [this](const std::string& AError) { FPerformance.ShowError(AError); });
-  FMarketTiming->SetOnTableChange([this](const TMarketTimingTableText& T) {
-    WriteMarketTimingTable(FPerformance.Grid(), T);
-  });
+  FMarketTiming->SetOnTableChange(
+      [this](const TMarketTimingTableText& T) { WriteMarketTimingTable(FPerformance.Grid(), T); });
   FMarketTiming->hide();
   FbtnToggleCompound = new QPushButton(compound);
   FbtnToggleCompound->setObjectName("btnToggleCompound");
@@ -62,7 +61,8 @@ TPerformanceTiming::TPerformanceTiming(TPerformance& APerformance, TPMDatabase& 
   // Bit 2 set: the next toggle (just below) shows the market timing.
   FbtnToggleCompound->setProperty("tag", options.GetIndex(kMarketTimingBit) ? 1 : 0);
   OnToggleCompoundClick();
-  connect(FMarketTiming->CurveSelect(), &QComboBox::currentIndexChanged, this, [this] { StoreOptions(); });
+  connect(FMarketTiming->CurveSelect(), &QComboBox::currentIndexChanged, this,
+          [this] { StoreOptions(); });
   connect(FMarketTiming->MARButton(), &QAbstractButton::toggled, this, [this] { StoreOptions(); });
 
   QWidget* picks = FPerformance.PickCountArea();
@@ -73,7 +73,8 @@ TPerformanceTiming::TPerformanceTiming(TPerformance& APerformance, TPMDatabase& 
   FbtnToggleReturnDistribution->setObjectName("btnToggleReturnDistribution");
   // Right of the curve list, sized by its text.
   FbtnToggleReturnDistribution->move(150, 2);
-  connect(FbtnToggleReturnDistribution, &QPushButton::clicked, this, [this] { OnReturnDistributionClick(); });
+  connect(FbtnToggleReturnDistribution, &QPushButton::clicked, this,
+          [this] { OnReturnDistributionClick(); });
   // The stock-count chart as bit 14 says, then one toggle: set shows the returns.
   FPerformance.Chart(ctPickCount)->setVisible(options.GetIndex(kReturnsBit));
   FReturnDistribution->Show(!options.GetIndex(kReturnsBit));
@@ -207,9 +208,9 @@ void TPerformanceTiming::OnBacktestDone() {
   if (!plan.WorstRunValid()) return;
   FbtnVolatility->show();
   FbtnVolatility->raise();
-  FWorstRun = new TWorstRunPanel(FPerformance.WorstRunSlot(), plan.WorstRun, plan.Risks.Weighting.IsSelected,
-                                 plan.GetCriterion(),
-                                 static_cast<TCurve>(FDatabase.SettingsUI().GUIOptions.WorstRunCurve));
+  FWorstRun = new TWorstRunPanel(
+      FPerformance.WorstRunSlot(), plan.WorstRun, plan.Risks.Weighting.IsSelected,
+      plan.GetCriterion(), static_cast<TCurve>(FDatabase.SettingsUI().GUIOptions.WorstRunCurve));
   FPerformance.WorstRunSlot()->layout()->addWidget(FWorstRun);
   FWorstRun->SetOnCurveChange([this](TCurve ACurve) {
     FDatabase.SettingsUI().GUIOptions.WorstRunCurve = static_cast<std::uint8_t>(ACurve);
@@ -224,7 +225,8 @@ void TPerformanceTiming::OnBacktestDone() {
 
 void TPerformanceTiming::OnSelectDistributionCurve(int AIndex) {
   if (AIndex < 0 || !BacktestCurrent()) return;
-  const auto curve = static_cast<TCurve>(FReturnDistribution->ComboCurve()->itemData(AIndex).toInt());
+  const auto curve =
+      static_cast<TCurve>(FReturnDistribution->ComboCurve()->itemData(AIndex).toInt());
   std::vector<double> values;
   if (const TCurveSeries* s = FPerformance.CurveSeries().Series(curve))
     for (const TSeriesPoint& p : s->Points.Points()) values.push_back(p.Y);
@@ -268,15 +270,16 @@ void TPerformanceTiming::GetWorstrunSeries() {
     return;
   }
   const unsigned tag = FRunTag;
-  if (!FWorstRunAnalysis->RequestRuns(param, FWorst, FBest, FDatabase.SettingsUI().Calculation_Mode,
-                                      [this, tag, curve](const TCurvelist&) {
-                                        if (tag != FRunTag) return;
-                                        const TCurveSeries* def = FPerformance.CurveSeries().Series(curve);
-                                        FRunSeries.SetRuns(def ? def->Points : TPointSeries(),
-                                                           QString::fromStdString(def ? def->Title : std::string()),
-                                                           FWorst, FBest);
-                                        OnUpdateVolatilityChart();
-                                      }))
+  if (!FWorstRunAnalysis->RequestRuns(
+          param, FWorst, FBest, FDatabase.SettingsUI().Calculation_Mode,
+          [this, tag, curve](const TCurvelist&) {
+            if (tag != FRunTag) return;
+            const TCurveSeries* def = FPerformance.CurveSeries().Series(curve);
+            FRunSeries.SetRuns(def ? def->Points : TPointSeries(),
+                               QString::fromStdString(def ? def->Title : std::string()), FWorst,
+                               FBest);
+            OnUpdateVolatilityChart();
+          }))
     OnUpdateVolatilityChart();
 }
 
@@ -299,10 +302,12 @@ void TPerformanceTiming::OnUpdateVolatilityChart() {
 
 void TPerformanceTiming::ExportTimingFiles(const std::string& AFolder) const {
   const std::filesystem::path folder(AFolder);
-  if (FMarketTiming && FMarketTiming->HasResults()) FMarketTiming->SaveAs((folder / "MarketTiming.txt").string());
-  if (FReturnDistribution) FReturnDistribution->SaveAs((folder / "ReturnDistribution.txt").string());
-  std::set<std::string> used = {"markettiming", "returndistribution", "volatility", "stocksbeforeranking",
-                                "stocksrequired"};
+  if (FMarketTiming && FMarketTiming->HasResults())
+    FMarketTiming->SaveAs((folder / "MarketTiming.txt").string());
+  if (FReturnDistribution)
+    FReturnDistribution->SaveAs((folder / "ReturnDistribution.txt").string());
+  std::set<std::string> used = {"markettiming", "returndistribution", "volatility",
+                                "stocksbeforeranking", "stocksrequired"};
   for (TRiskRewardType r : {rrDefault, rrWorst, rrBest}) {
     const TPointSeries& points = FRunSeries.RunPoints(r);
     const std::string title = FRunSeries.Run(r)->name().toStdString();

@@ -5,9 +5,9 @@
 // before it: its workers run on the tab's curve-run object.
 #pragma once
 
+#include <QChartView>
 #include <QObject>
 #include <QPointer>
-#include <QChartView>
 #include <QPushButton>
 #include <memory>
 #include <string>
@@ -22,7 +22,7 @@ class TPMDatabase;
 
 class TPerformanceTiming : public QObject {
   Q_OBJECT
-public:
+ public:
   // Option bits of the user-interface settings kept here.
   static constexpr int kMarketTimingBit = 2;
   static constexpr int kTimingCurveBit = 3;
@@ -52,7 +52,7 @@ public:
   // Shows the volatility chart (true) or the default, worst and best runs.
   void OnVolatilityClick();
 
-private:
+ private:
   void OnBacktestDone();
   void OnSelectDistributionCurve(int AIndex);
   void OnWorstrunChange();

@@ -12,7 +12,7 @@ namespace orv {
 class TQtUiBridge : public QObject, public IUiBridge {
   Q_OBJECT
 
-public:
+ public:
   explicit TQtUiBridge(QObject* AParent = nullptr);
   // Restores the direct bridge when this one is still installed.
   ~TQtUiBridge() override;

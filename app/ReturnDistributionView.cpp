@@ -12,8 +12,9 @@
 namespace orv {
 
 std::vector<std::pair<TCurve, const char*>> ReturnDistributionCurves(bool AOptWeighting) {
-  std::vector<std::pair<TCurve, const char*>> c = {{tcConstMondayStockEW, CurveLongName(tcConstMondayCashEW)},
-                                                   {tcConstMondayStockPW, CurveLongName(tcConstMondayCashPW)}};
+  std::vector<std::pair<TCurve, const char*>> c = {
+      {tcConstMondayStockEW, CurveLongName(tcConstMondayCashEW)},
+      {tcConstMondayStockPW, CurveLongName(tcConstMondayCashPW)}};
   if (AOptWeighting) c.push_back({tcConstMondayStockOW, CurveLongName(tcConstMondayCashOW)});
   return c;
 }

@@ -18,7 +18,7 @@ namespace orv {
 
 class TReturnDistribution : public QWidget, public TCustomReturnDistribution {
   Q_OBJECT
-public:
+ public:
   // ALayout is the stock-count area: the panel takes its place and size in
   // the same parent, hidden. Without it, an ordinary child of AParent.
   explicit TReturnDistribution(QWidget* ALayout, QWidget* AParent = nullptr);
@@ -33,10 +33,10 @@ public:
   // The drawn bars: one spike per whole percent.
   QLineSeries* Bars() const { return FBars; }
 
-protected:
+ protected:
   void resizeEvent(QResizeEvent* AEvent) override;
 
-private:
+ private:
   QChartView* FView = nullptr;
   QChart* FChart = nullptr;
   QComboBox* FcbCurve = nullptr;

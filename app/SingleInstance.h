@@ -8,7 +8,7 @@
 namespace orv {
 
 class TSingleInstance {
-public:
+ public:
   // True when this process may run; the lock is then held until it ends.
   static bool Activate(const std::string& AAppName, const std::string& AParam);
   // Executable name (no folder, no extension) + first argument, upper case,

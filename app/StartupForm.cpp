@@ -56,9 +56,8 @@ void TStartupForm::Execute() {
 
 TStartupForm::TStartupForm(std::uint16_t ACurrentDatabaseVersion, const QString& APath,
                            QWidget* AParent)
-    : QDialog(AParent,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowMinimizeButtonHint),
+    : QDialog(AParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowMinimizeButtonHint),
       FCurrentDatabaseVersion(ACurrentDatabaseVersion),
       FCheckedPath(APath) {
   setObjectName("StartupForm");
@@ -68,8 +67,7 @@ TStartupForm::TStartupForm(std::uint16_t ACurrentDatabaseVersion, const QString&
     return DefaultFileChooser(AOpen, ACurrent);
   };
   Confirm = [this](const QString& AText) {
-    return QMessageBox::question(this, windowTitle(), AText,
-                                 QMessageBox::Yes | QMessageBox::No,
+    return QMessageBox::question(this, windowTitle(), AText, QMessageBox::Yes | QMessageBox::No,
                                  QMessageBox::No) == QMessageBox::Yes;
   };
 
@@ -237,8 +235,9 @@ bool TStartupForm::ReplaceAllowed(const QString& APath) {
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)) ||
       std::filesystem::is_directory(path, ec))
     return true;
-  return Confirm("The file " + APath +
-                 " already exists.\nReplace it with a new, empty database? Everything it holds is lost.");
+  return Confirm(
+      "The file " + APath +
+      " already exists.\nReplace it with a new, empty database? Everything it holds is lost.");
 }
 
 void TStartupForm::ShowError(const QString& AText) {
@@ -266,12 +265,23 @@ bool TStartupForm::DatabaseCreateOrFind(const QString& APath, bool VerifyOnly) {
     error = "Error: could not save the database path.";
   }
   switch (e) {
-    case TKovoTableError::deNotFound: error = "Error: database not found."; break;
-    case TKovoTableError::deVersion: error = "Error: database is incompatible."; break;
-    case TKovoTableError::deCreate: error = "Error: could not create a new database."; break;
-    case TKovoTableError::deInUse: error = "Error: database is in use."; break;
-    case TKovoTableError::deNoAccess: error = "Error: no permission to open the database."; break;
-    default: break;
+    case TKovoTableError::deNotFound:
+      error = "Error: database not found.";
+      break;
+    case TKovoTableError::deVersion:
+      error = "Error: database is incompatible.";
+      break;
+    case TKovoTableError::deCreate:
+      error = "Error: could not create a new database.";
+      break;
+    case TKovoTableError::deInUse:
+      error = "Error: database is in use.";
+      break;
+    case TKovoTableError::deNoAccess:
+      error = "Error: no permission to open the database.";
+      break;
+    default:
+      break;
   }
   if (!error.isEmpty()) ShowError(error);
   cbFinish->setChecked(ok);
@@ -287,9 +297,8 @@ void TStartupForm::BrowseClick() {
 
 QString TStartupForm::DefaultFileChooser(bool AOpen, const QString& ACurrent) {
   if (AOpen) {
-    return QFileDialog::getOpenFileName(this, QString(),
-                                        QString::fromStdString(MyDefaultDatabaseFolder()),
-                                        "SQlite3 (*.db3)");
+    return QFileDialog::getOpenFileName(
+        this, QString(), QString::fromStdString(MyDefaultDatabaseFolder()), "SQlite3 (*.db3)");
   }
   QFileDialog dlg(this);
   dlg.setAcceptMode(QFileDialog::AcceptSave);

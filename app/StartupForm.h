@@ -19,7 +19,7 @@ namespace orv {
 class TStartupForm : public QDialog {
   Q_OBJECT
 
-public:
+ public:
   enum TPage { tiInit = 0, tiBrowse = 1, tiFinish = 2 };
 
   // Runs the database check and, when needed, the wizard; leaves the outcome set.
@@ -53,10 +53,10 @@ public:
   QPushButton* btnFiBack;
   QPushButton* btnFinish;
 
-protected:
+ protected:
   void showEvent(QShowEvent* AEvent) override;
 
-private:
+ private:
   void FormShow();
   void GoToPage(TPage APage);
   void Reset();

@@ -1,7 +1,5 @@
 #include "app/TimingViews.h"
 
-#include <algorithm>
-
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -23,6 +21,7 @@
 #include <QTableWidget>
 #include <QTimeZone>
 #include <QValueAxis>
+#include <algorithm>
 
 #include "marketdata/SnP500.h"
 
@@ -41,7 +40,8 @@ void HideFromLegend(QChart* AChart, QAbstractSeries* ASeries) {
 
 qint64 DayToChartTime(double ADays) {
   // Day 0 of the trade dates is Monday 18 December 1961.
-  static const qint64 origin = QDateTime(QDate(1961, 12, 18), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+  static const qint64 origin =
+      QDateTime(QDate(1961, 12, 18), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
   return origin + static_cast<qint64>(ADays * 86400000.0);
 }
 
@@ -49,7 +49,8 @@ qint64 DayToChartTime(double ADays) {
 
 TMarketTiming::TMarketTiming(TWalletSeries& AWalletSeries, QWidget* ALayout, QWidget* AParent,
                              TNotify AOnTimingDone)
-    : QWidget(ALayout ? ALayout->parentWidget() : AParent), TCustomMarketTiming(AWalletSeries, std::move(AOnTimingDone)) {
+    : QWidget(ALayout ? ALayout->parentWidget() : AParent),
+      TCustomMarketTiming(AWalletSeries, std::move(AOnTimingDone)) {
   FKind = mkMarket;
   if (ALayout) {
     QRect r = ALayout->geometry();
@@ -90,7 +91,8 @@ TMarketTiming::TMarketTiming(TWalletSeries& AWalletSeries, QWidget* ALayout, QWi
   FRBRiskReward->setChecked(true);
   FOption = oRewardRisk;
 
-  connect(FCurveSelect, &QComboBox::currentIndexChanged, this, [this](int i) { OnCurveSelectChange(i); });
+  connect(FCurveSelect, &QComboBox::currentIndexChanged, this,
+          [this](int i) { OnCurveSelectChange(i); });
   connect(FRBRiskReward, &QRadioButton::toggled, this, [this] { OnOptionChange(); });
   hide();
   FInitializing = false;
@@ -240,7 +242,8 @@ TMarketTimingTable::TMarketTimingTable(QWidget* AParent) : QWidget(AParent) {
   FGrid->verticalHeader()->hide();
   FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FGrid->setItem(0, 0, new QTableWidgetItem("curve name"));
-  for (int c = 0; c < 4; ++c) FGrid->setItem(0, c + 1, new QTableWidgetItem(kMarketTimingColumns[c]));
+  for (int c = 0; c < 4; ++c)
+    FGrid->setItem(0, c + 1, new QTableWidgetItem(kMarketTimingColumns[c]));
   for (int r = 0; r < 3; ++r) FGrid->setItem(r + 1, 0, new QTableWidgetItem(kMarketTimingRows[r]));
   for (int r = 0; r < 4; ++r) FGrid->setRowHeight(r, 20);
   FGrid->setColumnWidth(0, 140);
@@ -264,7 +267,8 @@ void TMarketTimingTable::Fill(const TMarketTimingTableText& AText) {
   FGrid->item(0, 0)->setText(QString::fromStdString(AText.Title));
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 4; ++c) {
-      auto* item = new QTableWidgetItem(QString::fromStdString(AText.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
+      auto* item = new QTableWidgetItem(QString::fromStdString(
+          AText.Cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
       item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       FGrid->setItem(r + 1, c + 1, item);
     }
@@ -272,8 +276,9 @@ void TMarketTimingTable::Fill(const TMarketTimingTableText& AText) {
 
 // ------------------------------------------------------------ worst run panel
 
-TWorstRunPanel::TWorstRunPanel(QWidget* AParent, const TGPWorstRun& AParam, bool AOptWeightingSelected,
-                               TOptimizeCriterion ACriterion, TCurve ASavedCurve)
+TWorstRunPanel::TWorstRunPanel(QWidget* AParent, const TGPWorstRun& AParam,
+                               bool AOptWeightingSelected, TOptimizeCriterion ACriterion,
+                               TCurve ASavedCurve)
     : QWidget(AParent), FParam(AParam), FCriterion(ACriterion) {
   auto* grid = new QGridLayout(this);
   grid->setHorizontalSpacing(6);
@@ -433,7 +438,8 @@ void TVolatilityChartSeries::Hide() {
       FChart->removeSeries(s);
     }
   }
-  for (QAbstractAxis* a : {static_cast<QAbstractAxis*>(FLinearAxis.data()), static_cast<QAbstractAxis*>(FLogAxis.data())})
+  for (QAbstractAxis* a : {static_cast<QAbstractAxis*>(FLinearAxis.data()),
+                           static_cast<QAbstractAxis*>(FLogAxis.data())})
     if (a && FChart->axes().contains(a)) FChart->removeAxis(a);
 }
 
@@ -452,7 +458,8 @@ void TVolatilityChartSeries::Show(bool ALogMode) {
   if (!FChart) return;
   SetChartTitle();
   Hide();
-  FChart->addAxis(ALogMode ? static_cast<QAbstractAxis*>(FLogAxis.data()) : FLinearAxis.data(), Qt::AlignLeft);
+  FChart->addAxis(ALogMode ? static_cast<QAbstractAxis*>(FLogAxis.data()) : FLinearAxis.data(),
+                  Qt::AlignLeft);
   double lo = 0, hi = 0, first = 0, last = 0;
   bool any = false;
   for (std::size_t i = 0; i < 3; ++i) {
@@ -471,8 +478,9 @@ void TVolatilityChartSeries::Show(bool ALogMode) {
     }
   }
   if (any) {
-    FDateAxis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(first), QTimeZone::utc()),
-                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(last), QTimeZone::utc()));
+    FDateAxis->setRange(
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(first), QTimeZone::utc()),
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(last), QTimeZone::utc()));
     if (ALogMode)
       FLogAxis->setRange(lo * 0.95, hi * 1.05);
     else
@@ -496,8 +504,9 @@ void TVolatilityChartSeries::ShowVolatility() {
       lo = std::min(lo, p.y());
       hi = std::max(hi, p.y());
     }
-    FDateAxis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(pts.front().x()), QTimeZone::utc()),
-                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(pts.back().x()), QTimeZone::utc()));
+    FDateAxis->setRange(
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(pts.front().x()), QTimeZone::utc()),
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(pts.back().x()), QTimeZone::utc()));
     FLinearAxis->setRange(lo, hi + 1e-9);
   }
 }

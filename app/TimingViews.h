@@ -3,16 +3,15 @@
 // series of the volatility chart. The figures come from analysis/MarketTiming.
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-#include <array>
-#include <functional>
-
 #include <QChart>
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QLogValueAxis>
+#include <QPointer>
 #include <QValueAxis>
+#include <QWidget>
+#include <array>
+#include <functional>
 
 #include "analysis/MarketTiming.h"
 #include "store/PointSeries.h"
@@ -39,7 +38,7 @@ qint64 DayToChartTime(double ADays);
 
 class TMarketTiming : public QWidget, public TCustomMarketTiming {
   Q_OBJECT
-public:
+ public:
   // ALayout is the compounded chart's container: the panel becomes its
   // sibling at its place, 2 px narrower and as high, hidden. Without it the
   // panel is an ordinary child of AParent.
@@ -63,7 +62,9 @@ public:
     hide();
   }
   // Called with the table's texts after each result and each reset.
-  void SetOnTableChange(std::function<void(const TMarketTimingTableText&)> A) { FOnTableChange = std::move(A); }
+  void SetOnTableChange(std::function<void(const TMarketTimingTableText&)> A) {
+    FOnTableChange = std::move(A);
+  }
 
   QChart* Chart() const { return FChart; }
   QComboBox* CurveSelect() const { return FCurveSelect; }
@@ -78,13 +79,13 @@ public:
   // (the owner's toggle button stands left of them).
   void LayoutHeader(int ALeft);
 
-protected:
+ protected:
   void ResultsArrived() override;
   void ResultsCleared() override;
   // The chart starts below the header and fills the rest.
   void resizeEvent(QResizeEvent* AEvent) override;
 
-private:
+ private:
   void InitializeSeries();
   // Redraws the bars of the current option (visible only after Show).
   void Redraw();
@@ -113,12 +114,12 @@ private:
 // Table "Market timing" on its own (the performance grid shows the same texts).
 class TMarketTimingTable : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit TMarketTimingTable(QWidget* AParent = nullptr);
   void Fill(const TMarketTimingTableText& AText);
   QTableWidget* Grid() const { return FGrid; }
 
-private:
+ private:
   QTableWidget* FGrid;
 };
 
@@ -126,7 +127,7 @@ private:
 // "Return curve" list.
 class TWorstRunPanel : public QWidget {
   Q_OBJECT
-public:
+ public:
   // ASavedCurve is the stored option (curve 5 by default).
   TWorstRunPanel(QWidget* AParent, const TGPWorstRun& AParam, bool AOptWeightingSelected,
                  TOptimizeCriterion ACriterion, TCurve ASavedCurve = tcConstMondayCashEW);
@@ -144,7 +145,7 @@ public:
   // Row 0..2, column 0..3 ("Date", "Reward/risk", "Reward", "Risk").
   QString Cell(int ARow, int ACol) const;
 
-private:
+ private:
   std::array<std::array<QLabel*, 4>, 3> FCells{};
   QComboBox* cbCurveSelect = nullptr;
   TGPWorstRun FParam;
@@ -157,7 +158,7 @@ private:
 // The volatility chart's series: the volatility curve, or the default, worst
 // and best runs. Series are attached only while shown.
 class TVolatilityChartSeries {
-public:
+ public:
   TVolatilityChartSeries();
   ~TVolatilityChartSeries();
   TVolatilityChartSeries(const TVolatilityChartSeries&) = delete;
@@ -166,8 +167,8 @@ public:
   void SetChart(QChart* AChart);
   // The values of the runs (x day numbers); the default run is titled
   // "timing " + ADefaultTitle.
-  void SetRuns(const TPointSeries& ADefault, const QString& ADefaultTitle, const TPointSeries& AWorst,
-               const TPointSeries& ABest);
+  void SetRuns(const TPointSeries& ADefault, const QString& ADefaultTitle,
+               const TPointSeries& AWorst, const TPointSeries& ABest);
   void SetVolatility(const TPointSeries& AVolatility);
   // The runs with a logarithmic axis when ALogMode (values <= 0 left out), or
   // the volatility series (ShowVolatility).
@@ -176,12 +177,16 @@ public:
   void Hide();
   bool ShowsVolatility() const { return FShowVolatility; }
   bool LogMode() const { return FLogmode; }
-  QLineSeries* Run(TRiskRewardType A) const { return FWorstRun[static_cast<std::size_t>(A)].data(); }
+  QLineSeries* Run(TRiskRewardType A) const {
+    return FWorstRun[static_cast<std::size_t>(A)].data();
+  }
   QLineSeries* Volatility() const { return FVolatility.data(); }
   // The values of a run as given (x day numbers), for the chart export.
-  const TPointSeries& RunPoints(TRiskRewardType A) const { return FRunPoints[static_cast<std::size_t>(A)]; }
+  const TPointSeries& RunPoints(TRiskRewardType A) const {
+    return FRunPoints[static_cast<std::size_t>(A)];
+  }
 
-private:
+ private:
   void Fill(QLineSeries* ASeries, const TPointSeries& APoints) const;
   void SetChartTitle();
   void Attach(QLineSeries* ASeries, bool ALog);

@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
       orv::TMainForm::SetCollectOnStart(true);
       form = std::make_unique<orv::TMainForm>();
     } catch (const std::exception& e) {
-      QMessageBox::critical(nullptr, "Orvandel",
-                            QString::fromStdString(std::string("Application aborted: ") + e.what()));
+      QMessageBox::critical(
+          nullptr, "Orvandel",
+          QString::fromStdString(std::string("Application aborted: ") + e.what()));
       return 1;
     }
     form->show();

@@ -29,7 +29,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point AStart) { return std::chrono::duration<double>(Clock::now() - AStart).count(); }
+double Seconds(Clock::time_point AStart) {
+  return std::chrono::duration<double>(Clock::now() - AStart).count();
+}
 
 // The median of kRepeat timings of AFn: single runs take milliseconds and
 // the machine is shared.
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
     std::printf("load failed: %s\n", quotes.LoadError().c_str());
     return 1;
   }
-  std::printf("load_seconds=%.2f records=%lld\n", Seconds(t), static_cast<long long>(quotes.RecordsLoaded()));
+  std::printf("load_seconds=%.2f records=%lld\n", Seconds(t),
+              static_cast<long long>(quotes.RecordsLoaded()));
   TSnP500 index;
   if (!index.LoadBuiltIn()) {
     std::printf("skipped: no built-in index history\n");
@@ -94,7 +97,8 @@ int main(int argc, char** argv) {
   }
 
   TFGameplans plan = TFGameplans::Defaults(Day(2017, 11, 10));
-  for (TKovoSelectValues* r : {&plan.Rules.ADTL, &plan.Rules.USP, &plan.Rules.ASP, &plan.Rules.MAR, &plan.Rules.TREND})
+  for (TKovoSelectValues* r :
+       {&plan.Rules.ADTL, &plan.Rules.USP, &plan.Rules.ASP, &plan.Rules.MAR, &plan.Rules.TREND})
     r->IsSelected = false;
   plan.Rules.SurvivalTurns.IsSelected = true;
   plan.Rules.SurvivalTurns.Fallers = false;  // trend-following
@@ -131,18 +135,20 @@ int main(int argc, char** argv) {
   input.FirstWeek = handler.Backtest_StartWeek();
   input.LastWeek = handler.Backtest_EndWeek();
 
-  const TCurve curves[] = {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcConstMondayCashEW, tcConstMondayCashPW,
-                           tcConstFridayCashEW};
+  const TCurve curves[] = {tcCompFridayEW,      tcCompMondayEW,      tcCompPW,
+                           tcConstMondayCashEW, tcConstMondayCashPW, tcConstFridayCashEW};
   TWalletSeries series;
   for (TCurve c : curves) {
     double reward = 0;
     const double s = Median([&] {
       series.CurveList().Add(TCurveParam::CreateRec(c, nullptr, nullptr));
-      series.Calculate([&](const TCurvelist& L) { reward = L[0].Statistics.Curve.RiskReward.Reward(); }, input,
-                       tmDefault);
+      series.Calculate(
+          [&](const TCurvelist& L) { reward = L[0].Statistics.Curve.RiskReward.Reward(); }, input,
+          tmDefault);
       series.WaitAll();
     });
-    std::printf("curve %2d seconds=%.4f weeks_per_s=%.0f reward=%.2f\n", static_cast<int>(c), s, weeks / s, reward);
+    std::printf("curve %2d seconds=%.4f weeks_per_s=%.0f reward=%.2f\n", static_cast<int>(c), s,
+                weeks / s, reward);
   }
   const double together = Median([&] {
     for (TCurve c : curves) series.CurveList().Add(TCurveParam::CreateRec(c, nullptr, nullptr));
@@ -161,9 +167,11 @@ int main(int argc, char** argv) {
                                  TCurveParam::CreateRec(tcConstMondayCashEW, nullptr, nullptr));
       series.WaitAll();
     });
-    std::printf("worstrun threads=%d seconds=%.4f weeks_per_s=%.0f cpu_per_wall=%.2f worst_week=%d best_week=%d\n",
-                threads, worst[threads], 4.0 * weeks / worst[threads], gCpuPerWall, d[rrWorst].Week(),
-                d[rrBest].Week());
+    std::printf(
+        "worstrun threads=%d seconds=%.4f weeks_per_s=%.0f cpu_per_wall=%.2f worst_week=%d "
+        "best_week=%d\n",
+        threads, worst[threads], 4.0 * weeks / worst[threads], gCpuPerWall, d[rrWorst].Week(),
+        d[rrBest].Week());
     TMarketTimingList items;
     timing[threads] = Median([&] {
       items.Initialize(plan);
@@ -174,8 +182,9 @@ int main(int argc, char** argv) {
     });
     long long rebalanced = 0;
     for (const TMarketTimingItem& it : items) rebalanced += weeks / it.HP;
-    std::printf("timing threads=%d items=%d seconds=%.4f rebalancings_per_s=%.0f cpu_per_wall=%.2f\n", threads,
-                items.Count(), timing[threads], rebalanced / timing[threads], gCpuPerWall);
+    std::printf(
+        "timing threads=%d items=%d seconds=%.4f rebalancings_per_s=%.0f cpu_per_wall=%.2f\n",
+        threads, items.Count(), timing[threads], rebalanced / timing[threads], gCpuPerWall);
   }
   std::printf("speedup worstrun=%.2f timing=%.2f\n", worst[1] / worst[2], timing[1] / timing[2]);
   return 0;

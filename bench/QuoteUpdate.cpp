@@ -147,7 +147,8 @@ void BenchCsi(const std::string& AWork) {
   for (int threads : {1, 2}) {
     const std::string db = NewDatabase(AWork + "/bench_csi.db3", prCSI, symbols, dir);
     char name[64];
-    std::snprintf(name, sizeof name, "CSI collection, %d thread%s", threads, threads > 1 ? "s" : "");
+    std::snprintf(name, sizeof name, "CSI collection, %d thread%s", threads,
+                  threads > 1 ? "s" : "");
     Print(name, Collect<TCSIQuoteUpdate>(db, threads, dir));
     std::snprintf(name, sizeof name, "CSI repeat over it, %d thread%s", threads,
                   threads > 1 ? "s" : "");
@@ -174,19 +175,18 @@ void BenchYahoo(const std::string& AWork) {
   for (const auto& [s, text] : docs) symbols.push_back(s);
 
   orvtest::TLoopbackServer server;
-  server.Server().Get(R"(/v7/finance/download/([^/?]+))",
-                      [&](const httplib::Request& req, httplib::Response& res) {
-                        const std::string event = req.get_param_value("events");
-                        const auto it = docs.find(req.matches[1]);
-                        if (it == docs.end()) {
-                          res.status = 404;
-                        } else if (event == "history") {
-                          res.set_content(it->second, "text/csv");
-                        } else {
-                          res.set_content(event == "div" ? "Date,Dividends\n" : "Date,Stock Splits\n",
-                                          "text/csv");
-                        }
-                      });
+  server.Server().Get(
+      R"(/v7/finance/download/([^/?]+))", [&](const httplib::Request& req, httplib::Response& res) {
+        const std::string event = req.get_param_value("events");
+        const auto it = docs.find(req.matches[1]);
+        if (it == docs.end()) {
+          res.status = 404;
+        } else if (event == "history") {
+          res.set_content(it->second, "text/csv");
+        } else {
+          res.set_content(event == "div" ? "Date,Dividends\n" : "Date,Stock Splits\n", "text/csv");
+        }
+      });
   server.SetThreads(64);
   server.Start();
   ::setenv("ORVANDEL_URL_YAHOO", server.Url("").c_str(), 1);

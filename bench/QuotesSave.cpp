@@ -4,6 +4,7 @@
 //
 // Usage: bench_QuotesSave [symbols] [weeks]
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,8 +13,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
@@ -121,7 +120,8 @@ int main(int argc, char** argv) {
   const int symbols = argc > 1 ? std::atoi(argv[1]) : 2000;
   const int weeks = argc > 2 ? std::atoi(argv[2]) : 2900;
   const double rows = static_cast<double>(symbols) * weeks;
-  const fs::path dir = fs::temp_directory_path() / ("orvandel-bench-quotes-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("orvandel-bench-quotes-" + std::to_string(::getpid()));
   fs::create_directories(dir);
 
   TShareDataList list;

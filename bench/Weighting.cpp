@@ -23,7 +23,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point AStart) { return std::chrono::duration<double>(Clock::now() - AStart).count(); }
+double Seconds(Clock::time_point AStart) {
+  return std::chrono::duration<double>(Clock::now() - AStart).count();
+}
 
 TTradeDate Day(int y, int m, int d) {
   using namespace std::chrono;
@@ -47,7 +49,8 @@ bool SameTable(const TOWRatios& A, const TOWRatios& B) {
 int main(int, char** argv) {
   const fs::path dbPath = fs::path(argv[0]).parent_path() / "bench_backtest_real.db3";
   if (!fs::exists(dbPath)) {
-    std::printf("skipped: %s not found (bench_Backtest builds it from ../shared/data)\n", dbPath.c_str());
+    std::printf("skipped: %s not found (bench_Backtest builds it from ../shared/data)\n",
+                dbPath.c_str());
     return 0;
   }
   TPMDatabase db(dbPath.string());
@@ -63,7 +66,8 @@ int main(int, char** argv) {
   }
 
   TFGameplans plan = TFGameplans::Defaults(Day(2017, 11, 10));
-  for (TKovoSelectValues* r : {&plan.Rules.ADTL, &plan.Rules.USP, &plan.Rules.ASP, &plan.Rules.MAR, &plan.Rules.TREND})
+  for (TKovoSelectValues* r :
+       {&plan.Rules.ADTL, &plan.Rules.USP, &plan.Rules.ASP, &plan.Rules.MAR, &plan.Rules.TREND})
     r->IsSelected = false;
   plan.Rules.SurvivalTurns.IsSelected = true;
   plan.Rules.SurvivalTurns.Fallers = false;
@@ -104,7 +108,8 @@ int main(int, char** argv) {
   auto t = Clock::now();
   TEWReference reference;
   reference.Run(input);
-  std::printf("stocks=%d reference_periods=%d reference_seconds=%.3f\n", stocks, reference.NrOfHPs(), Seconds(t));
+  std::printf("stocks=%d reference_periods=%d reference_seconds=%.3f\n", stocks,
+              reference.NrOfHPs(), Seconds(t));
 
   // Best of three runs per worker count: the machine is shared.
   TOWRatios tables[2];
@@ -124,9 +129,11 @@ int main(int, char** argv) {
       intervals = factors.Intervals();
       finished = finished && done;
     }
-    std::printf("threads=%d intervals=%d seconds=%.3f intervals_per_s=%.0f finished=%d\n", threads, intervals,
-                seconds[threads - 1], intervals / seconds[threads - 1], finished ? 1 : 0);
+    std::printf("threads=%d intervals=%d seconds=%.3f intervals_per_s=%.0f finished=%d\n", threads,
+                intervals, seconds[threads - 1], intervals / seconds[threads - 1],
+                finished ? 1 : 0);
   }
-  std::printf("speedup=%.2f same_table=%d\n", seconds[0] / seconds[1], SameTable(tables[0], tables[1]) ? 1 : 0);
+  std::printf("speedup=%.2f same_table=%d\n", seconds[0] / seconds[1],
+              SameTable(tables[0], tables[1]) ? 1 : 0);
   return 0;
 }

@@ -1,8 +1,7 @@
-// backtest DB --plan FILE [--curves LIST] [--out DIR] [--worst-run] [--market-timing] [--ratios FILE]
-// and the timing options: the wallet curves of a plan file on the loaded
-// quotes, one summary line per curve, optionally the standard figures, the
-// worst run, the market timing and the return distribution, and all of it
-// as one JSON document.
+// backtest DB --plan FILE [--curves LIST] [--out DIR] [--worst-run] [--market-timing] [--ratios
+// FILE] and the timing options: the wallet curves of a plan file on the loaded quotes, one summary
+// line per curve, optionally the standard figures, the worst run, the market timing and the return
+// distribution, and all of it as one JSON document.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -38,12 +37,14 @@ namespace orv::cli {
 
 namespace {
 
-const std::string kUsage =
-    std::string("backtest DB --plan FILE [--curves 0,1,2,5,7,13] [--out DIR] [--worst-run] [--market-timing] "
-                "[--ratios FILE] [--random N [--seed S] | --symbol S] ") +
-    kTimingUsage +
-    " [--latest-portfolio [--weighting equal|price|opt] [--out FILE]]"
-    " [--portfolio-history FILE] [--compare-curve 5|7|9 --compare-csv FILE] [--standard] [--json FILE]";
+const std::string kUsage = std::string(
+                               "backtest DB --plan FILE [--curves 0,1,2,5,7,13] [--out DIR] "
+                               "[--worst-run] [--market-timing] "
+                               "[--ratios FILE] [--random N [--seed S] | --symbol S] ") +
+                           kTimingUsage +
+                           " [--latest-portfolio [--weighting equal|price|opt] [--out FILE]]"
+                           " [--portfolio-history FILE] [--compare-curve 5|7|9 --compare-csv FILE] "
+                           "[--standard] [--json FILE]";
 
 struct TOptions {
   std::string Database, PlanFile, OutDir, RatiosFile, JsonFile;
@@ -62,7 +63,8 @@ struct TOptions {
 // weighting (checked once the plan is read).
 TCurve ParseCurve(const std::string& AText) {
   const TCurve c = static_cast<TCurve>(WholeOption("--curves", AText, 0, CurveCount - 1));
-  if (c == tcCompRandom500 || c == tcCompSP500 || c == tcConstCashVeVBenchmark || c == tcConstStockVeVBenchmark)
+  if (c == tcCompRandom500 || c == tcCompSP500 || c == tcConstCashVeVBenchmark ||
+      c == tcConstStockVeVBenchmark)
     Usage("curve " + AText + " is not a wallet curve");
   return c;
 }
@@ -114,8 +116,8 @@ TOptions ParseOptions(const std::vector<std::string>& AArgs) {
   o.Timing.WorstRun = o.WorstRun;
   CheckTimingOptions(o.Timing);
   if (!curvesGiven)
-    o.Curves = {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcConstMondayCashEW, tcConstMondayCashPW,
-                tcConstFridayCashEW};
+    o.Curves = {tcCompFridayEW,      tcCompMondayEW,      tcCompPW,
+                tcConstMondayCashEW, tcConstMondayCashPW, tcConstFridayCashEW};
   return o;
 }
 
@@ -126,7 +128,9 @@ std::string Fixed(double AValue, int ADecimals = 2) {
   return buf;
 }
 
-std::string DateText(TTradeDate ADate) { return ADate.IsValid() ? ADate.AsYahooDateString() : std::string(); }
+std::string DateText(TTradeDate ADate) {
+  return ADate.IsValid() ? ADate.AsYahooDateString() : std::string();
+}
 
 // Margin rules without which a short position has no finite size.
 void VerifyBroker(const TFBroker& ABroker, TTrade ATrade) {
@@ -141,10 +145,10 @@ void WriteCurveLine(std::ostream& AOut, TCurve ACurve, const TWalletStatistics& 
        << " first=" << DateText(S.FirstTrade) << " last=" << DateText(S.LastTrade)
        << " final=" << Fixed(S.FinalCapital) << " cagr=" << Fixed(S.CAGR) << " ear=" << Fixed(S.EAR)
        << " maxdd=" << Fixed(c.RiskReward.Risk()) << " mar=" << Fixed(c.RiskReward.MAR())
-       << " ytd=" << Fixed(c.YTD) << " hptd=" << Fixed(c.HpTD) << " accuracy=" << Fixed(c.PickingAccuracy)
-       << " turnover=" << Fixed(c.StockTurnover) << " winratio=" << Fixed(c.PortfolioWinRatio)
-       << " avgsize=" << Fixed(c.AveragePortfolioSize) << " transactions=" << S.Transactions
-       << " bailout=" << (c.BailOut ? 1 : 0) << "\n";
+       << " ytd=" << Fixed(c.YTD) << " hptd=" << Fixed(c.HpTD)
+       << " accuracy=" << Fixed(c.PickingAccuracy) << " turnover=" << Fixed(c.StockTurnover)
+       << " winratio=" << Fixed(c.PortfolioWinRatio) << " avgsize=" << Fixed(c.AveragePortfolioSize)
+       << " transactions=" << S.Transactions << " bailout=" << (c.BailOut ? 1 : 0) << "\n";
 }
 
 std::filesystem::path CurveCsvPath(const std::string& ADir, TCurve ACurve) {
@@ -152,7 +156,8 @@ std::filesystem::path CurveCsvPath(const std::string& ADir, TCurve ACurve) {
          ("curve" + std::to_string(static_cast<int>(ACurve)) + ".csv");
 }
 
-void WriteCurveCsv(const std::string& ADir, TCurve ACurve, const std::vector<TWalletPoint>& APoints) {
+void WriteCurveCsv(const std::string& ADir, TCurve ACurve,
+                   const std::vector<TWalletPoint>& APoints) {
   const std::filesystem::path path = CurveCsvPath(ADir, ACurve);
   CheckOutputFile(path.string());
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -160,7 +165,8 @@ void WriteCurveCsv(const std::string& ADir, TCurve ACurve, const std::vector<TWa
   const bool compound = static_cast<int>(ACurve) < 5;
   f << "idWeek,Date,Invest,Cash\n";
   for (const TWalletPoint& p : APoints) {
-    f << p.Week << "," << DateText(p.Date) << "," << (compound ? Fixed(p.Invest, 6) : Fixed(p.Invest)) << ",";
+    f << p.Week << "," << DateText(p.Date) << ","
+      << (compound ? Fixed(p.Invest, 6) : Fixed(p.Invest)) << ",";
     if (!compound) f << Fixed(p.Cash);
     f << "\n";
   }
@@ -191,9 +197,13 @@ int Backtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     if (!std::filesystem::is_directory(o.OutDir, ec))
       throw std::runtime_error("'" + o.OutDir + "' is not a folder");
   }
-  std::vector<std::string> outputs = {
-      o.RatiosFile,           o.Portfolio.LatestOut, o.Portfolio.HistoryFile,
-      o.Portfolio.CompareCsv, o.Timing.TimingOut,    o.Timing.DistributionCsv, o.JsonFile};
+  std::vector<std::string> outputs = {o.RatiosFile,
+                                      o.Portfolio.LatestOut,
+                                      o.Portfolio.HistoryFile,
+                                      o.Portfolio.CompareCsv,
+                                      o.Timing.TimingOut,
+                                      o.Timing.DistributionCsv,
+                                      o.JsonFile};
   if (!o.OutDir.empty())
     for (int c = 0; c < CurveCount; ++c)
       outputs.push_back(CurveCsvPath(o.OutDir, static_cast<TCurve>(c)).string());
@@ -245,7 +255,8 @@ int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
       if (c == tcConstMondayCashOW || c == tcConstMondayStockOW)
         throw std::runtime_error("curve " + std::to_string(static_cast<int>(c)) +
                                  " needs a plan with optimal weighting");
-    if (!o.RatiosFile.empty()) throw std::runtime_error("--ratios needs a plan with optimal weighting");
+    if (!o.RatiosFile.empty())
+      throw std::runtime_error("--ratios needs a plan with optimal weighting");
   }
   TPortfolioHandler& handler = *run.PortfolioHandler();
   const TBacktestInput input = run.BacktestInput();
@@ -293,7 +304,8 @@ int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
       o.Portfolio, {&plan, &broker, &handler, &quotes, &index, ratios, &curves, &points}, AOut);
 
   if (o.WorstRun) {
-    TCurveParam analysisCurve = TCurveParam::CreateRec(WorstRunCurveOf(o.Timing, plan), nullptr, nullptr);
+    TCurveParam analysisCurve =
+        TCurveParam::CreateRec(WorstRunCurveOf(o.Timing, plan), nullptr, nullptr);
     if (optimal) analysisCurve.OWRatios = ratios;
     std::cerr << "Worst run\n";
     TWorstrunData data;
@@ -311,8 +323,9 @@ int RunBacktest(const TOptions& o, const TCurve3Options& curve3,
     if (!failure.empty()) throw std::runtime_error("Worst run could not be computed: " + failure);
     if (!done) throw std::runtime_error("the worst run did not complete");
     AOut << "worstrun criterion=" << CriterionName(series.WorstrunCriterion())
-         << " default=" << RiskRewardText(data[rrDefault]) << " worst=" << RiskRewardText(data[rrWorst])
-         << " best=" << RiskRewardText(data[rrBest]) << "\n";
+         << " default=" << RiskRewardText(data[rrDefault])
+         << " worst=" << RiskRewardText(data[rrWorst]) << " best=" << RiskRewardText(data[rrBest])
+         << "\n";
     WriteWorstRunRows(AOut, data, index);
   }
   if (o.MarketTiming) {

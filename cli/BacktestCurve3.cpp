@@ -55,7 +55,8 @@ TCurve3Options ExtractCurve3Options(std::vector<std::string>& AArgs) {
     }
   }
   if (seedGiven && o.RandomPicks == 0) throw EUsage("--seed needs --random N");
-  if (o.RandomPicks > 0 && !o.Symbol.empty()) throw EUsage("--random and --symbol exclude each other");
+  if (o.RandomPicks > 0 && !o.Symbol.empty())
+    throw EUsage("--random and --symbol exclude each other");
   AArgs = rest;
   return o;
 }
@@ -76,7 +77,8 @@ void WriteCurve3Line(std::ostream& AOut, const TCurve3Options& AOptions, const T
     TPointSeries volatility;
     random.Volatility(&volatility, &series, false);
     title = "Random" + std::to_string(AOptions.RandomPicks) + " (F)";
-    extra = " picks=" + std::to_string(AOptions.RandomPicks) + " seed=" + std::to_string(random.Seed()) +
+    extra = " picks=" + std::to_string(AOptions.RandomPicks) +
+            " seed=" + std::to_string(random.Seed()) +
             " volatility_points=" + std::to_string(volatility.Count());
   } else {
     TPointSeries points;
@@ -95,8 +97,8 @@ void WriteCurve3Line(std::ostream& AOut, const TCurve3Options& AOptions, const T
        << " last=" << (n ? DateText(series[n - 1].X) : std::string())
        << " final=" << Fixed(n ? series[n - 1].Y : 0, 4) << " cagr=" << Fixed(s.RiskReward.Reward())
        << " maxdd=" << Fixed(s.RiskReward.Risk()) << " mar=" << Fixed(s.RiskReward.MAR())
-       << " ytd=" << Fixed(s.YTD) << " winratio=" << Fixed(s.PortfolioWinRatio) << " points=" << n << extra
-       << "\n";
+       << " ytd=" << Fixed(s.YTD) << " winratio=" << Fixed(s.PortfolioWinRatio) << " points=" << n
+       << extra << "\n";
 }
 
 }  // namespace orv::cli

@@ -65,7 +65,8 @@ void CheckTimingOptions(const TTimingOptions& O) {
     throw EUsage("--distribution-curve and --distribution-csv need --return-distribution");
 }
 
-void VerifyTimingCurves(const TTimingOptions& O, const std::vector<TCurve>& ACurves, bool AOptWeighting) {
+void VerifyTimingCurves(const TTimingOptions& O, const std::vector<TCurve>& ACurves,
+                        bool AOptWeighting) {
   if (O.WorstRun && O.WorstRunCurve == tcConstMondayCashOW && !AOptWeighting)
     throw std::runtime_error("--worst-run-curve 9 needs a plan with optimal weighting");
   if (!O.ReturnDistribution) return;
@@ -87,8 +88,9 @@ void WriteWorstRunRows(std::ostream& AOut, const TWorstrunData& AData, const TSn
   for (std::size_t i = 0; i < 3; ++i) {
     const TRiskReward& r = AData[i];
     const TTradeDate day = ACalendar.LastTradingDate(r.Week());
-    AOut << names[i] << " week=" << r.Week() << " date=" << (day.IsValid() ? day.AsYahooDateString() : "-")
-         << " mar=" << Fixed(r.MAR()) << " reward=" << Fixed(r.Reward()) << " risk=" << Fixed(r.Risk()) << "\n";
+    AOut << names[i] << " week=" << r.Week()
+         << " date=" << (day.IsValid() ? day.AsYahooDateString() : "-") << " mar=" << Fixed(r.MAR())
+         << " reward=" << Fixed(r.Reward()) << " risk=" << Fixed(r.Risk()) << "\n";
   }
 }
 
@@ -97,7 +99,8 @@ void RunMarketTiming(std::ostream& AOut, TWalletSeries& ASeries, const TBacktest
   bool done = false;
   TCustomMarketTiming timing(ASeries, [&] { done = true; });
   timing.SetBacktest(AInput);
-  timing.SetSelectedCurve(O.TimingCurve >= 0 ? static_cast<TCurve>(O.TimingCurve) : kMarketTimingCurves[0]);
+  timing.SetSelectedCurve(O.TimingCurve >= 0 ? static_cast<TCurve>(O.TimingCurve)
+                                             : kMarketTimingCurves[0]);
   timing.Initialize();
   ASeries.WaitAll();
   if (!timing.Error().empty()) throw std::runtime_error(timing.Error());
@@ -107,14 +110,17 @@ void RunMarketTiming(std::ostream& AOut, TWalletSeries& ASeries, const TBacktest
     throw std::runtime_error("the market timing did not complete");
   }
   for (const TMarketTimingItem& it : timing.TimingList())
-    AOut << "timing hp=" << it.HP << " start=" << it.RiskReward.Week() << " risk=" << Fixed(it.RiskReward.Risk())
-         << " reward=" << Fixed(it.RiskReward.Reward()) << " mar=" << Fixed(it.RiskReward.MAR()) << "\n";
+    AOut << "timing hp=" << it.HP << " start=" << it.RiskReward.Week()
+         << " risk=" << Fixed(it.RiskReward.Risk()) << " reward=" << Fixed(it.RiskReward.Reward())
+         << " mar=" << Fixed(it.RiskReward.MAR()) << "\n";
   TMarketTimingStatistics s;
   if (timing.GetStatistics(s)) {
     static const char* const names[] = {"max-reward", "min-risk", "max-mar"};
     for (std::size_t i = 0; i < 3; ++i)
-      AOut << "timing-stat " << names[i] << " hp=" << s[i].HP << " reward=" << Fixed(s[i].RiskReward.Reward())
-           << " risk=" << Fixed(s[i].RiskReward.Risk()) << " mar=" << Fixed(s[i].RiskReward.MAR()) << "\n";
+      AOut << "timing-stat " << names[i] << " hp=" << s[i].HP
+           << " reward=" << Fixed(s[i].RiskReward.Reward())
+           << " risk=" << Fixed(s[i].RiskReward.Risk()) << " mar=" << Fixed(s[i].RiskReward.MAR())
+           << "\n";
   } else {
     std::cerr << "Fewer than two holding periods fit into the back test: no best holding periods\n";
   }
@@ -124,19 +130,22 @@ void RunMarketTiming(std::ostream& AOut, TWalletSeries& ASeries, const TBacktest
   }
 }
 
-void WriteReturnDistribution(std::ostream& AOut, const TTimingOptions& O, const std::vector<TCurve>& ACurves,
-                             const std::vector<std::vector<TWalletPoint>>& APoints, const TFGameplans& APlan) {
+void WriteReturnDistribution(std::ostream& AOut, const TTimingOptions& O,
+                             const std::vector<TCurve>& ACurves,
+                             const std::vector<std::vector<TWalletPoint>>& APoints,
+                             const TFGameplans& APlan) {
   const int shown = O.DistributionCurve >= 0 ? O.DistributionCurve : tcConstMondayStockEW;
   const auto at = std::find(ACurves.begin(), ACurves.end(), WalletCurveOf(shown));
   if (at == ACurves.end()) throw std::runtime_error("no run for curve " + std::to_string(shown));
   // The net liquidation value of the constant-investment run.
   std::vector<double> values;
-  for (const TWalletPoint& p : APoints[static_cast<std::size_t>(at - ACurves.begin())]) values.push_back(p.Invest);
+  for (const TWalletPoint& p : APoints[static_cast<std::size_t>(at - ACurves.begin())])
+    values.push_back(p.Invest);
   const int hp = APlan.Risks.HoldingPeriod();
   THistogram h;
   TCustomReturnDistribution::Compute(values, hp, h);
-  AOut << "returns curve=" << shown << " hp=" << hp << " count=" << h.Returns << " min=" << (h.Empty() ? 0 : h.First)
-       << " max=" << (h.Empty() ? 0 : h.Last()) << "\n";
+  AOut << "returns curve=" << shown << " hp=" << hp << " count=" << h.Returns
+       << " min=" << (h.Empty() ? 0 : h.First) << " max=" << (h.Empty() ? 0 : h.Last()) << "\n";
   for (std::size_t i = 0; i < h.Counts.size(); ++i)
     AOut << "bar return=" << h.First + static_cast<int>(i) << " n=" << h.Counts[i] << "\n";
   if (O.DistributionCsv.empty()) return;
@@ -144,7 +153,8 @@ void WriteReturnDistribution(std::ostream& AOut, const TTimingOptions& O, const 
   std::ofstream f(O.DistributionCsv, std::ios::binary | std::ios::trunc);
   if (!f) throw std::runtime_error("cannot write '" + O.DistributionCsv + "'");
   f << "return_pct,count\n";
-  for (std::size_t i = 0; i < h.Counts.size(); ++i) f << h.First + static_cast<int>(i) << "," << h.Counts[i] << "\n";
+  for (std::size_t i = 0; i < h.Counts.size(); ++i)
+    f << h.First + static_cast<int>(i) << "," << h.Counts[i] << "\n";
   if (!f.flush()) throw std::runtime_error("cannot write '" + O.DistributionCsv + "'");
 }
 

@@ -33,17 +33,20 @@ extern const char* const kTimingUsage;
 
 // Takes the option at AArgs[AIndex] (and its value) when it is one of the
 // above; false otherwise. Bad values raise EUsage.
-bool ParseTimingOption(TTimingOptions& AOptions, const std::vector<std::string>& AArgs, std::size_t& AIndex);
+bool ParseTimingOption(TTimingOptions& AOptions, const std::vector<std::string>& AArgs,
+                       std::size_t& AIndex);
 // After all options are read: the sub-options need their analysis.
 void CheckTimingOptions(const TTimingOptions& AOptions);
 // Before the curves run: a distribution curve needs the run of its wallet
 // curve, and the optimised curves need optimal weighting.
-void VerifyTimingCurves(const TTimingOptions& AOptions, const std::vector<TCurve>& ACurves, bool AOptWeighting);
+void VerifyTimingCurves(const TTimingOptions& AOptions, const std::vector<TCurve>& ACurves,
+                        bool AOptWeighting);
 
 // The curve of the worst run: --worst-run-curve or the plan's own.
 TCurve WorstRunCurveOf(const TTimingOptions& AOptions, const TFGameplans& APlan);
 
-// "worstrun-default|worstrun-worst|worstrun-best week=<w> date=<yyyymmdd> mar=<x> reward=<x> risk=<x>".
+// "worstrun-default|worstrun-worst|worstrun-best week=<w> date=<yyyymmdd> mar=<x> reward=<x>
+// risk=<x>".
 void WriteWorstRunRows(std::ostream& AOut, const TWorstrunData& AData, const TSnP500& ACalendar);
 
 // Runs the market timing of the chosen curve, prints "timing hp=..." per
@@ -53,7 +56,9 @@ void RunMarketTiming(std::ostream& AOut, TWalletSeries& ASeries, const TBacktest
 
 // "returns curve=<n> hp=<h> count=<m> min=<r> max=<r>" and one "bar" line per
 // bar, from the points of the curves' runs (ACurves[i] ran into APoints[i]).
-void WriteReturnDistribution(std::ostream& AOut, const TTimingOptions& AOptions, const std::vector<TCurve>& ACurves,
-                             const std::vector<std::vector<TWalletPoint>>& APoints, const TFGameplans& APlan);
+void WriteReturnDistribution(std::ostream& AOut, const TTimingOptions& AOptions,
+                             const std::vector<TCurve>& ACurves,
+                             const std::vector<std::vector<TWalletPoint>>& APoints,
+                             const TFGameplans& APlan);
 
 }  // namespace orv::cli

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "engine/OWRatios.h"
 #include "analysis/CustomPerformance.h"
+#include "engine/OWRatios.h"
 
 namespace orv::cli {
 

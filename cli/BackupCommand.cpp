@@ -41,7 +41,6 @@ std::string DateTimeText(TDateTime AValue) {
   return text;
 }
 
-
 int Backup(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   std::vector<std::string> names;
   std::string comment;

@@ -40,13 +40,13 @@ extern "C" void OnInterrupt(int) { GInterrupted.store(true); }
 
 // Progress texts go to standard error, one line each.
 class TStderrLabel : public IUiLabel {
-public:
+ public:
   void SetText(const std::string& AText) override {
     if (!AText.empty() && AText != FLast) std::cerr << AText << "\n";
     FLast = AText;
   }
 
-private:
+ private:
   std::string FLast;
 };
 
@@ -83,7 +83,8 @@ void CleanSymbols(TSymbolSortList& AList, const std::vector<std::string>& ARaw,
     std::string reason;
     const std::string symbol = CleanSymbol(raw, reason);
     if (symbol.empty()) {
-      if (!reason.empty()) std::cerr << "symbol '" << OneLine(raw) << "' refused: " << reason << "\n";
+      if (!reason.empty())
+        std::cerr << "symbol '" << OneLine(raw) << "' refused: " << reason << "\n";
       continue;
     }
     const std::string spelled = TSymbols::Verify(symbol, AProvider);
@@ -112,7 +113,7 @@ void RunUpdate(TMainLoop& ALoop, TCustomQuoteUpdate& AUpdate) {
 }
 
 class TSignalGuard {
-public:
+ public:
   TSignalGuard() {
     GInterrupted.store(false);
     FInt = std::signal(SIGINT, OnInterrupt);
@@ -123,7 +124,7 @@ public:
     std::signal(SIGTERM, FTerm);
   }
 
-private:
+ private:
   void (*FInt)(int);
   void (*FTerm)(int);
 };
@@ -160,7 +161,8 @@ std::string CleanSymbol(const std::string& ARaw, std::string& AReason) {
 int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const TCollectOptions options = ParseCollectOptions(AArgs);
   // The message of a missing file stays the one this command always gave.
-  if (!DatabaseFileExists(options.Database)) throw std::runtime_error("Database not found: '" + options.Database + "'");
+  if (!DatabaseFileExists(options.Database))
+    throw std::runtime_error("Database not found: '" + options.Database + "'");
   auto opened = OpenDatabase(options.Database);
   TPMDatabase& db = *opened;
   // A collection of the current version is where lost tables and columns

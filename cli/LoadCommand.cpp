@@ -17,7 +17,8 @@ int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   // An empty name would open the configured database instead of the one named.
   if (AArgs.size() != 1 || AArgs[0].empty()) throw EUsage("expects one argument: DB");
   // The message of a missing file stays the one this command always gave.
-  if (!DatabaseFileExists(AArgs[0])) throw std::runtime_error("Database not found: '" + AArgs[0] + "'");
+  if (!DatabaseFileExists(AArgs[0]))
+    throw std::runtime_error("Database not found: '" + AArgs[0] + "'");
   auto opened = OpenDatabase(AArgs[0]);
   TPMDatabase& db = *opened;
   TQuotesManager quotes(&db);

@@ -12,7 +12,7 @@
 namespace orv {
 class EDatabaseError;
 class TPMDatabase;
-}
+}  // namespace orv
 
 namespace orv::cli {
 

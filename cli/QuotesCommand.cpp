@@ -39,7 +39,8 @@ int QuotesCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (AArgs.size() != 2 || AArgs[0].empty() || AArgs[1].empty())
     throw EUsage("expects two arguments: DB SYMBOL");
   // The message of a missing file stays the one this command always gave.
-  if (!DatabaseFileExists(AArgs[0])) throw std::runtime_error("Database not found: '" + AArgs[0] + "'");
+  if (!DatabaseFileExists(AArgs[0]))
+    throw std::runtime_error("Database not found: '" + AArgs[0] + "'");
   auto opened = OpenDatabase(AArgs[0]);
   TPMDatabase& db = *opened;
   TSnP500 calendar;
@@ -51,7 +52,8 @@ int QuotesCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
               "Risk,MAR FROM %s WHERE Symbol=? ORDER BY idWeek;",
               {table}),
       AArgs[1]);
-  AOut << "idWeek,Friday,WeekStatus,ADTL,USPM,ASPM,CSplitM,CDivM,USPF,ASPF,CSplitF,CDivF,Risk,MAR\n";
+  AOut
+      << "idWeek,Friday,WeekStatus,ADTL,USPM,ASPM,CSplitM,CDivM,USPF,ASPF,CSplitF,CDivF,Risk,MAR\n";
   int rows = 0;
   for (; !t->Eof(); t->Next(), ++rows) {
     const int week = static_cast<int>(t->FieldAsInteger(0));

@@ -39,7 +39,8 @@ int SymbolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     throw EUsage("symbol '" + positional[1] + "' refused" + (reason.empty() ? "" : ": " + reason));
 
   // The message of a missing file stays the one this command always gave.
-  if (!DatabaseFileExists(positional[0])) throw std::runtime_error("Database not found: '" + positional[0] + "'");
+  if (!DatabaseFileExists(positional[0]))
+    throw std::runtime_error("Database not found: '" + positional[0] + "'");
   auto opened = OpenDatabase(positional[0]);
   TPMDatabase& db = *opened;
   const TProvider provider = db.Provider();

@@ -33,13 +33,14 @@ TYahooUpdateState ParseState(const std::string& AText) {
   for (int i = 1; i <= usClose; ++i)
     if (AText == kStateNames[i] || AText == std::to_string(i))
       return static_cast<TYahooUpdateState>(i);
-  throw EUsage("--stop-after takes usSectors, usSymbols, usSP500, usHistorical, usFinalize or "
-               "usClose");
+  throw EUsage(
+      "--stop-after takes usSectors, usSymbols, usSP500, usHistorical, usFinalize or "
+      "usClose");
 }
 
 // Each change of the dialog's texts becomes one line on standard error.
 class TStderrView : public IYahooUpdateView {
-public:
+ public:
   void SetCaption(const std::string& ACaption) override { std::cerr << ACaption << "\n"; }
   void ShowStage(TYahooUpdateState, const std::string& AText, bool ATicked) override {
     Line(std::string(ATicked ? "[x] " : "[ ] ") + AText);
@@ -54,7 +55,7 @@ public:
   }
   bool EndedRun() const { return FEnded; }
 
-private:
+ private:
   void Line(const std::string& AText) {
     if (AText == FLast) return;
     FLast = AText;
@@ -132,8 +133,8 @@ int Update(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     std::string reason = TYahooUpdate::Reason(result);
     for (char& c : reason)
       if (c == '\n') c = ' ';
-    throw std::runtime_error(reason +
-                             (update.ErrorText().empty() ? "" : ": " + OneLine(update.ErrorText())));
+    throw std::runtime_error(
+        reason + (update.ErrorText().empty() ? "" : ": " + OneLine(update.ErrorText())));
   }
   if (stopping)
     throw std::runtime_error("interrupted; the collection resumes at " +

@@ -34,8 +34,7 @@ int Upgrade(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const TUpgradeResult r = run.Execute();
   if (r != urDone) {
     std::string why = run.Error();
-    if (r == urInternetError)
-      why = std::string(TDatabaseUpgrade::InternetError) + " (" + why + ")";
+    if (r == urInternetError) why = std::string(TDatabaseUpgrade::InternetError) + " (" + why + ")";
     throw std::runtime_error(why + "; the database keeps version " + VersionAsString(version));
   }
   AOut << "upgraded=1 from=" << VersionAsString(version)

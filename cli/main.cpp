@@ -17,7 +17,8 @@
 namespace {
 
 void PrintHelp(std::ostream& out) {
-  out << "orvandel-cli " ORVANDEL_VERSION " - Orvandel without a window\n\n"
+  out << "orvandel-cli " ORVANDEL_VERSION
+         " - Orvandel without a window\n\n"
          "Usage: orvandel-cli COMMAND [ARGUMENTS]\n\n"
          "Commands:\n";
   for (const auto& c : orv::cli::Commands())

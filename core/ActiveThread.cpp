@@ -31,9 +31,10 @@ void TActiveThread::StopIfDeletedRunning() const {
   // A running thread deleted directly: the derived part it runs in is being
   // destroyed, so it can neither be woken nor safely waited for. Stop at once
   // and say why rather than hang or run on freed memory.
-  std::fputs("TActiveThread: a running thread was deleted directly; "
-             "stop it through TActiveThreadList (Kill, KillAll)\n",
-             stderr);
+  std::fputs(
+      "TActiveThread: a running thread was deleted directly; "
+      "stop it through TActiveThreadList (Kill, KillAll)\n",
+      stderr);
   std::abort();
 }
 

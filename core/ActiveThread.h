@@ -27,7 +27,7 @@ class TActiveThread;
 using TNotifyEvent = std::function<void(TActiveThread* Sender)>;
 
 class TActiveThread {
-public:
+ public:
   // AOnTerminate runs on the user-interface thread once Execute has ended.
   explicit TActiveThread(TNotifyEvent AOnTerminate = {});
   TActiveThread(const TActiveThread&) = delete;
@@ -57,7 +57,7 @@ public:
   // std::exception; empty for none.
   static std::string ExceptionMessage(std::exception_ptr AException);
 
-protected:
+ protected:
   virtual void Execute() = 0;
   // Called by Terminate, on the terminating thread (wakes a sleeping Execute).
   virtual void TerminatedSet() {}
@@ -69,7 +69,7 @@ protected:
   // destructors before members the running thread waits on are destroyed.
   void StopIfDeletedRunning() const;
 
-private:
+ private:
   friend class TActiveThreadList;
   enum TOwner : int { toNobody, toSelf, toKiller };
 

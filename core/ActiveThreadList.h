@@ -17,7 +17,7 @@
 namespace orv {
 
 class TActiveThreadList {
-public:
+ public:
   // Shows the waiting dialog (installed by the GUI): TerminateOnly asks the
   // threads to end, otherwise they are killed.
   using TDlgCloseHandler = std::function<void(bool TerminateOnly)>;
@@ -48,7 +48,7 @@ public:
   void DlgCloseAll(bool TerminateOnly);
   void SetDlgCloseHandler(TDlgCloseHandler AHandler);
 
-private:
+ private:
   friend class TActiveThread;
   // A thread that ended on its own: unregister it and keep its handle to join.
   void ReleaseEnded(TActiveThread* AThread);

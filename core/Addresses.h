@@ -9,15 +9,15 @@
 namespace orv {
 
 enum class TRemoteAddress {
-  raYahooDownload,     // host of the historical CSV download
-  raYahooQuote,        // host of the quote pages
-  raEncyclopedia,      // host of the constituent-list articles
-  raVendorData,        // folder holding the vendor's catalogue files
-  raVendorHome,        // vendor's home page
-  raVendorManual,      // the program's manual
+  raYahooDownload,       // host of the historical CSV download
+  raYahooQuote,          // host of the quote pages
+  raEncyclopedia,        // host of the constituent-list articles
+  raVendorData,          // folder holding the vendor's catalogue files
+  raVendorHome,          // vendor's home page
+  raVendorManual,        // the program's manual
   raVendorDownloadPage,  // page the version check reads
-  raCSIService,        // host of CSI's end-date service
-  raCSIUser,           // account pair sent to the end-date service
+  raCSIService,          // host of CSI's end-date service
+  raCSIUser,             // account pair sent to the end-date service
   raCSINum,
 };
 
@@ -29,7 +29,7 @@ struct TRemoteAddressInfo {
 };
 
 class TAddresses {
-public:
+ public:
   // The table of all addresses, in enumeration order.
   static const std::vector<TRemoteAddressInfo>& All();
   static const TRemoteAddressInfo& Info(TRemoteAddress AId);

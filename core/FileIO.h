@@ -7,7 +7,7 @@
 namespace orv {
 
 class TFileIO {
-public:
+ public:
   static bool CopyFile(std::string& AErrorMessage, const std::string& ASource,
                        const std::string& ATarget);
   // A missing file counts as deleted (true, with the "does not exist." text).

@@ -9,7 +9,7 @@
 namespace orv {
 
 class TIniFile {
-public:
+ public:
   // Loads AFileName; a missing or unreadable file reads as empty.
   explicit TIniFile(std::string AFileName);
 
@@ -27,7 +27,7 @@ public:
 
   const std::string& FileName() const { return FFileName; }
 
-private:
+ private:
   bool Save() const;
 
   std::string FFileName;

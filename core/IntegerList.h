@@ -13,7 +13,7 @@ inline int SortCompareInteger(const std::int32_t& a, const std::int32_t& b) {
 }
 
 class TIntegerList : public TRecordSortList<std::int32_t> {
-public:
+ public:
   TIntegerList() : TRecordSortList<std::int32_t>(&SortCompareInteger) {}
 };
 

@@ -9,7 +9,7 @@ namespace orv {
 
 // Every message is a fixed text, a blank and a number, e.g. "Index out of bounds at 1003".
 class EListError : public std::runtime_error {
-public:
+ public:
   EListError(const char* AText, std::int64_t ANumber)
       : std::runtime_error(std::string(AText) + " " + std::to_string(ANumber)) {}
 

@@ -15,7 +15,7 @@
 namespace orv {
 
 class TMainLoop : public IUiBridge {
-public:
+ public:
   // Installs itself as the process-wide bridge until destroyed.
   TMainLoop();
   ~TMainLoop() override;
@@ -34,12 +34,12 @@ public:
   // On the owner thread: runs the posted work; answers how many calls ran.
   int ProcessPending();
 
-protected:
+ protected:
   // A loop that does not install itself (its owner decides where it serves)
   // and checks RunUntil's predicate every APoll.
   explicit TMainLoop(std::chrono::milliseconds APoll);
 
-private:
+ private:
   std::thread::id FOwner;
   bool FInstalled = false;
   std::chrono::milliseconds FPoll{20};

@@ -31,7 +31,7 @@ struct TCSIDirectories {
 };
 
 class TMyIniFile {
-public:
+ public:
   // Creates the configuration folder (all levels) and opens the file there.
   TMyIniFile();
   ~TMyIniFile();
@@ -61,7 +61,7 @@ public:
   // The default CSI root: a folder under the user's home.
   static std::string DefaultCSIRoot();
 
-private:
+ private:
   std::unique_ptr<TIniFile> FIni;
 };
 

@@ -13,7 +13,7 @@ namespace orv {
 
 template <typename T>
 class TOwnedObjectList {
-public:
+ public:
   TOwnedObjectList() = default;
   explicit TOwnedObjectList(int ACapacity) { Resize(ACapacity < 0 ? 0 : ACapacity); }
   TOwnedObjectList(const TOwnedObjectList&) = delete;
@@ -82,7 +82,7 @@ public:
     FNext = (Inverse && ANextIndex == 0) ? FCount - 1 : ANextIndex;
   }
 
-private:
+ private:
   std::unique_ptr<T>& Slot(int Index) const {
     if (Index < 0 || Index >= FCount) throw EListError::IndexOutOfBounds(Index);
     return FItems[Index];

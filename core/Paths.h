@@ -10,10 +10,10 @@ namespace orv {
 // The platform's path separator as text.
 inline constexpr char PathDelim = '/';
 
-std::string CommonAppDataPath();   // $XDG_DATA_HOME or ~/.local/share
-std::string MyLocalHomePath();     // $XDG_CONFIG_HOME or ~/.config
-std::string MyDocumentsPath();     // $XDG_DOCUMENTS_DIR or ~/Documents (or ~)
-std::string MyUserHomePath();      // the home folder under which user-visible defaults live
+std::string CommonAppDataPath();  // $XDG_DATA_HOME or ~/.local/share
+std::string MyLocalHomePath();    // $XDG_CONFIG_HOME or ~/.config
+std::string MyDocumentsPath();    // $XDG_DOCUMENTS_DIR or ~/Documents (or ~)
+std::string MyUserHomePath();     // the home folder under which user-visible defaults live
 // Makes the documents folder, the default folder of the exports, when
 // AFilePath lies in it and it is missing (a fresh home has none). A folder the
 // user chose is never made up. False when the file's folder is missing after.

@@ -11,7 +11,7 @@
 namespace orv {
 
 class TProgressThread : public TActiveThread {
-public:
+ public:
   TProgressThread(TNotifyEvent AOnTerminate, std::shared_ptr<IUiLabel> AMessage,
                   std::shared_ptr<IUiProgressBar> AProgress);
 
@@ -22,7 +22,7 @@ public:
   void SendMessage(const std::string& AText);
   void HideProgress();
 
-protected:
+ protected:
   std::shared_ptr<IUiLabel> FLabel;
   std::shared_ptr<IUiProgressBar> FProgress;
 };

@@ -27,13 +27,13 @@ class TRecordList {
   static_assert(std::is_default_constructible_v<T> && std::is_copy_assignable_v<T>,
                 "record list elements are plain values");
 
-protected:
+ protected:
   // Trivial records grow with realloc and move with memmove.
   static constexpr bool kTrivial = std::is_trivially_copyable_v<T> &&
                                    std::is_trivially_destructible_v<T> &&
                                    alignof(T) <= alignof(std::max_align_t);
 
-public:
+ public:
   TRecordList() = default;
   TRecordList(const TRecordList&) = delete;
   TRecordList& operator=(const TRecordList&) = delete;
@@ -176,7 +176,7 @@ public:
   const T* begin() const { return FItems; }
   const T* end() const { return FItems + FCount; }
 
-protected:
+ protected:
   T* CheckedPtr(int Index) const {
     const long long pos = static_cast<long long>(Index) - FOffset;
     if (pos < 0 || pos >= FCount) throw EListError::IndexOutOfBounds(Index);
@@ -241,7 +241,7 @@ protected:
   int FNext = 0;
   mutable std::recursive_mutex FLock;
 
-private:
+ private:
   // Cold path of Add: copy first, as Value may live in the array being moved.
   int AddGrowing(const T& Value) {
     T copy(Value);

@@ -16,7 +16,7 @@ template <typename T>
 class TRecordSortList : public TRecordList<T> {
   using Base = TRecordList<T>;
 
-public:
+ public:
   // Negative, 0 or positive as A sorts before, with or after B.
   using TCompare = int (*)(const T& A, const T& B);
   struct TSortState {
@@ -126,7 +126,7 @@ public:
     this->Shrink();
   }
 
-protected:
+ protected:
   template <typename SortFn>
   void Keep(int n, SortFn ASort) {
     if (n < 0 || n > this->FCount) throw EListError::IndexOutOfBounds(n);

@@ -7,7 +7,7 @@
 namespace orv {
 
 class TSingleList : public TRecordList<float> {
-public:
+ public:
   // Scales every element by Count / sum, so they average 1; all become 0 when
   // the sum is 0.
   void Normalize();

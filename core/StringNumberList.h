@@ -17,7 +17,7 @@ struct TStringNumber {
 };
 
 class TStringNumberList {
-public:
+ public:
   int Count() const { return static_cast<int>(FItems.size()); }
   int Capacity() const { return static_cast<int>(FItems.capacity()); }
   bool OwnsObjects() const { return false; }
@@ -59,7 +59,7 @@ public:
   // Writes the text form, replacing the file; an empty list writes nothing.
   void SaveAs(const std::string& Filename) const;
 
-private:
+ private:
   TStringNumber& At(int Index);
   const TStringNumber& At(int Index) const;
 

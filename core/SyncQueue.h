@@ -18,7 +18,7 @@
 namespace orv {
 
 class TSyncQueue {
-public:
+ public:
   // Runs Fn on the user-interface thread and waits for it; an exception of Fn
   // is raised again in the caller. On the UI thread Fn runs at once. After
   // shutdown began, Fn is skipped.
@@ -36,7 +36,7 @@ public:
   void BeginShutdown();
   void EndShutdown();  // for tests that shut down more than once
 
-private:
+ private:
   struct TRequest;
   void Run(const std::shared_ptr<TRequest>& ARequest);
 

@@ -26,7 +26,7 @@ using TYahooDateString = std::string;
 int EST_DST(TDateTime x);
 
 class TTradeDate {
-public:
+ public:
   // Monday 18 December 1961 as a date-time.
   static constexpr int OriginDateTime = 22633;
 

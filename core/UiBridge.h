@@ -10,7 +10,7 @@
 namespace orv {
 
 class IUiBridge {
-public:
+ public:
   virtual ~IUiBridge() = default;
   // Runs Fn on the user-interface thread and waits until it has run.
   virtual void Synchronize(const std::function<void()>& Fn) = 0;
@@ -22,7 +22,7 @@ public:
 
 // Runs everything at once on the calling thread: for programs without a UI loop.
 class TDirectUiBridge : public IUiBridge {
-public:
+ public:
   void Synchronize(const std::function<void()>& Fn) override { Fn(); }
   void Queue(std::function<void()> Fn) override { Fn(); }
   bool IsUiThread() const override { return true; }

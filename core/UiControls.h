@@ -8,13 +8,13 @@
 namespace orv {
 
 class IUiLabel {
-public:
+ public:
   virtual ~IUiLabel() = default;
   virtual void SetText(const std::string& AText) = 0;
 };
 
 class IUiProgressBar {
-public:
+ public:
   virtual ~IUiProgressBar() = default;
   virtual void SetMax(int AMax) = 0;
   virtual int Value() const = 0;

@@ -13,7 +13,7 @@
 namespace orv {
 
 class TUiTimer {
-public:
+ public:
   using TEvent = std::function<void()>;
 
   explicit TUiTimer(TEvent AOnTimer = {});
@@ -28,7 +28,7 @@ public:
   void Stop();
   bool Enabled() const;
 
-private:
+ private:
   struct TState;
   void Run();
 

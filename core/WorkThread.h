@@ -10,7 +10,7 @@
 namespace orv {
 
 class TWorkThread : public TActiveThread {
-public:
+ public:
   // AOnWorkDone runs on the user-interface thread after each Work.
   explicit TWorkThread(TNotifyEvent AOnWorkDone = {}, TNotifyEvent AOnTerminate = {});
   // A running work thread must be stopped through the thread list: deleting
@@ -21,13 +21,13 @@ public:
   // Sets the event: one Work follows (several wake-ups before it wakes count once).
   void WakeUp();
 
-protected:
+ protected:
   virtual void Work() = 0;
   void Execute() final;
   // Terminating also sets the event, so a sleeping thread ends at once.
   void TerminatedSet() override { WakeUp(); }
 
-private:
+ private:
   // An auto-reset event, initially not set.
   std::mutex FEventLock;
   std::condition_variable FEventCond;

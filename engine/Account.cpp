@@ -17,7 +17,8 @@ TAccount::TAccount(const TFGameplans& APlan, TInvestment AInvestment, const TFBr
   Cash = FInitialCapital;
 }
 
-TPositionRatios TAccount::GetPositionRatios(TTrade ATrade, double AHedgeRatio, const TFBroker& ABroker) {
+TPositionRatios TAccount::GetPositionRatios(TTrade ATrade, double AHedgeRatio,
+                                            const TFBroker& ABroker) {
   const double i = ABroker.InitialMarginRequirement * 0.01;
   const double s = ABroker.ShareCollateralRatio * 0.01;
   const double h = AHedgeRatio;
@@ -61,9 +62,15 @@ double TAccount::ConstantInvestmentPerStock(const TFGameplans& APlan, const TFBr
 
 void TAccount::InitializeIPS(int APFSize) {
   switch (FTrade) {
-    case ttLong: FIPScompoundRatio = 1; break;
-    case ttShort: FIPScompoundRatio = Fimr > 0 ? 1 / Fimr : 0; break;
-    case ttLongShort: FIPScompoundRatio = 2 * FRatios.Long; break;
+    case ttLong:
+      FIPScompoundRatio = 1;
+      break;
+    case ttShort:
+      FIPScompoundRatio = Fimr > 0 ? 1 / Fimr : 0;
+      break;
+    case ttLongShort:
+      FIPScompoundRatio = 2 * FRatios.Long;
+      break;
   }
   FIPSconstant = APFSize == 0 ? 0 : FIPScompoundRatio * FInitialCapital / APFSize;
 }

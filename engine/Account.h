@@ -17,13 +17,14 @@ struct TPositionRatios {
 };
 
 class TAccount {
-public:
+ public:
   TAccount(const TFGameplans& APlan, TInvestment AInvestment, const TFBroker& ABroker);
 
   // The ratios that leave a net cash value of zero after opening; AHedgeRatio
   // is short/long as a fraction. All zero for a short exposure without an
   // initial margin requirement (it would be unlimited).
-  static TPositionRatios GetPositionRatios(TTrade ATrade, double AHedgeRatio, const TFBroker& ABroker);
+  static TPositionRatios GetPositionRatios(TTrade ATrade, double AHedgeRatio,
+                                           const TFBroker& ABroker);
   static TPositionRatios GetPositionRatios(const TFGameplans& APlan, const TFBroker& ABroker);
   // The fixed amount per stock of a constant-investment curve.
   static double ConstantInvestmentPerStock(const TFGameplans& APlan, const TFBroker& ABroker);
@@ -40,13 +41,13 @@ public:
   // False when the broker's margin rules give the trade no finite position.
   bool Usable() const { return FUsable; }
 
-  double Cash = 0;    // includes the proceeds of short sales
-  double Margin = 0;  // blocked for short positions
-  TTradeDate Datum;   // last valuation
-  double ShortLoanFee = 0;  // per week, as a fraction
+  double Cash = 0;                // includes the proceeds of short sales
+  double Margin = 0;              // blocked for short positions
+  TTradeDate Datum;               // last valuation
+  double ShortLoanFee = 0;        // per week, as a fraction
   double CurrentMarketValue = 0;  // all positions, shorts negative
 
-private:
+ private:
   void InitializeIPS(int APFSize);
 
   double FInitialCapital = 0;

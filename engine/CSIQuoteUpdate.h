@@ -7,7 +7,7 @@
 namespace orv {
 
 class TCSIQuoteUpdate : public TCustomQuoteUpdate {
-public:
+ public:
   TCSIQuoteUpdate(const TQuoteUpdateContext& AContext, TOnQuoteUpdateDone AOnQuoteUpdateDone,
                   std::shared_ptr<IUiLabel> AMessage = {},
                   std::shared_ptr<IUiProgressBar> AProgress = {});
@@ -15,11 +15,11 @@ public:
 
   void Abort() override;
 
-protected:
+ protected:
   void Run() override;
   void RunSymbol() override;
 
-private:
+ private:
   void StartThreads(int ACount);
   void OnProgressTimer();
   void OnCSIThreadDone(TActiveThread* AThread);

@@ -72,8 +72,8 @@ std::string NotUpgradableText(const TDatabaseFileCheck& ACheck) {
 void UpgradeTablesToCurrentVersion(TPMDatabase& ADb) {
   const std::uint16_t version = ADb.GetUserVersion();
   if (IsNewerDatabaseVersion(version))
-    throw EUpgradeRefused("the database has version " + VersionAsString(version) +
-                          ", newer than " + KovoVersion() + "; it is not changed");
+    throw EUpgradeRefused("the database has version " + VersionAsString(version) + ", newer than " +
+                          KovoVersion() + "; it is not changed");
   ADb.RepairTables();
   UpgradeKillPoint();
   ConvertCompaniesTable(ADb);

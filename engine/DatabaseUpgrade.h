@@ -16,7 +16,7 @@ struct TDatabaseFileCheck;
 
 // An upgrade asked of a file this program cannot bring back: one of a newer version.
 class EUpgradeRefused : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -52,10 +52,10 @@ bool GameplanWatchlistUpgrade41(TPMDatabase& ADb, const std::string& ATable);
 
 // The outcome of a whole upgrade run.
 enum TUpgradeResult : int {
-  urDone = 0,         // the file reads the current version
-  urInternetError,    // the sector download failed; the version is unchanged
-  urFailed,           // an error stopped the run; the version is unchanged
-  urRefused,          // a newer file, or not this program's 4.0: nothing was touched
+  urDone = 0,       // the file reads the current version
+  urInternetError,  // the sector download failed; the version is unchanged
+  urFailed,         // an error stopped the run; the version is unchanged
+  urRefused,        // a newer file, or not this program's 4.0: nothing was touched
 };
 
 // The steps of an upgrade run, in the order the upgrade dialog shows them.
@@ -64,7 +64,7 @@ enum TUpgradeResult : int {
 // address. The version is written last and the run counts as done only when
 // the file reads the current version afterwards.
 class TDatabaseUpgrade {
-public:
+ public:
   using TOnMessage = std::function<void(const std::string&)>;
   using TOnStage = std::function<void(int)>;
 
@@ -78,7 +78,7 @@ public:
   static constexpr const char* InternetError =
       "Internet error: unable to download sector information.";
 
-private:
+ private:
   void Message(const std::string& AText);
   void Stage(int AStage);
 

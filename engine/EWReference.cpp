@@ -8,8 +8,8 @@
 
 namespace orv {
 
-void TEWReference::Initialize(const TFGameplans& APlan, int APortfolioFirstWeek, int ALastPortfolioWeek,
-                              double AInitialCapital) {
+void TEWReference::Initialize(const TFGameplans& APlan, int APortfolioFirstWeek,
+                              int ALastPortfolioWeek, double AInitialCapital) {
   const TGPRisks& risks = APlan.Risks;
   FFirstWeek = std::max<int>(risks.Weighting.StartDate.PortfolioStartWeek(), APortfolioFirstWeek);
   FHoldingPeriod = std::max(1, static_cast<int>(risks.HoldingPeriod()));
@@ -34,7 +34,8 @@ void TEWReference::AddHoldingPeriod(int AIndex, const TRankProfitList& AList) {
   double low = 0, hedged = 0;
   for (const TRankProfit& p : AList) {
     if (p.rank < 0 || p.rank >= FPFSize) continue;
-    FRankProfits[static_cast<std::size_t>(p.rank)].Profit[static_cast<std::size_t>(AIndex)] = p.profit;
+    FRankProfits[static_cast<std::size_t>(p.rank)].Profit[static_cast<std::size_t>(AIndex)] =
+        p.profit;
     // The side follows the rank, so a long half that came up short of
     // picks cannot shift a short position into the long sum.
     if (p.rank < FHedgedRank)
@@ -114,7 +115,8 @@ bool TEWReference::GetProfits(std::vector<double>& AProfitLow, std::vector<doubl
   if (ANrOfHPs < 0 || ANrOfHPs > FNrOfHPs) return false;
   const auto n = static_cast<std::size_t>(ANrOfHPs);
   AProfitLow.assign(FEWProfitLow.begin(), FEWProfitLow.begin() + static_cast<std::ptrdiff_t>(n));
-  AProfitHedged.assign(FEWProfitHedged.begin(), FEWProfitHedged.begin() + static_cast<std::ptrdiff_t>(n));
+  AProfitHedged.assign(FEWProfitHedged.begin(),
+                       FEWProfitHedged.begin() + static_cast<std::ptrdiff_t>(n));
   return true;
 }
 

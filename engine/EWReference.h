@@ -21,7 +21,7 @@ struct TRankProfits {
 };
 
 class TEWReference {
-public:
+ public:
   // Sizes and zeroes every array for APlan: the first week is the later of the
   // setup period's start week and APortfolioFirstWeek, the number of holding
   // periods (ALastPortfolioWeek - first week) div the holding period.
@@ -45,7 +45,8 @@ public:
   // the first week).
   int GetNrOfHPs(int AWeek) const;
   // The first ANrOfHPs long and short profits; false when the reference holds fewer.
-  bool GetProfits(std::vector<double>& AProfitLow, std::vector<double>& AProfitHedged, int ANrOfHPs) const;
+  bool GetProfits(std::vector<double>& AProfitLow, std::vector<double>& AProfitHedged,
+                  int ANrOfHPs) const;
 
   int FirstWeek() const { return FFirstWeek; }
   int NrOfHPs() const { return FNrOfHPs; }
@@ -62,7 +63,7 @@ public:
   const std::vector<double>& EWProfit() const { return FEWProfit; }
   const std::vector<double>& EWDrawdown() const { return FEWDrawdown; }
 
-private:
+ private:
   int FFirstWeek = 0;
   int FNrOfHPs = 0;
   int FPFSize = 0;

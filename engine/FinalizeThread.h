@@ -11,15 +11,15 @@ struct TDBaseData;
 class TQuotesManager;
 
 class TFinalizeThread : public TProgressThread {
-public:
+ public:
   // AQuotes may be null; it is emptied first (its data is from before the run).
   TFinalizeThread(TDBaseData& ADBaseData, TQuotesManager* AQuotes, TNotifyEvent AOnTerminate,
                   std::shared_ptr<IUiLabel> AMessage, std::shared_ptr<IUiProgressBar> AProgress);
 
-protected:
+ protected:
   void Execute() override;
 
-private:
+ private:
   TDBaseData& FDBaseData;
   TQuotesManager* FQuotes;
 };

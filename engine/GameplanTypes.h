@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "core/SortOrder.h"
 #include "core/RiskReward.h"  // TRiskRewardType
+#include "core/SortOrder.h"
 #include "marketdata/BenchMark.h"  // TBenchMark, BenchMarkCaption
-#include "store/Settings.h"       // TWalletCalculationMode
-#include "store/ShareWeekData.h"  // TTradingDays
+#include "store/Settings.h"        // TWalletCalculationMode
+#include "store/ShareWeekData.h"   // TTradingDays
 
 namespace orv {
 

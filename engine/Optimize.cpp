@@ -23,18 +23,25 @@ bool TOptimize::Initialize(int AWeek) {
   FRankRatios.assign(static_cast<std::size_t>(FReference.PFSize()), 1.0f);
 
   double risk = 0, reward = 0;
-  Evaluate(FHPProfits[hpLong], FHPProfits[hpShort], 1.0, FReference.IsHedged() ? 1.0 : 0.0, risk, reward);
+  Evaluate(FHPProfits[hpLong], FHPProfits[hpShort], 1.0, FReference.IsHedged() ? 1.0 : 0.0, risk,
+           reward);
   FRiskReward = TRiskReward(risk, reward, static_cast<std::uint16_t>(AWeek));
   switch (FReference.Criterion()) {
-    case tcRiskReward: FStartCriterion = FRiskReward.RiskRewardRatio(); break;
-    case tcReward: FStartCriterion = reward; break;
-    case tcRisk: FStartCriterion = risk; break;
+    case tcRiskReward:
+      FStartCriterion = FRiskReward.RiskRewardRatio();
+      break;
+    case tcReward:
+      FStartCriterion = reward;
+      break;
+    case tcRisk:
+      FStartCriterion = risk;
+      break;
   }
   return true;
 }
 
-void TOptimize::Evaluate(const std::vector<double>& ALong, const std::vector<double>& AShort, double ALongFactor,
-                         double AShortFactor, double& ARisk, double& AReward) {
+void TOptimize::Evaluate(const std::vector<double>& ALong, const std::vector<double>& AShort,
+                         double ALongFactor, double AShortFactor, double& ARisk, double& AReward) {
   const double capital = FReference.InitialCapital();
   FDrawDown.InitAbsolute(capital, 0);
   double total = 0;
@@ -71,7 +78,8 @@ bool TOptimize::Improves(double ARisk, double AReward, double ABest, double& AVa
   return false;
 }
 
-void TOptimize::Phase(int AFirstRank, int AEndRank, double& ABest, float& ALongSum, float& AShortSum) {
+void TOptimize::Phase(int AFirstRank, int AEndRank, double& ABest, float& ALongSum,
+                      float& AShortSum) {
   const int hedgedRank = FReference.HedgedRank();
   const bool hedged = FReference.IsHedged();
   const std::size_t n = static_cast<std::size_t>(FNrOfHPs);

@@ -13,7 +13,7 @@
 namespace orv {
 
 class TOptimize {
-public:
+ public:
   // One step of the climb: pass (1 .. 38), rank, step and whether it was kept.
   using TOnTrial = std::function<void(int APass, int ARank, float ADelta, bool AKept)>;
 
@@ -42,10 +42,10 @@ public:
 
   void SetOnTrial(TOnTrial AOnTrial) { FOnTrial = std::move(AOnTrial); }
 
-private:
+ private:
   // Total profit with the side series given; its EAR and absolute drawdown.
-  void Evaluate(const std::vector<double>& ALong, const std::vector<double>& AShort, double ALongFactor,
-                double AShortFactor, double& ARisk, double& AReward);
+  void Evaluate(const std::vector<double>& ALong, const std::vector<double>& AShort,
+                double ALongFactor, double AShortFactor, double& ARisk, double& AReward);
   // The criterion's value of a trial and whether it beats ABest.
   bool Improves(double ARisk, double AReward, double ABest, double& AValue) const;
   void Phase(int AFirstRank, int AEndRank, double& ABest, float& ALongSum, float& AShortSum);

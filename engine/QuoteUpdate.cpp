@@ -191,7 +191,7 @@ TQuoteUpdate::TQuoteUpdate(const TQuoteUpdateContext& AContext,
                                                   std::move(AMessage), std::move(AProgress));
   else
     FUpdate = std::make_unique<TCSIQuoteUpdate>(AContext, std::move(AOnQuoteUpdateDone),
-                                                 std::move(AMessage), std::move(AProgress));
+                                                std::move(AMessage), std::move(AProgress));
   FUpdate->SetOwner(this);
 }
 

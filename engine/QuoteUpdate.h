@@ -41,7 +41,7 @@ struct TQuoteUpdateContext {
 };
 
 class TCustomQuoteUpdate {
-public:
+ public:
   TCustomQuoteUpdate(const TQuoteUpdateContext& AContext, TOnQuoteUpdateDone AOnQuoteUpdateDone,
                      std::shared_ptr<IUiLabel> AMessage, std::shared_ptr<IUiProgressBar> AProgress);
   virtual ~TCustomQuoteUpdate();
@@ -73,7 +73,7 @@ public:
   int SymbolCount() const { return FSymbolCount; }
   bool Debug() const { return FDebug; }
 
-protected:
+ protected:
   // The provider's part of a full run, after the common start.
   virtual void Run() = 0;
   // The provider's part of a diagnostic run.
@@ -110,7 +110,7 @@ protected:
   bool FFinalizing = false;
   std::string FError;
 
-private:
+ private:
   // Backs up the quote tables and empties the run's tables; false when the
   // previous data could not be secured (the run then does not start).
   bool PrepareTables();
@@ -119,7 +119,7 @@ private:
 };
 
 class TQuoteUpdate {
-public:
+ public:
   // The update class of the database's provider (CSI or Yahoo).
   TQuoteUpdate(const TQuoteUpdateContext& AContext, TOnQuoteUpdateDone AOnQuoteUpdateDone,
                std::shared_ptr<IUiLabel> AMessage, std::shared_ptr<IUiProgressBar> AProgress);
@@ -130,7 +130,7 @@ public:
   void Abort() { FUpdate->Abort(); }
   TCustomQuoteUpdate& Update() { return *FUpdate; }
 
-private:
+ private:
   std::unique_ptr<TCustomQuoteUpdate> FUpdate;
 };
 

@@ -69,9 +69,8 @@ std::vector<std::string> ReadEtfFile(const std::string& APath) {
     const auto comma = line.find(',');
     if (comma == std::string::npos) continue;
     const auto next = line.find(',', comma + 1);
-    std::string field = TrimBlanks(line.substr(comma + 1, next == std::string::npos
-                                                              ? std::string::npos
-                                                              : next - comma - 1));
+    std::string field = TrimBlanks(
+        line.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1));
     if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
       field = field.substr(1, field.size() - 2);
     if (!field.empty() && field.size() <= MaxSymbolLength) out.push_back(field);

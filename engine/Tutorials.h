@@ -34,9 +34,9 @@ using TTutorialStates = std::array<bool, TutorialCount>;
 
 // Where a load takes the watch lists and the back-test end from.
 struct TTutorialSources {
-  std::string SamplesPath;    // folder of the sample symbol lists; empty: none
-  std::string EtfFile;        // the CSI symbol list of the ETF tutorial
-  TTradeDate LastQuoteDate;   // the last date of the loaded quotes
+  std::string SamplesPath;   // folder of the sample symbol lists; empty: none
+  std::string EtfFile;       // the CSI symbol list of the ETF tutorial
+  TTradeDate LastQuoteDate;  // the last date of the loaded quotes
 
   // The configured samples folder, the ETF list under the configured CSI
   // root and the last quote date (the quotes manager's, else the database's).
@@ -48,7 +48,7 @@ struct TTutorialSources {
 };
 
 class TTutorials {
-public:
+ public:
   // AOnUpdate (may be empty) receives the tutorial states after every change;
   // the data-collection tab shows them as its check boxes.
   using TOnUpdate = std::function<void(const TTutorialStates&)>;
@@ -119,7 +119,7 @@ public:
   static TFGameplans BuildGameplan(TTutorial ATutorial, int AWatchlistId, TProvider AProvider,
                                    TTradeDate ALastQuoteDate);
 
-private:
+ private:
   static void LoadAll(TPMDatabase& ADb, const TTutorialSources& ASources);
   // AKeepLoadedBrokers leaves the brokers LoadAll writes (the upgrade's mark).
   static void RemoveAll(TPMDatabase& ADb, bool AKeepLoadedBrokers = false);

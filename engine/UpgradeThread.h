@@ -21,18 +21,18 @@ struct TUpgradeOutcome {
 };
 
 class TUpgradeThread : public TActiveThread {
-public:
+ public:
   using TOnMessage = std::function<void(const std::string&)>;
   using TOnStage = std::function<void(int)>;
 
   // AOnMessage and AOnStage run on the user-interface thread.
-  TUpgradeThread(TPMDatabase& ADb, std::shared_ptr<TUpgradeOutcome> AOutcome,
-                 TOnMessage AOnMessage, TOnStage AOnStage, TNotifyEvent AOnTerminate);
+  TUpgradeThread(TPMDatabase& ADb, std::shared_ptr<TUpgradeOutcome> AOutcome, TOnMessage AOnMessage,
+                 TOnStage AOnStage, TNotifyEvent AOnTerminate);
 
-protected:
+ protected:
   void Execute() override;
 
-private:
+ private:
   TPMDatabase& FDb;
   std::shared_ptr<TUpgradeOutcome> FOutcome;
   TOnMessage FOnMessage;

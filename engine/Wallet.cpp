@@ -98,8 +98,9 @@ TRankingParam RankingParam(const TFGameplans& APlan, const TCurveParam& ACurve,
 
 }  // namespace
 
-TWallet::TWallet(const TFGameplans& AGameplan, const TCurveParam& ACurve, TWalletCalculationMode AMode,
-                 bool ADefaultStockUpdate, const TWalletEnvironment& AEnvironment)
+TWallet::TWallet(const TFGameplans& AGameplan, const TCurveParam& ACurve,
+                 TWalletCalculationMode AMode, bool ADefaultStockUpdate,
+                 const TWalletEnvironment& AEnvironment)
     : FGamePlan(AGameplan),
       FCurve(ACurve.Curve),
       FTrade(AGameplan.Risks.Trade),
@@ -113,7 +114,8 @@ TWallet::TWallet(const TFGameplans& AGameplan, const TCurveParam& ACurve, TWalle
       FStatData(AGameplan.Backtest.InitialCapital, ACurve.Investment),
       FStocks(AGameplan.Risks.Trade == ttLongShort),
       FToClose(false),
-      FStocklistUpdate(ADefaultStockUpdate ? &TStockList::DefaultUpdate : &TStockList::CustomUpdate),
+      FStocklistUpdate(ADefaultStockUpdate ? &TStockList::DefaultUpdate
+                                           : &TStockList::CustomUpdate),
       FWholeShares(TradesWholeShares(ACurve.Curve)) {
   if (FDay == FTDoW) {
     FTransactionCosts = AEnvironment.Broker.TransactionCosts;
@@ -143,7 +145,8 @@ bool TWallet::UpdateQuotes() {
   }
   FAccount.Datum = date;
   const double loanFactor =
-      previous.IsValid() ? (static_cast<int>(previous.Week()) - static_cast<int>(date.Week())) * FAccount.ShortLoanFee
+      previous.IsValid() ? (static_cast<int>(previous.Week()) - static_cast<int>(date.Week())) *
+                               FAccount.ShortLoanFee
                          : 0.0;
   double dividends = 0, fees = 0;
   for (TStockData& s : FStocks) {
@@ -286,7 +289,8 @@ bool TWallet::Update(int AWeek, const TPortfolio* APortfolio, TRankProfitList* A
   const double nlv = FWalletValue.NetLiquidationValue;
   if (AList) {
     AList->Clear();
-    for (const TStockData& s : FStocks) AList->Add(TRankProfit{s.Rank, s.CurrentPrice - s.InitialPrice});
+    for (const TStockData& s : FStocks)
+      AList->Add(TRankProfit{s.Rank, s.CurrentPrice - s.InitialPrice});
   }
   if (!FSubstituteFridayForMonday) {
     UpdatePickingAccuracy();
@@ -337,7 +341,8 @@ TWalletStatistics TWallet::GetWalletStatistics() const {
   if (periods > 0) {
     const int stocks = FStatData.TotalStocksInPortfolios();
     c.AveragePortfolioSize = static_cast<float>(static_cast<double>(stocks) / periods);
-    c.StockTurnover = stocks == 0 ? 0.0f : static_cast<float>(FStatData.TotalClosedPositions() * 100.0 / stocks);
+    c.StockTurnover =
+        stocks == 0 ? 0.0f : static_cast<float>(FStatData.TotalClosedPositions() * 100.0 / stocks);
     c.PortfolioWinRatio = static_cast<float>(FStatData.PortfolioWins() * 100.0 / periods);
   } else {
     c.AveragePortfolioSize = static_cast<float>(FStocks.Count());
@@ -346,11 +351,13 @@ TWalletStatistics TWallet::GetWalletStatistics() const {
   c.RiskReward = GetRiskReward();
   r.CAGR = GetReward(false);
   r.EAR = GetReward(true);
-  c.DrawDownConstWK = FInvestment == tiConstant ? static_cast<float>(FStatData.DrawDownWeekly()) : 2.55f;
+  c.DrawDownConstWK =
+      FInvestment == tiConstant ? static_cast<float>(FStatData.DrawDownWeekly()) : 2.55f;
   c.BailOut = FBailOut;
-  c.PickingAccuracy = FStatData.PickCount == 0
-                          ? 0.0f
-                          : static_cast<float>(FStatData.PositivePicks * 100.0 / FStatData.PickCount);
+  c.PickingAccuracy =
+      FStatData.PickCount == 0
+          ? 0.0f
+          : static_cast<float>(FStatData.PositivePicks * 100.0 / FStatData.PickCount);
   r.Transactions = FStatData.Transactions;
   r.NoTransaction = FStatData.Notransactions;
   r.FirstTrade = FStatData.FirstTrade();

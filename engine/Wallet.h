@@ -26,18 +26,18 @@ class TSnP500;
 // Where a wallet reads a stock's day values: the Friday values of a portfolio
 // week and the Monday values of the week after (nullptr where not valid).
 class TDayValueSource {
-public:
+ public:
   virtual ~TDayValueSource() = default;
   virtual void GetDayValues(TShareData& AData, int APortfolioWeek, int AidMem) const = 0;
 };
 
 // The loaded quotes as a day-value source.
 class TQuotesDayValues : public TDayValueSource {
-public:
+ public:
   explicit TQuotesDayValues(const TQuotesManager& AQuotes) : FQuotes(AQuotes) {}
   void GetDayValues(TShareData& AData, int APortfolioWeek, int AidMem) const override;
 
-private:
+ private:
   const TQuotesManager& FQuotes;
 };
 
@@ -82,12 +82,13 @@ struct TWalletStatistics {
 
 // The running statistics of one wallet.
 class TStatisticData {
-public:
+ public:
   TStatisticData(double AInitialCapital, TInvestment AInvestment);
 
   // One rebalancing; ignored without a valid date. The first one only marks
   // the start.
-  void Update(int AWeek, TTradeDate ADate, double ANLV, int AClosedPositions, int AStocksInPortfolio);
+  void Update(int AWeek, TTradeDate ADate, double ANLV, int AClosedPositions,
+              int AStocksInPortfolio);
   // The first call takes the initial capital as the end-of-year reference.
   void UpdateYearToDate(TTradeDate ADate, const TWalletValue& AValue, int APFSize);
 
@@ -114,7 +115,7 @@ public:
   // Constant investment only: fed with every week's NLV.
   void WeeklyValue(double ANLV);
 
-private:
+ private:
   double FInitialCapital;
   TInvestment FInvestment;
   double FHPLiquidationValue = 0;
@@ -139,7 +140,7 @@ struct TRankProfit {
 class TRankProfitList : public TRecordList<TRankProfit> {};
 
 class TWallet {
-public:
+ public:
   // AEnvironment must outlive the wallet.
   TWallet(const TFGameplans& AGameplan, const TCurveParam& ACurve, TWalletCalculationMode AMode,
           bool ADefaultStockUpdate, const TWalletEnvironment& AEnvironment);
@@ -166,7 +167,7 @@ public:
   bool SubstituteFridayForMonday() const { return FSubstituteFridayForMonday; }
   bool WholeShares() const { return FWholeShares; }
 
-private:
+ private:
   bool UpdateQuotes();
   void UpdatePickingAccuracy();
   void ClosePositions();

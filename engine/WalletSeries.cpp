@@ -88,9 +88,15 @@ int CompareRiskRewardRatio(const TRiskReward& A, const TRiskReward& B) {
 
 void TRiskRewardList::Sort(TOptimizeCriterion ACriterion) {
   switch (ACriterion) {
-    case tcReward: TRecordSortList<TRiskReward>::Sort(&CompareReward, ASC); break;
-    case tcRisk: TRecordSortList<TRiskReward>::Sort(&CompareRisk, ASC); break;
-    case tcRiskReward: TRecordSortList<TRiskReward>::Sort(&CompareRiskRewardRatio, ASC); break;
+    case tcReward:
+      TRecordSortList<TRiskReward>::Sort(&CompareReward, ASC);
+      break;
+    case tcRisk:
+      TRecordSortList<TRiskReward>::Sort(&CompareRisk, ASC);
+      break;
+    case tcRiskReward:
+      TRecordSortList<TRiskReward>::Sort(&CompareRiskRewardRatio, ASC);
+      break;
   }
 }
 
@@ -141,20 +147,20 @@ bool RunWallet(TWallet& AWallet, const TBacktestInput& AInput, int AFirst, int A
 }  // namespace
 
 class TWalletSeriesThread : public TActiveThread {
-public:
- TWalletSeriesThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput,
-                     TCurveData* AData, TWalletCalculationMode AMode, int AFirstWeek)
-     : TActiveThread([AOwner, AData](TActiveThread* ASender) {
-         // A failed run keeps cleared statistics: they must not pass for a result.
-         AData->Error = ASender->FatalMessage();
-         AOwner->OnCurveThreadDone(AData->kind);
-       }),
-       FInput(std::move(AInput)),
-       FData(AData),
-       FMode(AMode),
-       FFirstWeek(AFirstWeek) {}
+ public:
+  TWalletSeriesThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput,
+                      TCurveData* AData, TWalletCalculationMode AMode, int AFirstWeek)
+      : TActiveThread([AOwner, AData](TActiveThread* ASender) {
+          // A failed run keeps cleared statistics: they must not pass for a result.
+          AData->Error = ASender->FatalMessage();
+          AOwner->OnCurveThreadDone(AData->kind);
+        }),
+        FInput(std::move(AInput)),
+        FData(AData),
+        FMode(AMode),
+        FFirstWeek(AFirstWeek) {}
 
-protected:
+ protected:
   void Execute() override {
     const TBacktestInput& in = *FInput;
     TCurveParam& p = FData->Param;
@@ -175,7 +181,7 @@ protected:
     if (!Aborted()) FData->Statistics = wallet.GetWalletStatistics();
   }
 
-private:
+ private:
   std::shared_ptr<TBacktestInput> FInput;
   TCurveData* FData;
   TWalletCalculationMode FMode;
@@ -183,19 +189,19 @@ private:
 };
 
 class TRiskRewardThread : public TActiveThread {
-public:
- TRiskRewardThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput,
-                   TRiskRewardList* AList, TWalletCalculationMode AMode, const TCurveParam& ACurve)
-     : TActiveThread([AOwner](TActiveThread* ASender) {
-         AOwner->OnRiskRewardThreadDone(ASender->FatalMessage());
-       }),
-       FOwner(AOwner),
-       FInput(std::move(AInput)),
-       FList(AList),
-       FMode(AMode),
-       FCurve(ACurve) {}
+ public:
+  TRiskRewardThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput,
+                    TRiskRewardList* AList, TWalletCalculationMode AMode, const TCurveParam& ACurve)
+      : TActiveThread([AOwner](TActiveThread* ASender) {
+          AOwner->OnRiskRewardThreadDone(ASender->FatalMessage());
+        }),
+        FOwner(AOwner),
+        FInput(std::move(AInput)),
+        FList(AList),
+        FMode(AMode),
+        FCurve(ACurve) {}
 
-protected:
+ protected:
   void Execute() override {
     const TBacktestInput& in = *FInput;
     const int hp = HoldingPeriodOf(in.Plan);
@@ -208,7 +214,8 @@ protected:
       }
       WorkerFailurePoint("worstrun");
       TWallet wallet(in.Plan, FCurve, FMode, true, in.Environment);
-      if (!RunWallet(wallet, in, in.StartWeek() + k, in.EndWeek(), hp, true, [](int) {}, stop)) {
+      if (!RunWallet(
+              wallet, in, in.StartWeek() + k, in.EndWeek(), hp, true, [](int) {}, stop)) {
         FOwner->FRiskRewardAborted.store(true);
         return;
       }
@@ -217,7 +224,7 @@ protected:
     }
   }
 
-private:
+ private:
   TWalletSeries* FOwner;
   std::shared_ptr<TBacktestInput> FInput;
   TRiskRewardList* FList;
@@ -226,18 +233,18 @@ private:
 };
 
 class TMarketTimingThread : public TActiveThread {
-public:
- TMarketTimingThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput,
-                     TMarketTimingList* AList, const TCurveParam& ACurve)
-     : TActiveThread([AOwner](TActiveThread* ASender) {
-         AOwner->OnMarketTimingThreadDone(ASender->FatalMessage());
-       }),
-       FOwner(AOwner),
-       FInput(std::move(AInput)),
-       FList(AList),
-       FCurve(ACurve) {}
+ public:
+  TMarketTimingThread(TWalletSeries* AOwner, std::shared_ptr<TBacktestInput> AInput,
+                      TMarketTimingList* AList, const TCurveParam& ACurve)
+      : TActiveThread([AOwner](TActiveThread* ASender) {
+          AOwner->OnMarketTimingThreadDone(ASender->FatalMessage());
+        }),
+        FOwner(AOwner),
+        FInput(std::move(AInput)),
+        FList(AList),
+        FCurve(ACurve) {}
 
-protected:
+ protected:
   void Execute() override {
     const TBacktestInput& in = *FInput;
     const int last = in.EndWeek();
@@ -253,7 +260,8 @@ protected:
       if (item.HP < 1 || last < start + item.HP) continue;
       WorkerFailurePoint("timing");
       TWallet wallet(in.Plan, FCurve, tmDefault, false, in.Environment);
-      if (!RunWallet(wallet, in, start, last, item.HP, false, [](int) {}, stop)) {
+      if (!RunWallet(
+              wallet, in, start, last, item.HP, false, [](int) {}, stop)) {
         FOwner->FMarketTimingAborted.store(true);
         return;
       }
@@ -262,7 +270,7 @@ protected:
     }
   }
 
-private:
+ private:
   TWalletSeries* FOwner;
   std::shared_ptr<TBacktestInput> FInput;
   TMarketTimingList* FList;
@@ -418,7 +426,8 @@ bool TWalletSeries::CalculateRiskReward(TOnRiskRewardDone AOnDone, const TBackte
   FRiskRewardInput = std::make_shared<TBacktestInput>(AInput);
   FWorstrunCriterion = AInput.Plan.GetCriterion();
   // "Hold" has one start only that matters; its offsets stay within the run.
-  const int offsets = std::min(hp, std::max(1, FRiskRewardInput->EndWeek() - FRiskRewardInput->StartWeek() + 1));
+  const int offsets =
+      std::min(hp, std::max(1, FRiskRewardInput->EndWeek() - FRiskRewardInput->StartWeek() + 1));
   FRiskRewardList = std::make_unique<TRiskRewardList>();
   for (int k = 0; k < offsets; ++k) FRiskRewardList->Add(TRiskReward(0, 0, 0));
   FRiskRewardList->NextReset();
@@ -430,7 +439,8 @@ bool TWalletSeries::CalculateRiskReward(TOnRiskRewardDone AOnDone, const TBackte
   int started = 0;
   for (int t = 0; t < threads; ++t) {
     try {
-      TActiveThread::StartNew<TRiskRewardThread>(this, FRiskRewardInput, FRiskRewardList.get(), AMode, ACurve);
+      TActiveThread::StartNew<TRiskRewardThread>(this, FRiskRewardInput, FRiskRewardList.get(),
+                                                 AMode, ACurve);
       ++started;
     } catch (...) {
       // The started workers take its items; with none started the run fails.
@@ -452,7 +462,8 @@ void TWalletSeries::OnRiskRewardThreadDone(const std::string& AError) {
     if (!AError.empty() && FRiskRewardError.empty()) FRiskRewardError = AError;
     if (FNrOfWorstrunThreads > 0) --FNrOfWorstrunThreads;
     if (FNrOfWorstrunThreads > 0) return;
-    if (!Aborted() && !FRiskRewardAborted.load() && FRiskRewardList && FRiskRewardList->Count() > 0) {
+    if (!Aborted() && !FRiskRewardAborted.load() && FRiskRewardList &&
+        FRiskRewardList->Count() > 0) {
       error = FRiskRewardError;
       if (error.empty()) {
         TRiskRewardList& list = *FRiskRewardList;

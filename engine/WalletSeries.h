@@ -48,7 +48,7 @@ struct TCurveData {
 std::string CurveFailureText(const TCurveData& AData);
 
 class TCurvelist : public TRecordList<TCurveData> {
-public:
+ public:
   using TRecordList<TCurveData>::Add;
   // Compound for the first five curves; statistics cleared.
   int Add(const TCurveParam& AParam, std::vector<TWalletPoint>* APoints = nullptr);
@@ -63,13 +63,13 @@ struct TMarketTimingItem {
 };
 
 class TMarketTimingList : public TRecordList<TMarketTimingItem> {
-public:
+ public:
   // One item per holding period 1 .. count of MarketTimingWeeks.
   void Initialize(const TFGameplans& APlan);
 };
 
 class TRiskRewardList : public TRecordSortList<TRiskReward> {
-public:
+ public:
   TRiskRewardList() : TRecordSortList<TRiskReward>(nullptr) {}
   // The worst result first and the best last, by the criterion.
   void Sort(TOptimizeCriterion ACriterion);
@@ -103,12 +103,13 @@ struct TBacktestInput {
 std::atomic<bool>& WalletAbort();
 
 class TWalletSeries {
-public:
+ public:
   using TOnCalculateDone = std::function<void(const TCurvelist&)>;
   // AError is empty when every worker completed; otherwise the data is no
   // result (the worst-run data cleared, the list's items partly computed).
   using TOnRiskRewardDone = std::function<void(const TWorstrunData&, const std::string& AError)>;
-  using TOnMarketTimingDone = std::function<void(const TMarketTimingList&, const std::string& AError)>;
+  using TOnMarketTimingDone =
+      std::function<void(const TMarketTimingList&, const std::string& AError)>;
 
   TWalletSeries();
   // Aborts and waits for every worker still running.
@@ -122,8 +123,8 @@ public:
   // waited for first. With a worst or best week the list must hold exactly
   // two curves: curve 0 runs from AWorstWeek, curve 1 from ABestWeek (each
   // when given). AInput is copied. True when at least one worker started.
-  bool Calculate(TOnCalculateDone AOnDone, const TBacktestInput& AInput, TWalletCalculationMode AMode,
-                 int AWorstWeek = 0, int ABestWeek = 0);
+  bool Calculate(TOnCalculateDone AOnDone, const TBacktestInput& AInput,
+                 TWalletCalculationMode AMode, int AWorstWeek = 0, int ABestWeek = 0);
   // The worst run over every start offset of one holding period; false while
   // one runs or for a holding period of one week or less.
   bool CalculateRiskReward(TOnRiskRewardDone AOnDone, const TBacktestInput& AInput,
@@ -155,7 +156,7 @@ public:
   int NrOfWorstrunThreads() const { return FNrOfWorstrunThreads; }
   int NrOfHPReturnThreads() const { return FNrOfHPReturnThreads; }
 
-private:
+ private:
   friend class TWalletSeriesThread;
   friend class TRiskRewardThread;
   friend class TMarketTimingThread;

@@ -23,17 +23,17 @@ bool AbortSet() { return WeightingAbort().load(std::memory_order_relaxed); }
 // ---------------------------------------------------------------- workers
 
 class TInitializeThread : public TProgressThread {
-public:
- TInitializeThread(TWeightingFactors* AOwner, std::shared_ptr<IUiLabel> AMessage,
-                   std::shared_ptr<IUiProgressBar> AProgress)
-     : TProgressThread(
-           [AOwner, this](TActiveThread* ASender) {
-             AOwner->OnInitializeThreadDone(FFinished, ASender->FatalMessage());
-           },
-           std::move(AMessage), std::move(AProgress)),
-       FOwner(AOwner) {}
+ public:
+  TInitializeThread(TWeightingFactors* AOwner, std::shared_ptr<IUiLabel> AMessage,
+                    std::shared_ptr<IUiProgressBar> AProgress)
+      : TProgressThread(
+            [AOwner, this](TActiveThread* ASender) {
+              AOwner->OnInitializeThreadDone(FFinished, ASender->FatalMessage());
+            },
+            std::move(AMessage), std::move(AProgress)),
+        FOwner(AOwner) {}
 
-protected:
+ protected:
   void Execute() override {
     SendMessage("Initializing weighting factors");
     WorkerFailurePoint("weighting-reference");
@@ -41,26 +41,27 @@ protected:
     const int hp = std::max(1, static_cast<int>(in.Plan.Risks.HoldingPeriod()));
     if (in.Portfolios && in.Portfolios->Count() > 0)
       ProgressMax(std::max(0, (in.Portfolios->LastWeek() - in.Portfolios->FirstWeek()) / hp));
-    FFinished = FOwner->FReference.Run(in, [] { return AbortSet(); }, [this] { UpdateProgress(); });
+    FFinished = FOwner->FReference.Run(
+        in, [] { return AbortSet(); }, [this] { UpdateProgress(); });
     if (FFinished) SendMessage("Initializing weighting factors done");
   }
 
-private:
+ private:
   TWeightingFactors* FOwner;
   bool FFinished = false;
 };
 
 class TWeightThread : public TProgressThread {
-public:
- TWeightThread(TWeightingFactors* AOwner, std::shared_ptr<IUiProgressBar> AProgress)
-     : TProgressThread(
-           [AOwner](TActiveThread* ASender) {
-             AOwner->OnWeightThreadDone(ASender->FatalMessage());
-           },
-           nullptr, std::move(AProgress)),
-       FOwner(AOwner) {}
+ public:
+  TWeightThread(TWeightingFactors* AOwner, std::shared_ptr<IUiProgressBar> AProgress)
+      : TProgressThread(
+            [AOwner](TActiveThread* ASender) {
+              AOwner->OnWeightThreadDone(ASender->FatalMessage());
+            },
+            nullptr, std::move(AProgress)),
+        FOwner(AOwner) {}
 
-protected:
+ protected:
   void Execute() override {
     TOWRatios& table = FOwner->FRatios;
     TOptimize optimize(FOwner->FReference);
@@ -78,7 +79,7 @@ protected:
     }
   }
 
-private:
+ private:
   TWeightingFactors* FOwner;
 };
 
@@ -90,7 +91,8 @@ bool TWeightingFactors::PortfolioVerify(TWeightingVerifyError& AError, const TFG
   const long long hp = std::max(1, static_cast<int>(risks.HoldingPeriod()));
   const long long start = risks.Weighting.StartDate.PortfolioStartWeek();
   int smallest = -1;
-  for (long long k = 0; k <= std::max(0, static_cast<int>(risks.Weighting.LearningPeriodHPs)); ++k) {
+  for (long long k = 0; k <= std::max(0, static_cast<int>(risks.Weighting.LearningPeriodHPs));
+       ++k) {
     const long long week = start + k * hp;
     const TPortfolio* p = week <= 0xFFFF ? APortfolios.Week(static_cast<int>(week)) : nullptr;
     const int size = p ? p->Count() : 0;
@@ -113,7 +115,8 @@ std::string TWeightingFactors::Error(const TWeightingVerifyError& AError) {
 
 // ---------------------------------------------------------------- run
 
-TWeightingFactors::TWeightingFactors(TOnDone AOnDone, TOWRatios& ARatios, const TBacktestInput& AInput,
+TWeightingFactors::TWeightingFactors(TOnDone AOnDone, TOWRatios& ARatios,
+                                     const TBacktestInput& AInput,
                                      std::shared_ptr<IUiLabel> AMessage,
                                      std::shared_ptr<IUiProgressBar> AProgress, int AThreadLimit)
     : FOnDone(std::move(AOnDone)),

@@ -26,7 +26,7 @@ struct TWeightingVerifyError {
 std::atomic<bool>& WeightingAbort();
 
 class TWeightingFactors {
-public:
+ public:
   // AFinished false: aborted, or failed with AError (why a worker failed);
   // either way the table is empty and must not be used.
   using TOnDone = std::function<void(bool AFinished, const std::string& AError)>;
@@ -66,7 +66,7 @@ public:
   // The last text shown in the message line.
   std::string Message() const;
 
-private:
+ private:
   friend class TInitializeThread;
   friend class TWeightThread;
 

@@ -19,9 +19,8 @@ constexpr int kIdleEndMs = 1000;
 
 // ---------------------------------------------------------------- THttpClientData
 
-THttpClientData::THttpClientData(THttpClientDatalist& AParent,
-                                 TIcsClient::TNotifyEvent AOnAsyncEnd, TNotifyEvent AOnWorkDone,
-                                 long ARequestTimeOutMs)
+THttpClientData::THttpClientData(THttpClientDatalist& AParent, TIcsClient::TNotifyEvent AOnAsyncEnd,
+                                 TNotifyEvent AOnWorkDone, long ARequestTimeOutMs)
     : FParent(AParent),
       FHttpClient(std::make_unique<TIcsClient>()),
       // The first day of the trading-date range: everything there is.
@@ -198,8 +197,8 @@ void TYahooQuoteUpdate::NextRequest(THttpClientData& AClientData) {
     }
   }
   TFUpdateError& info = AClientData.UpdateInfo();
-  const std::string url = TYahooHistoricalParser::URL_CSV(
-      info.Symbol, AClientData.StartDate(), static_cast<THistoryEvent>(info.Event));
+  const std::string url = TYahooHistoricalParser::URL_CSV(info.Symbol, AClientData.StartDate(),
+                                                          static_cast<THistoryEvent>(info.Event));
   ++FStatistics.CSVinvoked;
   --AClientData.FHTTPRetry;
   FTimerUpdateDone.Stop();

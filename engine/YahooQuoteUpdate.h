@@ -17,7 +17,7 @@ class TYahooParseThread;
 
 // One connection with its parse thread and the symbol in work.
 class THttpClientData {
-public:
+ public:
   THttpClientData(THttpClientDatalist& AParent, TIcsClient::TNotifyEvent AOnAsyncEnd,
                   TNotifyEvent AOnWorkDone, long ARequestTimeOutMs);
   // Stops the parse thread and drops a running request.
@@ -37,7 +37,7 @@ public:
   bool FCompleted = false;
   TTradeDate StartDate() const { return FStartDate; }
 
-private:
+ private:
   THttpClientDatalist& FParent;
   bool FActive = false;
   std::unique_ptr<TIcsClient> FHttpClient;
@@ -47,7 +47,7 @@ private:
 };
 
 class THttpClientDatalist {
-public:
+ public:
   THttpClientDatalist(TDBaseData& ADbaseData, const TFSettings& ASettings, bool ADebug,
                       TIcsClient::TNotifyEvent AClientAsyncEnd, TNotifyEvent AOnWorkDone,
                       long ARequestTimeOutMs);
@@ -59,7 +59,7 @@ public:
   THttpClientData& operator[](int AIndex) { return *FItems[static_cast<std::size_t>(AIndex)]; }
   int ActiveClients() const { return FActive_Clients; }
 
-private:
+ private:
   friend class THttpClientData;
   TIcsClient::TNotifyEvent FClientAsyncEnd;
   TNotifyEvent FOnWorkDone;
@@ -72,7 +72,7 @@ private:
 };
 
 class TYahooQuoteUpdate : public TCustomQuoteUpdate {
-public:
+ public:
   TYahooQuoteUpdate(const TQuoteUpdateContext& AContext, TOnQuoteUpdateDone AOnQuoteUpdateDone,
                     std::shared_ptr<IUiLabel> AMessage = {},
                     std::shared_ptr<IUiProgressBar> AProgress = {});
@@ -85,11 +85,11 @@ public:
   // The end-of-run watchdog while a connection still waits (60 s).
   void SetWatchdogMs(int AMs) { FWatchdogMs = AMs; }
 
-protected:
+ protected:
   void Run() override;
   void RunSymbol() override;
 
-private:
+ private:
   void StartClients(int ACount);
   void NextRequest(THttpClientData& AClientData);
   void OnRequestDone(TIcsClient& ASender);

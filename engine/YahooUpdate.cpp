@@ -9,8 +9,8 @@
 #include "core/ProgressThread.h"
 #include "core/UiBridge.h"
 #include "engine/DatabaseUpgrade.h"
-#include "engine/Quotes.h"
 #include "engine/QuoteUpdate.h"
+#include "engine/Quotes.h"
 #include "marketdata/Catalogue.h"
 #include "marketdata/Constituents.h"
 #include "marketdata/SnP500.h"
@@ -24,30 +24,30 @@ using enum TDBTables;
 namespace {
 
 class TViewLabel : public IUiLabel {
-public:
+ public:
   explicit TViewLabel(IYahooUpdateView& AView) : FView(AView) {}
   void SetText(const std::string& AText) override { FView.SetMessage(AText); }
 
-private:
+ private:
   IYahooUpdateView& FView;
 };
 
 // A stage's work on a worker thread; its exception is handed to the end event.
 class TStageThread : public TActiveThread {
-public:
+ public:
   TStageThread(std::function<void()> AWork, TNotifyEvent AOnTerminate)
       : TActiveThread(std::move(AOnTerminate)), FWork(std::move(AWork)) {}
 
-protected:
+ protected:
   void Execute() override { FWork(); }
 
-private:
+ private:
   std::function<void()> FWork;
 };
 
 // The finalising work: volatility when it is missing, then compaction.
 class TFinalizeDatabaseThread : public TProgressThread {
-public:
+ public:
   using TWork = std::function<void(TFinalizeDatabaseThread&)>;
   TFinalizeDatabaseThread(TWork AWork, TNotifyEvent AOnTerminate,
                           std::shared_ptr<IUiLabel> AMessage,
@@ -55,10 +55,10 @@ public:
       : TProgressThread(std::move(AOnTerminate), std::move(AMessage), std::move(AProgress)),
         FWork(std::move(AWork)) {}
 
-protected:
+ protected:
   void Execute() override { FWork(*this); }
 
-private:
+ private:
   TWork FWork;
 };
 
@@ -157,8 +157,8 @@ void TYahooUpdate::Execute(bool AIncludeSymbols, bool AIncludeSP500, bool AForce
     }
     FProvider = FDatabase.Provider();
     FFirstUse = !FDatabase.GetInitialized();
-    FView.SetCaption(std::string(FFirstUse ? "Preparing" : "Updating") +
-                     " database for provider " + ProviderLongName(FProvider));
+    FView.SetCaption(std::string(FFirstUse ? "Preparing" : "Updating") + " database for provider " +
+                     ProviderLongName(FProvider));
     FView.ShowSectors();
   } catch (const std::exception& e) {
     Fail(ueStage, e.what());
@@ -443,8 +443,8 @@ void TYahooUpdate::OnQuoteUpdateDone() {
     FDatabase.Settings().QuotesMAR = true;
     FDatabase.SettingsSave(FDatabase.Settings());
     FDatabase.Updates_SetLastUpdateHistorical();
-    FView.ShowStage(usHistorical,
-                    Counted("Historical data", FDatabase.TableSize(dtCompanyHistory)), true);
+    FView.ShowStage(usHistorical, Counted("Historical data", FDatabase.TableSize(dtCompanyHistory)),
+                    true);
     SetState(usFinalize);
   } catch (const std::exception& e) {
     Fail(ueStage, e.what());
@@ -467,8 +467,8 @@ void TYahooUpdate::StageFinalize() {
   TActiveThread::StartNew<TFinalizeDatabaseThread>(
       [this, volatility](TFinalizeDatabaseThread& AThread) {
         if (volatility) AThread.ProgressMax(100);
-        FinalizeWork([&AThread](const std::string& AText) { AThread.SendMessage(AText); },
-                     nullptr, volatility);
+        FinalizeWork([&AThread](const std::string& AText) { AThread.SendMessage(AText); }, nullptr,
+                     volatility);
         AThread.HideProgress();
         AThread.SendMessage("Organizing database (this may take a while)");
         UiBridge().Synchronize([this] { FView.SetBusy(true); });

@@ -31,7 +31,7 @@ class TSnP500;
 
 // What a collection shows. Every call arrives on the user-interface thread.
 class IYahooUpdateView {
-public:
+ public:
   virtual ~IYahooUpdateView() = default;
   virtual void SetCaption(const std::string& /*ACaption*/) {}
   // The "Sector and industry information" line becomes visible.
@@ -62,16 +62,16 @@ public:
 using TUpgradeCheck = std::function<bool(TPMDatabase& ADatabase, std::string& AError)>;
 
 class TYahooUpdate {
-public:
+ public:
   // Results besides 0 and the Reason codes 1 and 2.
   enum : int {
     ueNone = 0,
     ueNoInternet = 1,
     ueSP500Dates = 2,
-    ueIndexSeries = 3,   // the index series could not be rebuilt
-    ueUpgrade = 4,       // the database could not be brought up to date
-    ueStopped = 5,       // stopped on request (StopAt); resumable
-    ueStage = 6,         // a stage raised an error
+    ueIndexSeries = 3,  // the index series could not be rebuilt
+    ueUpgrade = 4,      // the database could not be brought up to date
+    ueStopped = 5,      // stopped on request (StopAt); resumable
+    ueStage = 6,        // a stage raised an error
   };
 
   TYahooUpdate(TPMDatabase& ADatabase, TQuotesManager* AQuotes, TSnP500& ASnP500,
@@ -124,7 +124,7 @@ public:
   bool IncludeSymbols() const { return FIncludeSymbols; }
   bool IncludeSP500() const { return FIncludeSP500; }
 
-private:
+ private:
   void SetState(TYahooUpdateState AState);
   // False (and the run ended) when a stop was requested at AState.
   bool Continue(TYahooUpdateState AState);

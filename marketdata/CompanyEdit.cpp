@@ -48,8 +48,7 @@ int TParselist::Find(const std::string& ASymbol) const {
 
 const std::vector<std::string>& TCompanyEdit::ExchangeNames() {
   static const std::vector<std::string> names{"not available", "Nasdaq Stock Exchange",
-                                              "New York Stock Exchange",
-                                              "American Stock Exchange"};
+                                              "New York Stock Exchange", "American Stock Exchange"};
   return names;
 }
 

@@ -16,7 +16,7 @@ class TPMDatabase;
 enum TParseSelect { psFirst, psLast, psRel, psAbs };
 
 class TParselist {
-public:
+ public:
   // Takes the entries sorted by symbol; the cursor goes to the first.
   void Assign(const TCompanyList& AList);
   int Count() const { return static_cast<int>(FItems.size()); }
@@ -30,13 +30,13 @@ public:
   // (the last entry when all are smaller); -1 for an empty list.
   int Find(const std::string& ASymbol) const;
 
-private:
+ private:
   std::vector<TFCompanies> FItems;
   int FIndex = -1;
 };
 
 class TCompanyEdit {
-public:
+ public:
   // The exchange box's lines, by exchange ordinal.
   static const std::vector<std::string>& ExchangeNames();
 
@@ -80,7 +80,7 @@ public:
   static void BuildIndustryBox(const TStringNumberList& AIndustries, int ASector,
                                TStringNumberList& ABox);
 
-private:
+ private:
   TPMDatabase& FDb;
   TParselist FList;
   TStringNumberList FSectors;

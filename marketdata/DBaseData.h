@@ -78,7 +78,7 @@ struct TDBaseData {
     return FStoreError;
   }
 
-private:
+ private:
   mutable std::mutex FStoreLock;
   std::string FStoreError;
   std::atomic<bool> FStoreFailed{false};

@@ -9,7 +9,8 @@ struct THTTPError {
   // ErrorCode of a request refused because the client was still busy.
   static constexpr int BusyCode = -1;
 
-  int ErrorCode = 0;   // transport error (libcurl's CURLcode, or BusyCode); 0 when the exchange completed
+  int ErrorCode =
+      0;  // transport error (libcurl's CURLcode, or BusyCode); 0 when the exchange completed
   int StatusCode = 0;  // HTTP status; 0 when no response arrived
   std::string
       Reason;  // the status line's reason phrase, the transport failure, or the caller's text

@@ -29,7 +29,7 @@ using TQuoteFallback =
 // What a parse thread reuses from symbol to symbol, and the storing of one
 // symbol's result.
 class TQuoteParseWork {
-public:
+ public:
   TQuoteParseWork(TDBaseData& ADbaseData, const TFSettings& ASettings, bool ADebug);
 
   THistoricalData& Historical() { return FHistorical; }
@@ -48,7 +48,7 @@ public:
   bool Outlier(TFOutliers& AOutlier) const;
   bool Debug() const { return FDebug; }
 
-private:
+ private:
   TDBaseData& FDbaseData;
   bool FDebug;
   bool FCalculated = false;
@@ -58,7 +58,7 @@ private:
 };
 
 class TQuoteParseThread : public TWorkThread {
-public:
+ public:
   // The ParseError of a document whose weeks the database refused to store.
   static constexpr int StoreFailure = -4;
 
@@ -67,7 +67,7 @@ public:
   int ParseError() const { return FParseError; }
   TQuoteParseWork& Data() { return FWork; }
 
-protected:
+ protected:
   TQuoteParseWork FWork;
   TYahooHistoricalParser FParser;
   int FParseError = 0;
@@ -76,7 +76,7 @@ protected:
 // One connection's parser: SetDocument, then WakeUp; the work-done event
 // runs on the user-interface thread with ParseError set.
 class TYahooParseThread : public TQuoteParseThread {
-public:
+ public:
   using TQuoteParseThread::TQuoteParseThread;
   // ABody must stay unchanged until the work-done event has run.
   void SetDocument(const std::string* ABody, const TSymbol& ASymbol, THistoryEvent AEvent) {
@@ -88,10 +88,10 @@ public:
   void* ClientObject() const { return FClientData; }
   void SetClientObject(void* AClientData) { FClientData = AClientData; }
 
-protected:
+ protected:
   void Work() override;
 
-private:
+ private:
   const std::string* FBody = nullptr;
   TSymbol FSymbol;
   THistoryEvent FEvent = yeHistory;
@@ -99,17 +99,17 @@ private:
 };
 
 class TCSIParseThread : public TActiveThread {
-public:
+ public:
   // AUpdateList is shared with the other reading thread and must outlive
   // both; AFallback may be empty.
   TCSIParseThread(TSymbolSortList& AUpdateList, TDBaseData& ADbaseData,
                   const std::string& ACSIDirectory, const TFSettings& ASettings, bool ADebug,
                   TQuoteFallback AFallback, TNotifyEvent AOnTerminate);
 
-protected:
+ protected:
   void Execute() override;
 
-private:
+ private:
   void SaveQuotes(const TSymbol& ASymbol);
 
   TSymbolSortList& FUpdateList;

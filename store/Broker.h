@@ -10,8 +10,8 @@ namespace orv {
 struct TFBroker {
   std::string Name;
   bool Active = false;
-  float TransactionCosts = 0;     // dollars per transaction
-  float StockBorrowingCosts = 0;  // % per year
+  float TransactionCosts = 0;          // dollars per transaction
+  float StockBorrowingCosts = 0;       // % per year
   int InitialMarginRequirement = 100;  // %
   int ShareCollateralRatio = 100;      // %
   int DividendTax = 0;                 // %

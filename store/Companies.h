@@ -40,7 +40,7 @@ int SortCompareCompany(const TFCompanies& A, const TFCompanies& B);
 
 // Companies ordered by symbol.
 class TCompanyList : public TRecordSortList<TFCompanies> {
-public:
+ public:
   TCompanyList() : TRecordSortList<TFCompanies>(SortCompareCompany) {}
   // Sorts ascending by symbol unless already so sorted, then binary-searches;
   // AIndex is the list index of the hit.

@@ -12,9 +12,14 @@ int SortCompareHistoryStart(const TCompanyHistory& A, const TCompanyHistory& B) 
 
 void TCompanyHistoryList::Sort(TCompanyOrderType AOrderBy) {
   switch (AOrderBy) {
-    case coSymbol: Sort(SortCompareHistorySymbol, ASC); break;
-    case coHistoryStart: Sort(SortCompareHistoryStart, ASC); break;
-    case coNone: break;
+    case coSymbol:
+      Sort(SortCompareHistorySymbol, ASC);
+      break;
+    case coHistoryStart:
+      Sort(SortCompareHistoryStart, ASC);
+      break;
+    case coNone:
+      break;
   }
 }
 

@@ -25,7 +25,7 @@ int SortCompareHistorySymbol(const TCompanyHistory& A, const TCompanyHistory& B)
 int SortCompareHistoryStart(const TCompanyHistory& A, const TCompanyHistory& B);
 
 class TCompanyHistoryList : public TRecordSortList<TCompanyHistory> {
-public:
+ public:
   TCompanyHistoryList() : TRecordSortList<TCompanyHistory>(SortCompareHistorySymbol) {}
   // Ascending by symbol or by history start; coNone leaves the order alone.
   void Sort(TCompanyOrderType AOrderBy);

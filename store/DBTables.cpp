@@ -27,7 +27,8 @@ const std::array<TTableDef, DBTablesCount>& Tables() {
        "CREATE TABLE [CompanyHistory] ([Symbol] TEXT, [Status] INTEGER DEFAULT 0, [HistoryStart] "
        "DATE DEFAULT 0, [HistoryEnd] DATE DEFAULT 0, [RiskData] BLOB)"},
       {"DBdates", "rowid", "CREATE TABLE [DBdates]([sectors] DATE, [companies] DATE)"},
-      {"DJIA_Constituents", "rowid", "CREATE TABLE [DJIA_Constituents]([Symbol] TEXT, [Name] TEXT)"},
+      {"DJIA_Constituents", "rowid",
+       "CREATE TABLE [DJIA_Constituents]([Symbol] TEXT, [Name] TEXT)"},
       {"Gameplans", "idGameplan",
        "CREATE TABLE [Gameplans] ([idGameplan] INTEGER NOT NULL PRIMARY KEY ON CONFLICT REPLACE, "
        "[Name] TEXT, [Date] DATETIME, [Watchlist] BLOB, [Rules] BLOB, [Risks] BLOB, [WorstRun] "
@@ -55,7 +56,8 @@ const std::array<TTableDef, DBTablesCount>& Tables() {
        "REAL NOT NULL DEFAULT 0, [DJIAM] REAL NOT NULL DEFAULT 0)"},
       {"SP500_Constituents", "rowid",
        "CREATE TABLE [SP500_Constituents] ([Symbol] TEXT, [Name] TEXT)"},
-      {"Sectors", "idSector", "CREATE TABLE [Sectors]([idSector] SMALLINT PRIMARY KEY, [Name] TEXT)"},
+      {"Sectors", "idSector",
+       "CREATE TABLE [Sectors]([idSector] SMALLINT PRIMARY KEY, [Name] TEXT)"},
       {"Securities", "rowid", "CREATE TABLE [Securities]([idSecurity] SMALLINT, [Name] TEXT)"},
       {"Settings", "rowid",
        "CREATE TABLE [Settings]([HistoryStart] DATE, [RiskFreeRate] REAL NOT NULL DEFAULT "
@@ -93,7 +95,8 @@ const std::array<TTableDef, DBTablesCount>& Tables() {
       {"ZAccount", "rowid",
        "CREATE TABLE [ZAccount] ([Curve] TEXT, [Trade] CHAR, [idWeek] INTEGER, [Datum] TEXT, "
        "[Margin] REAL, [Cash] REAL, [CMV] REAL)"},
-      {"ZLog", "rowid", "CREATE TABLE [ZLog] ([Timestamp] DATETIME, [Caption] TEXT, [Comment] TEXT)"},
+      {"ZLog", "rowid",
+       "CREATE TABLE [ZLog] ([Timestamp] DATETIME, [Caption] TEXT, [Comment] TEXT)"},
       {"ZLookup", "rowid", "CREATE TABLE \"ZLookup\" ([Symbol] TEXT, [idMem] INTEGER)"},
       {"ZStocklist", "rowid",
        "CREATE TABLE [ZStocklist] ([Curve] TEXT, [Trade] TEXT, [idWeek] INTEGER, [Datum] TEXT, "

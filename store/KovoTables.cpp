@@ -61,7 +61,8 @@ bool InUseOrNoAccess(const EDatabaseError& AError, const std::string& APath,
 std::string TemporaryNameBeside(const std::string& APath) {
   static std::atomic<unsigned> counter{0};
   for (;;) {
-    std::string name = APath + ".new" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    std::string name =
+        APath + ".new" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(name, ec))) return name;
   }
@@ -183,26 +184,40 @@ std::string NotOurDatabaseText(const std::string& APath) {
 
 const char* KovoTableErrorName(TKovoTableError AError) {
   switch (AError) {
-    case TKovoTableError::deNoError: return "deNoError";
-    case TKovoTableError::deNotFound: return "deNotFound";
-    case TKovoTableError::deVersion: return "deVersion";
-    case TKovoTableError::deInitialized: return "deInitialized";
-    case TKovoTableError::deCreate: return "deCreate";
-    case TKovoTableError::deUpgrade: return "deUpgrade";
-    case TKovoTableError::deInUse: return "deInUse";
-    case TKovoTableError::deNoAccess: return "deNoAccess";
+    case TKovoTableError::deNoError:
+      return "deNoError";
+    case TKovoTableError::deNotFound:
+      return "deNotFound";
+    case TKovoTableError::deVersion:
+      return "deVersion";
+    case TKovoTableError::deInitialized:
+      return "deInitialized";
+    case TKovoTableError::deCreate:
+      return "deCreate";
+    case TKovoTableError::deUpgrade:
+      return "deUpgrade";
+    case TKovoTableError::deInUse:
+      return "deInUse";
+    case TKovoTableError::deNoAccess:
+      return "deNoAccess";
   }
   return "unknown";
 }
 
 const char* KovoTableErrorReason(TKovoTableError AError) {
   switch (AError) {
-    case TKovoTableError::deNotFound: return "no database found";
-    case TKovoTableError::deVersion: return "database version error";
-    case TKovoTableError::deCreate: return "could not create database";
-    case TKovoTableError::deInUse: return "database is in use";
-    case TKovoTableError::deNoAccess: return "no permission to open the database";
-    default: return "";
+    case TKovoTableError::deNotFound:
+      return "no database found";
+    case TKovoTableError::deVersion:
+      return "database version error";
+    case TKovoTableError::deCreate:
+      return "could not create database";
+    case TKovoTableError::deInUse:
+      return "database is in use";
+    case TKovoTableError::deNoAccess:
+      return "no permission to open the database";
+    default:
+      return "";
   }
 }
 
@@ -287,7 +302,8 @@ bool TKovoTables::IsInitialized(TSQLite3DatabaseExt& ADb) {
   // A missing Companies table counts as empty (a check never creates it).
   std::int64_t companies = 0;
   if (TableExists(ADb, TDBTables::dtCompanies))
-    companies = ADb.GetTableValue("SELECT COUNT(*) FROM " + TableName(TDBTables::dtCompanies) + ";");
+    companies =
+        ADb.GetTableValue("SELECT COUNT(*) FROM " + TableName(TDBTables::dtCompanies) + ";");
   return companies > InitializedCompanies;
 }
 

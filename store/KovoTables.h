@@ -46,7 +46,7 @@ std::string KovoVersion();
 std::string VersionAsString(std::uint16_t AVersion);
 
 class TKovoTables {
-public:
+ public:
   // The startup check. AVersion is the file's user version (0 when missing).
   // It only reads: a current file that lost tables is reported, not repaired.
   // A file locked by another connection answers deInUse (after a short

@@ -188,7 +188,8 @@ TProvider TPMDatabase::GetProvider() {
 }
 
 void TPMDatabase::WriteProvider(TProvider AProvider) {
-  if (TableSize(dtProvider) == 0) ExecSQL(SqlText("INSERT INTO %s DEFAULT VALUES;", {T(dtProvider)}));
+  if (TableSize(dtProvider) == 0)
+    ExecSQL(SqlText("INSERT INTO %s DEFAULT VALUES;", {T(dtProvider)}));
   ExecSQL(SqlText("UPDATE [%s] SET idProvider=?,Name=?;", {T(dtProvider)}),
           static_cast<int>(AProvider), ProviderName(AProvider));
   FProvider = AProvider;

@@ -21,9 +21,9 @@
 #include "store/CompanyHistory.h"
 #include "store/Cookie.h"
 #include "store/DBTables.h"
+#include "store/GameplanRow.h"
 #include "store/Outliers.h"
 #include "store/PointSeries.h"
-#include "store/GameplanRow.h"
 #include "store/SP500WeekData.h"
 #include "store/SQLite3Database.h"
 #include "store/Settings.h"
@@ -38,7 +38,7 @@ class TSymbolLookupList;
 struct TRestoreInfo;
 
 class TPMDatabase : public TSQLite3DatabaseExt {
-public:
+ public:
   // Opens AFileName, or the configured database path when it is empty;
   // raises "Database not found: '%s'" when no file is there. Then AfterRestore.
   explicit TPMDatabase(const std::string& AFileName = {});
@@ -212,15 +212,24 @@ public:
   void ZLogClear(bool AEraseAll);
   void ZStocklistClear();
   // Reserved diagnostic writers: this version writes nothing.
-  template <typename... A> void ZAccountSave(const A&...) {}
-  template <typename... A> void ZAccountClear(const A&...) {}
-  template <typename... A> void ZStocklistSave(const A&...) {}
-  template <typename... A> void ZSymbol_Clear(const A&...) {}
-  template <typename... A> void ZSymbol_OutlierSave(const A&...) {}
-  template <typename... A> void ZSymbol_PricesSave(const A&...) {}
-  template <typename... A> void ZSymbol_PricesNormSave(const A&...) {}
-  template <typename... A> void ZSymbol_UpdateErrorSave(const A&...) {}
-  template <typename... A> void ZQuotesLookupSave(const A&...) {}
+  template <typename... A>
+  void ZAccountSave(const A&...) {}
+  template <typename... A>
+  void ZAccountClear(const A&...) {}
+  template <typename... A>
+  void ZStocklistSave(const A&...) {}
+  template <typename... A>
+  void ZSymbol_Clear(const A&...) {}
+  template <typename... A>
+  void ZSymbol_OutlierSave(const A&...) {}
+  template <typename... A>
+  void ZSymbol_PricesSave(const A&...) {}
+  template <typename... A>
+  void ZSymbol_PricesNormSave(const A&...) {}
+  template <typename... A>
+  void ZSymbol_UpdateErrorSave(const A&...) {}
+  template <typename... A>
+  void ZQuotesLookupSave(const A&...) {}
 
   static constexpr int ZLogMaxRows = 200;
 
@@ -312,7 +321,7 @@ public:
   void SettingsUILoad();
   void SettingsUISave();
 
-private:
+ private:
   static const std::string& T(TDBTables ATable) { return TableName(ATable); }
   // First column of the first row as a real; 0 without a row.
   template <typename... Args>

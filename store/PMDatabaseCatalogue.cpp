@@ -1,9 +1,8 @@
 // Keys and names, the company catalogue, the index constituents and the
 // catalogue's lookup lists (exchanges, sectors, industries, security types).
-#include "store/PMDatabase.h"
-
 #include <ranges>
 
+#include "store/PMDatabase.h"
 #include "store/SqlText.h"
 
 namespace orv {
@@ -116,10 +115,9 @@ void TPMDatabase::CompaniesAdd(TSymbolSortList& AList) {
 
 bool TPMDatabase::CompaniesLoad(TCompanyList& AList, bool AWithDataOnly) {
   AList.Clear();
-  const std::string tail = AWithDataOnly
-                               ? SqlText(" WHERE Symbol IN (SELECT Symbol FROM %s);",
-                                         {T(dtCompanyHistory)})
-                               : ";";
+  const std::string tail =
+      AWithDataOnly ? SqlText(" WHERE Symbol IN (SELECT Symbol FROM %s);", {T(dtCompanyHistory)})
+                    : ";";
   AList.SetCapacity(std::max(AList.Capacity(), TableSize(dtCompanies)));
   auto t = GetUniTable(SqlText("SELECT %s FROM %s%s", {kCompanyColumns, T(dtCompanies), tail}));
   for (; !t->Eof(); t->Next()) AList.Add(ReadCompany(*t));
@@ -181,8 +179,9 @@ int TPMDatabase::Symbols_Load(TSymbolInfoList& AList, int AidIndustry,
 
 void TPMDatabase::AddMissingWatchlistSymbols() {
   TSymbolSortList missing;
-  auto t = GetUniTable(SqlText("SELECT DISTINCT Symbol FROM %s WHERE Symbol NOT IN (SELECT Symbol FROM %s);",
-                               {T(dtWatchlistDetails), T(dtCompanies)}));
+  auto t = GetUniTable(
+      SqlText("SELECT DISTINCT Symbol FROM %s WHERE Symbol NOT IN (SELECT Symbol FROM %s);",
+              {T(dtWatchlistDetails), T(dtCompanies)}));
   for (; !t->Eof(); t->Next()) missing.Add(t->FieldAsString(0));
   CompaniesAdd(missing);
 }
@@ -215,9 +214,11 @@ void TPMDatabase::SP500ConstituentsUpdate(TSymbolInfoList& AList) {
 
 void TPMDatabase::SP500ConstituentsVerify() {
   TCompanyList missing;
-  auto t = GetUniTable(SqlText("SELECT Symbol,Name FROM %s WHERE Symbol NOT IN (SELECT Symbol FROM %s);",
-                               {T(dtSP500_Constituents), T(dtCompanies)}));
-  for (; !t->Eof(); t->Next()) missing.Add(TFCompanies::Bare(t->FieldAsString(0), t->FieldAsString(1)));
+  auto t =
+      GetUniTable(SqlText("SELECT Symbol,Name FROM %s WHERE Symbol NOT IN (SELECT Symbol FROM %s);",
+                          {T(dtSP500_Constituents), T(dtCompanies)}));
+  for (; !t->Eof(); t->Next())
+    missing.Add(TFCompanies::Bare(t->FieldAsString(0), t->FieldAsString(1)));
   CompaniesAdd(missing);
 }
 
@@ -227,14 +228,16 @@ void TPMDatabase::DJIAConstituentsUpdate(TSymbolInfoList& AList) {
 
 int TPMDatabase::SymbolsSP500Load(TSymbolSortList& AList) {
   AList.Clear();
-  auto t = GetUniTable(SqlText("SELECT Symbol FROM %s ORDER BY Symbol ASC;", {T(dtSP500_Constituents)}));
+  auto t =
+      GetUniTable(SqlText("SELECT Symbol FROM %s ORDER BY Symbol ASC;", {T(dtSP500_Constituents)}));
   for (; !t->Eof(); t->Next()) AList.Add(t->FieldAsString(0));
   return AList.Count();
 }
 
 int TPMDatabase::SymbolsDJIALoad(TSymbolSortList& AList) {
   AList.Clear();
-  auto t = GetUniTable(SqlText("SELECT Symbol FROM %s ORDER BY Symbol ASC;", {T(dtDJIA_Constituents)}));
+  auto t =
+      GetUniTable(SqlText("SELECT Symbol FROM %s ORDER BY Symbol ASC;", {T(dtDJIA_Constituents)}));
   for (; !t->Eof(); t->Next()) AList.Add(t->FieldAsString(0));
   return AList.Count();
 }
@@ -253,9 +256,9 @@ void TPMDatabase::StockExchangeSave() {
 
 bool TPMDatabase::StockExchangeLoad(TStringNumberList& AExchanges) {
   AExchanges.Clear();
-  auto t = GetUniTable(
-      SqlText("SELECT idStockExchange, Name, FullName FROM %s ORDER BY idStockExchange",
-              {T(dtStockExchange)}));
+  auto t =
+      GetUniTable(SqlText("SELECT idStockExchange, Name, FullName FROM %s ORDER BY idStockExchange",
+                          {T(dtStockExchange)}));
   for (; !t->Eof(); t->Next())
     AExchanges.AddNumber(t->FieldAsString(1) + " (" + t->FieldAsString(2) + ")",
                          static_cast<std::int32_t>(t->FieldAsInteger(0)));
@@ -307,7 +310,8 @@ void TPMDatabase::SectorsAndIndustriesSave(const TStringNumberList* ASectors,
     ExecSQL(SqlText("DELETE FROM %s;", {T(dtIndustries)}));
     WriteRows(SqlText("INSERT OR REPLACE INTO %s (idIndustry, idSector, Name) Values (?,?,?)",
                       {T(dtIndustries)}),
-              std::views::iota(0, AIndustries->Count()), [AIndustries](TSQLite3Statement& st, int i) {
+              std::views::iota(0, AIndustries->Count()),
+              [AIndustries](TSQLite3Statement& st, int i) {
                 const std::int32_t id = AIndustries->Numbers(i);
                 st.BindAll(id, id / 100, AIndustries->Strings(i));
               });
@@ -337,7 +341,8 @@ int TPMDatabase::SectorCount() { return TableSize(dtSectors); }
 int TPMDatabase::SecurityCount() { return TableSize(dtSecurities); }
 
 int TPMDatabase::IndustriesMaxID() {
-  return static_cast<int>(GetTableValue(SqlText("SELECT MAX(idIndustry) FROM %s;", {T(dtIndustries)})));
+  return static_cast<int>(
+      GetTableValue(SqlText("SELECT MAX(idIndustry) FROM %s;", {T(dtIndustries)})));
 }
 
 }  // namespace orv

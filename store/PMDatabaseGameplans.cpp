@@ -30,7 +30,8 @@ void ReadPart(const TSQLiteUniTable& t, int AColumn, TGameplanPart<N>& APart) {
 
 bool TPMDatabase::BrokerLoad(TFBroker& ABroker, const std::string& AName) {
   if (AName.empty() || TableSize(dtBroker) == 0 ||
-      GetTableString(SqlText("SELECT Name FROM [%s] WHERE Name=?;", {T(dtBroker)}), AName).empty()) {
+      GetTableString(SqlText("SELECT Name FROM [%s] WHERE Name=?;", {T(dtBroker)}), AName)
+          .empty()) {
     ABroker = TFBroker::Defaults();
     return false;
   }
@@ -95,7 +96,8 @@ bool TPMDatabase::BrokerSelect() {
       FBroker = defaults;
     return false;
   }
-  std::string name = GetTableString(SqlText("SELECT Name FROM [%s] WHERE Active=?;", {T(dtBroker)}), 1);
+  std::string name =
+      GetTableString(SqlText("SELECT Name FROM [%s] WHERE Active=?;", {T(dtBroker)}), 1);
   if (name.empty())
     name = GetTableString(SqlText("SELECT Name FROM [%s] ORDER BY rowid DESC;", {T(dtBroker)}));
   return BrokerSelect(name);
@@ -129,8 +131,9 @@ bool TPMDatabase::GameplanLoad(TGameplanRow& AData, int AId, std::string& AWarni
   QuotesHistoryPeriod(start, end, GeneralWatchlistID, false);
   AData.HistoryEnd = end;
   auto t = GetUniTable(
-      SqlText("SELECT Name,Date,Watchlist,Rules,Risks,WorstRun,Backtest FROM %s WHERE idGameplan=?;",
-              {T(dtGameplans)}),
+      SqlText(
+          "SELECT Name,Date,Watchlist,Rules,Risks,WorstRun,Backtest FROM %s WHERE idGameplan=?;",
+          {T(dtGameplans)}),
       AId);
   if (t->Eof()) return true;
   AData.idGameplan = AId;

@@ -89,8 +89,8 @@ void TPMDatabase::SP500Save(int ALastTradingDay, int ALastWeek) {
 }
 
 TTradeDate TPMDatabase::SP500LastTradingday() {
-  auto t = GetUniTable(
-      SqlText("SELECT idWeek,TradingDays FROM %s ORDER BY idWeek DESC;", {T(dtSP500)}));
+  auto t =
+      GetUniTable(SqlText("SELECT idWeek,TradingDays FROM %s ORDER BY idWeek DESC;", {T(dtSP500)}));
   if (t->Eof() || t->FieldAsInteger(0) == 0) return TTradeDate();
   const auto week = static_cast<std::uint16_t>(t->FieldAsInteger(0));
   const std::int64_t days = t->FieldAsInteger(1);

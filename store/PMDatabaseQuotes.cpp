@@ -137,8 +137,8 @@ std::int64_t TPMDatabase::QuotesMemoryUsage() {
 std::unique_ptr<TCompanyHistoryList> TPMDatabase::CreateHistoryList(TCompanyOrderType AOrderBy,
                                                                     const TSymbol& ASymbol,
                                                                     bool AFromBackup) {
-  const std::string table = ASymbol.empty() && AFromBackup ? BackupName(dtCompanyHistory)
-                                                           : T(dtCompanyHistory);
+  const std::string table =
+      ASymbol.empty() && AFromBackup ? BackupName(dtCompanyHistory) : T(dtCompanyHistory);
   auto list = std::make_unique<TCompanyHistoryList>();
   list->SetCapacity(TableSize(table));
   std::string sql = SqlText("SELECT Symbol,Status,HistoryStart,HistoryEnd FROM %s", {table});
@@ -168,9 +168,9 @@ void TPMDatabase::SaveHistoryList(TCompanyHistoryList& AList) {
   // The old rows go in the same transaction, so a failed write keeps them.
   TTransaction tr(*this);
   ExecSQL(SqlText("DELETE FROM %s;", {T(dtCompanyHistory)}));
-  auto st = Prepare(SqlText(
-      "INSERT INTO [%s] (Symbol,Status,HistoryStart,HistoryEnd) VALUES (?,?,?,?);",
-      {T(dtCompanyHistory)}));
+  auto st =
+      Prepare(SqlText("INSERT INTO [%s] (Symbol,Status,HistoryStart,HistoryEnd) VALUES (?,?,?,?);",
+                      {T(dtCompanyHistory)}));
   for (const TCompanyHistory& h : AList) {
     st->BindAll(h.Symbol, static_cast<int>(h.Status), HistoryDate(h.DateStart),
                 HistoryDate(h.DateEnd));
@@ -212,8 +212,8 @@ bool TPMDatabase::SymbolsPerWeekSave() {
   for (std::size_t w = 1; w < counts.size(); ++w) counts[w] += counts[w - 1];
   TTransaction tr(*this);
   ExecSQL(SqlText("DELETE FROM %s;", {T(dtSymbolsPerWeek)}));
-  auto st = Prepare(
-      SqlText("INSERT INTO %s (idWeek, NrOfSymbols) VALUES (?,?);", {T(dtSymbolsPerWeek)}));
+  auto st =
+      Prepare(SqlText("INSERT INTO %s (idWeek, NrOfSymbols) VALUES (?,?);", {T(dtSymbolsPerWeek)}));
   for (int w = 0; w < weeks; ++w) {
     st->BindAll(w, counts[static_cast<std::size_t>(w)]);
     st->StepRow();
@@ -239,8 +239,10 @@ bool TPMDatabase::SymbolsPerWeekLoad(TPointSeries& ASeries) {
   TSymbolsPerWeekList list;
   if (!SymbolsPerWeekLoad(list, false)) return false;
   const int n = list.Count();
-  const double first = TTradeDate::Date(static_cast<std::uint16_t>(list.begin()[0].idWeek), 5).Year();
-  const double last = TTradeDate::Date(static_cast<std::uint16_t>(list.begin()[n - 1].idWeek), 5).Year();
+  const double first =
+      TTradeDate::Date(static_cast<std::uint16_t>(list.begin()[0].idWeek), 5).Year();
+  const double last =
+      TTradeDate::Date(static_cast<std::uint16_t>(list.begin()[n - 1].idWeek), 5).Year();
   // A single week has no spread to share out; it sits at its own year.
   const double step = n > 1 ? (last - first) / (n - 1) : 0.0;
   for (const TFSymbolsPerWeek& e : list) ASeries.Add(first + e.idWeek * step, e.NrOfSymbols);

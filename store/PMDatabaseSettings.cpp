@@ -47,14 +47,15 @@ bool TPMDatabase::SettingsLoad(TFSettings& ASettings) {
 void TPMDatabase::SettingsSave(const TFSettings& ASetting) {
   TTransaction tr(*this);
   ExecSQL(SqlText("DELETE FROM %s;", {T(dtSettings)}));
-  ExecSQL(SqlText("INSERT INTO [%s] (HistoryStart,RiskFreeRate,VolatilitySmoothing,ADTLdays,"
-                  "MaximumVoid,HistoricalThreads,URL_Yahoo,URL_SP500,ReferenceSymbol,"
-                  "ReferenceSymbolName,QuotesMAR,QuotesTableSize) VALUES (?,?,?,?,?,?,?,?,?,?,?,?);",
-                  {T(dtSettings)}),
-          TTradeDate::OriginDateTime, ASetting.RiskFreeRate, ASetting.VolatilitySmoothing,
-          ASetting.ADTLdays, ASetting.MaximumVoid, ASetting.HistoricalThreads, ASetting.URL_Yahoo,
-          ASetting.URL_SP500, ASetting.ReferenceSymbol, ASetting.ReferenceSymbolName,
-          ASetting.QuotesMAR, ASetting.QuotesTableSize);
+  ExecSQL(
+      SqlText("INSERT INTO [%s] (HistoryStart,RiskFreeRate,VolatilitySmoothing,ADTLdays,"
+              "MaximumVoid,HistoricalThreads,URL_Yahoo,URL_SP500,ReferenceSymbol,"
+              "ReferenceSymbolName,QuotesMAR,QuotesTableSize) VALUES (?,?,?,?,?,?,?,?,?,?,?,?);",
+              {T(dtSettings)}),
+      TTradeDate::OriginDateTime, ASetting.RiskFreeRate, ASetting.VolatilitySmoothing,
+      ASetting.ADTLdays, ASetting.MaximumVoid, ASetting.HistoricalThreads, ASetting.URL_Yahoo,
+      ASetting.URL_SP500, ASetting.ReferenceSymbol, ASetting.ReferenceSymbolName,
+      ASetting.QuotesMAR, ASetting.QuotesTableSize);
   tr.Commit();
   SettingsLoad(fSettings);
 }
@@ -88,13 +89,14 @@ void TPMDatabase::SettingsUISave() {
   const TFSettingsUI& s = fSettingsUI;
   TTransaction tr(*this);
   ExecSQL(SqlText("DELETE FROM %s;", {T(dtSettingsUI)}));
-  ExecSQL(SqlText("INSERT INTO [%s] (PerformanceCurves,RandomPicks,SelectSymbol,Symbol,Calculation, "
-                  "MainState,MainTop,MainLeft,ChartsState,ChartsTop,ChartsLeft,GUIOptions) VALUES "
-                  "(?,?,?,?,?,?,?,?,?,?,?,?);",
-                  {T(dtSettingsUI)}),
-          s.PerformanceCurves, s.RandomPicks, s.SelectSymbol, s.Symbol,
-          static_cast<int>(s.Calculation_Mode), s.MainState, s.MainTop, s.MainLeft, s.ChartsState,
-          s.ChartsTop, s.ChartsLeft, s.GUIOptions.AsInteger());
+  ExecSQL(
+      SqlText("INSERT INTO [%s] (PerformanceCurves,RandomPicks,SelectSymbol,Symbol,Calculation, "
+              "MainState,MainTop,MainLeft,ChartsState,ChartsTop,ChartsLeft,GUIOptions) VALUES "
+              "(?,?,?,?,?,?,?,?,?,?,?,?);",
+              {T(dtSettingsUI)}),
+      s.PerformanceCurves, s.RandomPicks, s.SelectSymbol, s.Symbol,
+      static_cast<int>(s.Calculation_Mode), s.MainState, s.MainTop, s.MainLeft, s.ChartsState,
+      s.ChartsTop, s.ChartsLeft, s.GUIOptions.AsInteger());
   tr.Commit();
 }
 

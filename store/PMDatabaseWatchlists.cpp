@@ -13,10 +13,9 @@ namespace {
 
 // The watch-list id at the start of a stored watch-list part (little-endian).
 std::int32_t BlobWatchlistID(const std::uint8_t* ABytes) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(ABytes[0]) |
-                                   static_cast<std::uint32_t>(ABytes[1]) << 8 |
-                                   static_cast<std::uint32_t>(ABytes[2]) << 16 |
-                                   static_cast<std::uint32_t>(ABytes[3]) << 24);
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(ABytes[0]) | static_cast<std::uint32_t>(ABytes[1]) << 8 |
+      static_cast<std::uint32_t>(ABytes[2]) << 16 | static_cast<std::uint32_t>(ABytes[3]) << 24);
 }
 
 }  // namespace
@@ -63,8 +62,9 @@ int TPMDatabase::WatchlistSave(const std::string& AName, TSymbolSortList& ADetai
     ExecSQL(SqlText("UPDATE %s SET Size=? WHERE %s=?;", {T(dtWatchLists), TableKey(dtWatchLists)}),
             ADetails.Count(), id);
     ExecSQL(SqlText("DELETE FROM %s WHERE %s=?;", {T(dtWatchlistDetails), "idWatchlist"}), id);
-    WriteRows(SqlText("INSERT INTO [%s] (idWatchlist,Symbol) VALUES (?,?);", {T(dtWatchlistDetails)}),
-              ADetails, [id](TSQLite3Statement& st, const TSymbol& s) { st.BindAll(id, s); });
+    WriteRows(
+        SqlText("INSERT INTO [%s] (idWatchlist,Symbol) VALUES (?,?);", {T(dtWatchlistDetails)}),
+        ADetails, [id](TSQLite3Statement& st, const TSymbol& s) { st.BindAll(id, s); });
     tr.Commit();
   }
   AddMissingWatchlistSymbols();
@@ -97,8 +97,8 @@ bool TPMDatabase::WatchlistGameplans(const std::string& AName, std::vector<std::
 
 bool TPMDatabase::WatchlistDetails(TSymbolSortList& AList, int AWatchlistID) {
   AList.Clear();
-  auto t = GetUniTable(SqlText("SELECT Symbol FROM %s WHERE idWatchlist=?", {T(dtWatchlistDetails)}),
-                       AWatchlistID);
+  auto t = GetUniTable(
+      SqlText("SELECT Symbol FROM %s WHERE idWatchlist=?", {T(dtWatchlistDetails)}), AWatchlistID);
   for (; !t->Eof(); t->Next()) AList.Add(t->FieldAsString(0));
   return AList.Count() > 0;
 }
@@ -125,14 +125,14 @@ bool TPMDatabase::WatchlistLoad(TSymbolInfoList& AList, int AWatchlistID) {
   const std::string head = T(dtCompanies);
   std::unique_ptr<TSQLiteUniTable> t;
   if (AWatchlistID == GeneralWatchlistID) {
-    t = GetUniTable(SqlText("SELECT Symbol,Name,idIndustry,Exchange FROM %s%s ORDER BY Symbol;",
-                            {head, ""}));
+    t = GetUniTable(
+        SqlText("SELECT Symbol,Name,idIndustry,Exchange FROM %s%s ORDER BY Symbol;", {head, ""}));
   } else {
-    const std::string where = SqlText(" WHERE Symbol IN (SELECT Symbol FROM %s WHERE idWatchlist=?)",
-                                      {T(dtWatchlistDetails)});
-    t = GetUniTable(SqlText("SELECT Symbol,Name,idIndustry,Exchange FROM %s%s ORDER BY Symbol;",
-                            {head, where}),
-                    AWatchlistID);
+    const std::string where = SqlText(
+        " WHERE Symbol IN (SELECT Symbol FROM %s WHERE idWatchlist=?)", {T(dtWatchlistDetails)});
+    t = GetUniTable(
+        SqlText("SELECT Symbol,Name,idIndustry,Exchange FROM %s%s ORDER BY Symbol;", {head, where}),
+        AWatchlistID);
   }
   AddSymbolInfos(*t, AList);
   return AList.Count() > 0;
@@ -158,7 +158,8 @@ bool TPMDatabase::WatchlistLoad(TSymbolInfoList& AList, int AWatchlistID,
                        {T(dtCompanyHistory), AItem == wsActive ? 0 : 1, w});
       break;
     case wsNoData:
-      clause = SqlText(" WHERE (Symbol NOT IN (SELECT Symbol FROM %s))%s", {T(dtCompanyHistory), w});
+      clause =
+          SqlText(" WHERE (Symbol NOT IN (SELECT Symbol FROM %s))%s", {T(dtCompanyHistory), w});
       break;
     case wsADR:
       clause = SqlText(" WHERE (ADR=%d)%s", {1, w});
@@ -204,7 +205,8 @@ bool TPMDatabase::WatchlistSummary(TWatchlistSummary& ASummary, int AidWatchlist
   ASummary[wsActive] =
       count(SqlText("SELECT COUNT(*) FROM [%s] WHERE (Status=%d)%s", {T(dtCompanyHistory), 0, l}));
   ASummary[wsNoData] = ASummary[wsSize] - ASummary[wsActive] - ASummary[wsNotActive];
-  ASummary[wsADR] = count(SqlText("SELECT COUNT(*) FROM [%s] WHERE (ADR=%d)%s", {T(dtCompanies), 1, l}));
+  ASummary[wsADR] =
+      count(SqlText("SELECT COUNT(*) FROM [%s] WHERE (ADR=%d)%s", {T(dtCompanies), 1, l}));
   ASummary[wsTimeOuts] =
       count(SqlText("SELECT COUNT(*) FROM [%s] WHERE (ErrorCode<0)%s", {T(dtUpdateErrors), l}));
   return true;
@@ -222,14 +224,15 @@ std::string TPMDatabase::WatchlistQuery(const TGPWatchlist& ADetails, bool AGetC
                                              : "(SELECT Symbol FROM %s WHERE Status=0) ",
                    {history});
   else
-    sql += SqlText("(SELECT %s.Symbol FROM %s INNER JOIN %s ON %s.Symbol=%s.Symbol WHERE "
-                   "idWatchlist=%d%s)",
-                   {details, details, history, details, history, ADetails.id,
-                    ADetails.IncludeNotActive ? "" : " AND Status=0"});
+    sql += SqlText(
+        "(SELECT %s.Symbol FROM %s INNER JOIN %s ON %s.Symbol=%s.Symbol WHERE "
+        "idWatchlist=%d%s)",
+        {details, details, history, details, history, ADetails.id,
+         ADetails.IncludeNotActive ? "" : " AND Status=0"});
   if (ADetails.FiltersSelected)
-    sql += SqlText(" AND ((bExchange & %d)>0) AND ((bSector & %d)>0) AND ((bSecurity & %d)>0);",
-                   {ADetails.Filters.Exchanges, ADetails.Filters.Sectors,
-                    ADetails.Filters.Securities});
+    sql += SqlText(
+        " AND ((bExchange & %d)>0) AND ((bSector & %d)>0) AND ((bSecurity & %d)>0);",
+        {ADetails.Filters.Exchanges, ADetails.Filters.Sectors, ADetails.Filters.Securities});
   else
     sql += ";";
   return sql;

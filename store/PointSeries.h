@@ -13,14 +13,16 @@ struct TSeriesPoint {
 };
 
 class TPointSeries {
-public:
+ public:
   void Clear() { FPoints.clear(); }
   void Add(double AX, double AY) { FPoints.push_back({AX, AY}); }
   int Count() const { return static_cast<int>(FPoints.size()); }
-  const TSeriesPoint& operator[](int AIndex) const { return FPoints[static_cast<std::size_t>(AIndex)]; }
+  const TSeriesPoint& operator[](int AIndex) const {
+    return FPoints[static_cast<std::size_t>(AIndex)];
+  }
   const std::vector<TSeriesPoint>& Points() const { return FPoints; }
 
-private:
+ private:
   std::vector<TSeriesPoint> FPoints;
 };
 

@@ -12,9 +12,9 @@ struct TSP500WeekRecord {
   double DJIAM = 0;
   double SP500F = 0;  // closes on the week's last trading day
   double DJIAF = 0;
-  std::uint8_t Last_TradingDay = 0;   // weekday 1..5, 0 while the week is open
-  std::uint8_t FirstTradingDay = 0;   // weekday 1..5, 0 without data
-  std::uint8_t TradingDays = 0;       // bit n-1 set when weekday n traded
+  std::uint8_t Last_TradingDay = 0;  // weekday 1..5, 0 while the week is open
+  std::uint8_t FirstTradingDay = 0;  // weekday 1..5, 0 without data
+  std::uint8_t TradingDays = 0;      // bit n-1 set when weekday n traded
 
   void Clear() { *this = TSP500WeekRecord(); }
 };

@@ -133,8 +133,8 @@ void TSQLiteUniTable::Next() {
     FEof = true;
   } else {
     FEof = true;
-    throw EDatabaseError(FStatement.OwnerDatabase().FailureText("Could not retrieve data", rc, FSQL),
-                         rc);
+    throw EDatabaseError(
+        FStatement.OwnerDatabase().FailureText("Could not retrieve data", rc, FSQL), rc);
   }
 }
 

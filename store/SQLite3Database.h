@@ -18,7 +18,7 @@ namespace orv {
 
 // A failure of the database engine; the message carries SQLite's own text.
 class EDatabaseError : public std::runtime_error {
-public:
+ public:
   explicit EDatabaseError(const std::string& AMessage, int ACode = 0)
       : std::runtime_error(AMessage), FCode(ACode) {}
   int Code() const { return FCode; }
@@ -26,7 +26,7 @@ public:
   // message when there is no code.
   std::string Reason() const;
 
-private:
+ private:
   int FCode;
 };
 
@@ -43,7 +43,7 @@ class TSQLite3DatabaseExt;
 
 // One prepared statement; finalised when destroyed.
 class TSQLite3Statement {
-public:
+ public:
   TSQLite3Statement(TSQLite3DatabaseExt& AOwnerDatabase, std::string_view ASQL);
   ~TSQLite3Statement();
   TSQLite3Statement(const TSQLite3Statement&) = delete;
@@ -59,14 +59,16 @@ public:
   void Bind(int AParamIndex, int AValue);
   void Bind(int AParamIndex, std::int64_t AValue);
   void Bind(int AParamIndex, std::string_view AValue);
-  void Bind(int AParamIndex, const std::string& AValue) { Bind(AParamIndex, std::string_view(AValue)); }
+  void Bind(int AParamIndex, const std::string& AValue) {
+    Bind(AParamIndex, std::string_view(AValue));
+  }
   void Bind(int AParamIndex, const char* AValue) { Bind(AParamIndex, std::string_view(AValue)); }
   void Bind(int AParamIndex, const void* AData, int ASize);
   void Bind(int AParamIndex, TBlobRef ABlob) { Bind(AParamIndex, ABlob.Data, ABlob.Size); }
   // Booleans are stored as 0 and 1; other integral types by their width.
   template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, int> && !std::is_same_v<T, std::int64_t>)
-  void Bind(int AParamIndex, T AValue) {
+  requires(std::is_integral_v<T> && !std::is_same_v<T, int> &&
+           !std::is_same_v<T, std::int64_t>) void Bind(int AParamIndex, T AValue) {
     if constexpr (std::is_same_v<T, bool>)
       Bind(AParamIndex, AValue ? 1 : 0);
     else if constexpr (sizeof(T) < sizeof(int) || (sizeof(T) == sizeof(int) && std::is_signed_v<T>))
@@ -105,7 +107,7 @@ public:
   std::vector<std::uint8_t> ColumnBlob(int AColumn) const;
   int ColumnCount() const;
 
-private:
+ private:
   void Check(int ARc) const;
 
   sqlite3_stmt* FHandle = nullptr;
@@ -114,7 +116,7 @@ private:
 
 // A forward-only result cursor; the first row is fetched when it is created.
 class TSQLiteUniTable {
-public:
+ public:
   TSQLiteUniTable(TSQLite3DatabaseExt& ADb, std::string_view ASQL);
   template <typename... Args>
   TSQLiteUniTable(TSQLite3DatabaseExt& ADb, std::string_view ASQL, const Args&... AArgs)
@@ -129,12 +131,14 @@ public:
   double FieldAsDouble(int AColumn) const { return FStatement.ColumnDouble(AColumn); }
   std::string FieldAsString(int AColumn) const { return FStatement.ColumnString(AColumn); }
   bool FieldIsNull(int AColumn) const { return FStatement.ColumnIsNull(AColumn); }
-  std::vector<std::uint8_t> FieldAsBlob(int AColumn) const { return FStatement.ColumnBlob(AColumn); }
+  std::vector<std::uint8_t> FieldAsBlob(int AColumn) const {
+    return FStatement.ColumnBlob(AColumn);
+  }
   // When the column holds a blob of exactly ASize bytes, copies it into ABuffer
   // and answers true; otherwise leaves ABuffer untouched and answers false.
   bool VerifyBlob(int AColumn, void* ABuffer, int ASize) const;
 
-private:
+ private:
   TSQLite3Statement FStatement;
   std::string FSQL;
   bool FEof = false;
@@ -143,7 +147,7 @@ private:
 // One open SQLite connection (new files get a UTF-16 text encoding) plus the
 // open-transaction flag.
 class TSQLite3DatabaseExt {
-public:
+ public:
   // Opens (and, when missing, creates) the file, always by its plain path:
   // an empty name raises, and URI or special names are ordinary file names.
   explicit TSQLite3DatabaseExt(const std::string& AFileName);
@@ -216,7 +220,7 @@ public:
   // Builds the wrapper's failure text: operation, code, description, SQL, message.
   std::string FailureText(const char* AOperation, int ARc, std::string_view ASQL) const;
 
-private:
+ private:
   friend class TSQLite3Statement;
   void RunToCompletion(TSQLite3Statement& AStatement, std::string_view ASQL);
 
@@ -227,14 +231,14 @@ private:
 
 // Begins a transaction; rolls it back on destruction unless committed.
 class TTransaction {
-public:
+ public:
   explicit TTransaction(TSQLite3DatabaseExt& ADb) : FDb(ADb) { FDb.BeginTransaction(); }
   ~TTransaction();
   TTransaction(const TTransaction&) = delete;
   TTransaction& operator=(const TTransaction&) = delete;
   void Commit();
 
-private:
+ private:
   TSQLite3DatabaseExt& FDb;
   bool FDone = false;
 };

@@ -10,8 +10,8 @@ namespace orv {
 void TGUIOptions::SetIndex(int AIndex, bool AOn) {
   if (AIndex < 0 || AIndex > 15) return;
   const auto bit = static_cast<std::uint16_t>(1u << AIndex);
-  Options = AOn ? static_cast<std::uint16_t>(Options | bit)
-                : static_cast<std::uint16_t>(Options & ~bit);
+  Options =
+      AOn ? static_cast<std::uint16_t>(Options | bit) : static_cast<std::uint16_t>(Options & ~bit);
 }
 
 bool TGUIOptions::GetIndex(int AIndex) const {

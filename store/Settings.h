@@ -36,8 +36,8 @@ struct TGUIOptions {
 enum TWalletCalculationMode : int { tmDefault = 0, tmAdjust = 1 };
 
 struct TFSettings {
-  std::string Version;       // the database version text; set on load, not stored
-  TTradeDate HistoryStart;   // always the history origin
+  std::string Version;      // the database version text; set on load, not stored
+  TTradeDate HistoryStart;  // always the history origin
   float RiskFreeRate = 0.0266f;
   int VolatilitySmoothing = 14;
   int ADTLdays = 20;

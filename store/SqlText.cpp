@@ -9,7 +9,8 @@ std::string SqlText(std::string_view AFormat, std::initializer_list<TSqlPart> AP
   out.reserve(AFormat.size() + 32);
   auto part = AParts.begin();
   for (std::size_t i = 0; i < AFormat.size(); ++i) {
-    if (AFormat[i] == '%' && i + 1 < AFormat.size() && (AFormat[i + 1] == 's' || AFormat[i + 1] == 'd')) {
+    if (AFormat[i] == '%' && i + 1 < AFormat.size() &&
+        (AFormat[i + 1] == 's' || AFormat[i + 1] == 'd')) {
       if (part == AParts.end()) throw std::logic_error("SqlText: too few parts");
       out += part->Text();
       ++part;

@@ -12,16 +12,17 @@
 namespace orv {
 
 class TSqlPart {
-public:
+ public:
   TSqlPart(std::string_view AName) : FText(AName) {}
   TSqlPart(const std::string& AName) : FText(AName) {}
   TSqlPart(const char* AName) : FText(AName) {}
   template <typename I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
-  TSqlPart(I AValue) : FText(std::to_string(AValue)) {}
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
+      TSqlPart(I AValue)
+      : FText(std::to_string(AValue)) {}
   const std::string& Text() const { return FText; }
 
-private:
+ private:
   std::string FText;
 };
 

@@ -13,7 +13,7 @@ namespace orv {
 int SortCompareSymbol(const TSymbol& A, const TSymbol& B);
 
 class TSymbolSortList : public TRecordSortList<TSymbol> {
-public:
+ public:
   TSymbolSortList() : TRecordSortList<TSymbol>(SortCompareSymbol) {}
   // Clears, then adds every non-empty line of at most ten characters (longer
   // lines are skipped). False when the file cannot be read.
@@ -32,7 +32,7 @@ struct TSymbolInfo {
 int SortCompareSymbolInfo(const TSymbolInfo& A, const TSymbolInfo& B);
 
 class TSymbolInfoList : public TRecordSortList<TSymbolInfo> {
-public:
+ public:
   TSymbolInfoList() : TRecordSortList<TSymbolInfo>(SortCompareSymbolInfo) {}
 };
 

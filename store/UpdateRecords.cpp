@@ -8,10 +8,14 @@ int SortCompareUpdateErrorList(const TFUpdateError& A, const TFUpdateError& B) {
 
 const char* UpdateErrorEventName(int AEvent) {
   switch (AEvent) {
-    case 0: return "history";
-    case 1: return "div";
-    case 2: return "split";
-    default: return "";
+    case 0:
+      return "history";
+    case 1:
+      return "div";
+    case 2:
+      return "split";
+    default:
+      return "";
   }
 }
 

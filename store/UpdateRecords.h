@@ -50,7 +50,7 @@ int SortCompareUpdateErrorList(const TFUpdateError& A, const TFUpdateError& B);
 
 // Ordered by symbol.
 class TUpdateErrorList : public TRecordSortList<TFUpdateError> {
-public:
+ public:
   TUpdateErrorList() : TRecordSortList<TFUpdateError>(SortCompareUpdateErrorList) {}
 };
 

@@ -132,7 +132,8 @@ void TCompareCurves::Initialize(const TFGameplans& APlan, TCurveSource ASource) 
   const bool optimal = APlan.Risks.Weighting.IsSelected;
   if (optimal && cbCurve->count() == 2) cbCurve->addItem("Opt.W", int(tcConstMondayCashOW));
   if (!optimal && cbCurve->count() == 3) cbCurve->removeItem(2);
-  if (cbCurve->currentIndex() < 0 || cbCurve->currentIndex() >= cbCurve->count()) cbCurve->setCurrentIndex(0);
+  if (cbCurve->currentIndex() < 0 || cbCurve->currentIndex() >= cbCurve->count())
+    cbCurve->setCurrentIndex(0);
   CurveChange();
 }
 
@@ -146,11 +147,13 @@ void TCompareCurves::CurveChange() {
       points.append(QPointF(static_cast<double>(Msecs(d.Date)), d.Difference));
   series->replace(points);
   if (points.isEmpty()) return;
-  auto [minY, maxY] = std::minmax_element(points.begin(), points.end(),
-                                          [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+  auto [minY, maxY] =
+      std::minmax_element(points.begin(), points.end(),
+                          [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
   auto* x = static_cast<QDateTimeAxis*>(FChart->chart()->axes(Qt::Horizontal).front());
-  x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(points.front().x()), QTimeZone::utc()),
-              QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(points.back().x()), QTimeZone::utc()));
+  x->setRange(
+      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(points.front().x()), QTimeZone::utc()),
+      QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(points.back().x()), QTimeZone::utc()));
   auto* y = static_cast<QValueAxis*>(FChart->chart()->axes(Qt::Vertical).front());
   y->setRange(minY->y(), maxY->y() > minY->y() ? maxY->y() : minY->y() + 1);
   y->applyNiceNumbers();

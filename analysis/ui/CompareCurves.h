@@ -24,7 +24,8 @@ class TCompareCurves : public QWidget {
   // Refreshes the one window while it is shown; AForce (the "Compare"
   // button) creates or shows it. A "Hold" plan closes it. A new window opens
   // beside AParent's window.
-  static void Open(bool AForce, const TFGameplans& APlan, TCurveSource ASource, QWidget* AParent = nullptr);
+  static void Open(bool AForce, const TFGameplans& APlan, TCurveSource ASource,
+                   QWidget* AParent = nullptr);
   // The top-left corner of a window of ASize beside AOwner's frame on
   // AScreen: right of it, else left of it, else the screen's lower right.
   static QPoint BesidePosition(const QRect& AOwner, const QSize& ASize, const QRect& AScreen);

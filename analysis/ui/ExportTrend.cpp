@@ -60,7 +60,8 @@ TExportTrend::TExportTrend(TPMDatabase& ADb, TQuotesManager& AQuotes, const TSnP
     b->setKeyboardTracking(false);
     return b;
   };
-  const TTradeDate last = FIndex.LastTradingDate().IsValid() ? FIndex.LastTradingDate() : FIndex.LastFriday();
+  const TTradeDate last =
+      FIndex.LastTradingDate().IsValid() ? FIndex.LastTradingDate() : FIndex.LastFriday();
   const int lastWeek = std::max(1, static_cast<int>(last.Week()));
   nbTrendWeeks = box("nbTrendWeeks", 5, 5000, defaults.TrendWeeks);
   nbStartweek = box("nbStartweek", 1, lastWeek, std::min(defaults.StartWeek, lastWeek));

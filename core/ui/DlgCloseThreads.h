@@ -13,7 +13,7 @@ namespace orv {
 class TDlgCloseThreads : public QDialog {
   Q_OBJECT
 
-public:
+ public:
   static constexpr int TickMilliseconds = 100;
   static constexpr int MaxTicks = 50;  // 5 seconds
 
@@ -28,11 +28,11 @@ public:
   // Escape and the window's close do nothing until the dialog closes itself.
   void reject() override;
 
-protected:
+ protected:
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
 
-private:
+ private:
   void StopThreads();
   void Tick();
   void ShowCount();

@@ -11,18 +11,18 @@
 namespace orv {
 
 class TQtLabel : public IUiLabel {
-public:
+ public:
   explicit TQtLabel(QLabel* ALabel) : FLabel(ALabel) {}
   void SetText(const std::string& AText) override {
     if (FLabel) FLabel->setText(QString::fromStdString(AText));
   }
 
-private:
+ private:
   QPointer<QLabel> FLabel;
 };
 
 class TQtProgressBar : public IUiProgressBar {
-public:
+ public:
   explicit TQtProgressBar(QProgressBar* ABar) : FBar(ABar) {}
   void SetMax(int AMax) override {
     if (FBar) FBar->setMaximum(AMax);
@@ -35,7 +35,7 @@ public:
     if (FBar) FBar->hide();
   }
 
-private:
+ private:
   QPointer<QProgressBar> FBar;
 };
 

@@ -40,8 +40,8 @@ TFormWeighting::TFormWeighting(TOWRatios& ARatios, const TBacktestInput& AInput,
   }
   layout->addWidget(FProgress);
   Confirm = [this](const QString& AQuestion) {
-    return QMessageBox::question(this, windowTitle(), AQuestion, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(this, windowTitle(), AQuestion,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
   };
   QPointer<TFormWeighting> self(this);
   FFactors = std::make_unique<TWeightingFactors>(

@@ -41,8 +41,8 @@ TProviderSelect::TProviderSelect(TPMDatabase& ADatabase, QWidget* AParent)
   setWindowTitle("Select data provider");
   ShowError = [this](const QString& AText) { QMessageBox::critical(this, windowTitle(), AText); };
   AskYesNo = [this](const QString& AText) {
-    return QMessageBox::question(this, windowTitle(), AText,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(this, windowTitle(), AText, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
   };
 
   FCurrentProvider = FDatabase.Provider();
@@ -103,8 +103,8 @@ TProviderSelect::TProviderSelect(TPMDatabase& ADatabase, QWidget* AParent)
     if (AOn) ChooseProvider(prYahoo);
   });
   connect(browse, &QPushButton::clicked, this, [this] {
-    const QString dir = QFileDialog::getExistingDirectory(this, "Select the CSI root directory",
-                                                          FRoot->text());
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, "Select the CSI root directory", FRoot->text());
     if (!dir.isEmpty()) SetRoot(dir);
   });
   connect(FApply, &QPushButton::clicked, this, [this] { Apply(); });
@@ -136,8 +136,8 @@ void TProviderSelect::Verify() {
   FCheck = TCSIDirectoryCheck::Run(FCSIDirectories);
   FCSIValidated = FCheck.Valid;
   const TCSICheckLine* lines[4] = {&FCheck.Root, &FCheck.Archive, &FCheck.Data, &FCheck.Update};
-  const std::string paths[4] = {FCSIDirectories.Root, FCSIDirectories.Archive,
-                                FCSIDirectories.Data, FCSIDirectories.Update};
+  const std::string paths[4] = {FCSIDirectories.Root, FCSIDirectories.Archive, FCSIDirectories.Data,
+                                FCSIDirectories.Update};
   for (int i = 0; i < 4; ++i) {
     QString text = QString::fromStdString(lines[i]->Text.empty() ? paths[i] : lines[i]->Text);
     FLines[i]->setText(text);

@@ -23,7 +23,7 @@ class TPMDatabase;
 class TProviderSelect : public QDialog {
   Q_OBJECT
 
-public:
+ public:
   // "Apply" without a change of provider.
   static constexpr int ResultUnchanged = 2;
 
@@ -50,10 +50,10 @@ public:
 
   void reject() override;
 
-protected:
+ protected:
   void closeEvent(QCloseEvent* AEvent) override;
 
-private:
+ private:
   void Verify();
   void UpdateView();
   bool Changed() const;
@@ -80,14 +80,14 @@ private:
 class TProviderSettings : public QDialog {
   Q_OBJECT
 
-public:
+ public:
   explicit TProviderSettings(TPMDatabase& ADatabase, QWidget* AParent = nullptr);
   static int Execute(TPMDatabase& ADatabase, QWidget* AParent = nullptr);
   void Refresh();
   QLineEdit* ProviderField() const { return FProvider; }
   QLineEdit* RootField() const { return FRoot; }
 
-private:
+ private:
   TPMDatabase& FDatabase;
   QLineEdit* FProvider;
   QLabel* FRootLabel;

@@ -142,10 +142,18 @@ void TUpgradeVersion::SendMessage(const QString& AText) { FMessage->setText(ATex
 
 void TUpgradeVersion::UpdateStage(int AStage) {
   switch (AStage) {
-    case 1: FDatabase->setChecked(true); break;
-    case 2: FSectors->setChecked(true); break;
-    case 3: FCompanies->setChecked(true); break;
-    default: FUpdateError = true; break;
+    case 1:
+      FDatabase->setChecked(true);
+      break;
+    case 2:
+      FSectors->setChecked(true);
+      break;
+    case 3:
+      FCompanies->setChecked(true);
+      break;
+    default:
+      FUpdateError = true;
+      break;
   }
 }
 

@@ -20,7 +20,7 @@ struct TUpgradeOutcome;
 class TUpgradeVersion : public QDialog {
   Q_OBJECT
 
-public:
+ public:
   // True when the database has the required version, already (nothing is
   // shown) or after the upgrade; false when the user cancelled after a failure.
   static bool Execute(TPMDatabase& ADb, QWidget* AParent = nullptr);
@@ -48,11 +48,11 @@ public:
 
   void reject() override;
 
-protected:
+ protected:
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
 
-private:
+ private:
   void SendMessage(const QString& AText);
   void UpdateStage(int AStage);
   void OnTerminateThread();

@@ -156,8 +156,7 @@ void TYahooUpdateForm::SetCaption(const std::string& ACaption) {
 
 void TYahooUpdateForm::ShowSectors() { FBoxes[usSectors]->show(); }
 
-void TYahooUpdateForm::ShowStage(TYahooUpdateState AStage, const std::string& AText,
-                                 bool ATicked) {
+void TYahooUpdateForm::ShowStage(TYahooUpdateState AStage, const std::string& AText, bool ATicked) {
   QCheckBox* box = StageBox(AStage);
   if (!box) return;
   box->setText(BoxText(AText));

@@ -25,7 +25,7 @@ class TSnP500;
 class TYahooUpdateForm : public QDialog, public IYahooUpdateView {
   Q_OBJECT
 
-public:
+ public:
   static constexpr int CloseSeconds = 10;
 
   TYahooUpdateForm(TPMDatabase& ADatabase, TQuotesManager* AQuotes, TSnP500& ASnP500,
@@ -66,11 +66,11 @@ public:
 
   void reject() override;
 
-protected:
+ protected:
   void showEvent(QShowEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
 
-private:
+ private:
   void Start();
   void OnTimer();
   // A stage's work is under way: the dialog must stay.

@@ -28,8 +28,8 @@ TDlgEditCompany::TDlgEditCompany(TPMDatabase& ADatabase, QWidget* AParent)
     : QDialog(AParent), FEdit(ADatabase) {
   setWindowTitle("Edit symbol information");
   AskYesNo = [this](const QString& AText) {
-    return QMessageBox::question(this, windowTitle(), AText,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(this, windowTitle(), AText, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
   };
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;

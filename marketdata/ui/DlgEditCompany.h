@@ -20,7 +20,7 @@ class TPMDatabase;
 class TDlgEditCompany : public QDialog {
   Q_OBJECT
 
-public:
+ public:
   explicit TDlgEditCompany(TPMDatabase& ADatabase, QWidget* AParent = nullptr);
   // Shows the warning "No companies with incomplete data found." when there
   // is nothing to edit.
@@ -41,10 +41,10 @@ public:
   // The question before leaving a changed entry; replaceable in tests.
   std::function<bool(const QString&)> AskYesNo;
 
-protected:
+ protected:
   void closeEvent(QCloseEvent* AEvent) override;
 
-private:
+ private:
   void ShowEntry();
   void FillIndustries();
   // Asks about unapplied changes; applies on yes.

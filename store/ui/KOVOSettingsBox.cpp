@@ -65,8 +65,8 @@ TKOVOSettingsBox::TKOVOSettingsBox(TBinding ABinding, QWidget* AParent)
   setFixedSize(733, 486);
   if (AParent) move(AParent->x() + 80, AParent->y() + 100);
   Confirm = [this](const QString& AText) {
-    return QMessageBox::question(this, windowTitle(), AText,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(this, windowTitle(), AText, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
   };
 
   edHomePath = ReadOnlyEdit("edHomePath");

@@ -21,7 +21,7 @@ class TPMDatabase;
 class TKOVOSettingsBox : public QDialog {
   Q_OBJECT
 
-public:
+ public:
   // Where the dialog reads and stores the settings. Save stores the whole
   // record and refreshes the cache.
   struct TBinding {
@@ -65,10 +65,10 @@ public:
 
   void done(int AResult) override;
 
-protected:
+ protected:
   bool event(QEvent* AEvent) override;
 
-private:
+ private:
   void Fill();
 
   TBinding FBinding;

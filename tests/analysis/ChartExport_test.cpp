@@ -69,7 +69,7 @@ TEST(ChartExportTest, PreparingAFolderDeletesOnlyItsPlainFiles) {
 TEST(ChartExportTest, SeriesFileLinesAndDates) {
   orvtest::TTempDir dir;
   TPointSeries s;
-  s.Add(0, 1);            // the history origin, 18 Dec 1961 = day 22633 since 30 Dec 1899
+  s.Add(0, 1);  // the history origin, 18 Dec 1961 = day 22633 since 30 Dec 1899
   s.Add(7, 1.23456789);
   s.Add(14, -0.0000001);
   ASSERT_TRUE(WriteSeriesFile(dir.File("d.txt"), s, true));

@@ -39,7 +39,9 @@ TEST(CustomPerformanceTest, YearToDate) {
       {"two points", Weekly(kNewYear - 1, {1, 2}), false, 0},
       {"last zero", Weekly(kNewYear - 2, {1, 2, 0}), false, 0},
   };
-  for (const Case& c : cases) EXPECT_NEAR(TCustomPerformance::CalculateYTD(&c.Series, c.ProfitOnly), c.Expected, 1e-4) << c.Name;
+  for (const Case& c : cases)
+    EXPECT_NEAR(TCustomPerformance::CalculateYTD(&c.Series, c.ProfitOnly), c.Expected, 1e-4)
+        << c.Name;
   EXPECT_EQ(TCustomPerformance::CalculateYTD(nullptr, false), 0);
 }
 

@@ -53,17 +53,17 @@ TEST(MarketTimingStatistics, BestItemsWithTiesKeepingTheShorterPeriod) {
   const Case cases[] = {
       {"rewards 10, 12, 12: the first 12 wins; risks -20, -5, -5; MARs 0.5, 2.4, 2.4",
        TItems({Item(1, -20, 10), Item(2, -5, 12), Item(3, -5, 12)}), true, 2, 2, 2},
-      {"all equal: the shortest everywhere", TItems({Item(1, -10, 5), Item(2, -10, 5), Item(3, -10, 5)}), true, 1, 1,
-       1},
+      {"all equal: the shortest everywhere",
+       TItems({Item(1, -10, 5), Item(2, -10, 5), Item(3, -10, 5)}), true, 1, 1, 1},
       {"reward grows while risk falls; MAR 4/2=2, 6/12=0.5, 9/3=3",
        TItems({Item(1, -2, 4), Item(2, -12, 6), Item(3, -3, 9)}), true, 3, 1, 3},
       {"one item", TItems({Item(4, -3, 9)}), false, 0, 0, 0},
       {"empty", TItems({}), false, 0, 0, 0},
       // Runs that did not fit keep risk 0 and reward 0: they must not win "Min. risk".
-      {"not computed items do not count", TItems({Item(1, -8, 4), Item(2, -6, 3), Item(3, 0, 0, false)}), true, 1, 2,
-       1},
-      {"only one computed item", TItems({Item(1, -8, 4), Item(2, 0, 0, false), Item(3, 0, 0, false)}), false, 0, 0,
-       0},
+      {"not computed items do not count",
+       TItems({Item(1, -8, 4), Item(2, -6, 3), Item(3, 0, 0, false)}), true, 1, 2, 1},
+      {"only one computed item",
+       TItems({Item(1, -8, 4), Item(2, 0, 0, false), Item(3, 0, 0, false)}), false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -120,10 +120,10 @@ TEST(MarketTimingStatistics, GridTableThreeFromDashesToValuesAndBack) {
   t.Cells = MarketTimingCells(&s);
   WriteMarketTimingTable(grid, t);
   EXPECT_EQ(grid.Text(302), "Monday PrW const.");
-  EXPECT_EQ(grid.Text(313), "3");       // max. reward: HP
-  EXPECT_EQ(grid.Text(323), "51.2%");   // its reward
-  EXPECT_EQ(grid.Text(334), "0%");      // min. risk: risk
-  EXPECT_EQ(grid.Text(345), "5.14");    // max. MAR: MAR
+  EXPECT_EQ(grid.Text(313), "3");      // max. reward: HP
+  EXPECT_EQ(grid.Text(323), "51.2%");  // its reward
+  EXPECT_EQ(grid.Text(334), "0%");     // min. risk: risk
+  EXPECT_EQ(grid.Text(345), "5.14");   // max. MAR: MAR
   WriteMarketTimingTable(grid, TMarketTimingTableText());
   EXPECT_EQ(grid.Text(345), "-");
   EXPECT_EQ(grid.Text(302), "curve name");
@@ -149,7 +149,12 @@ TEST(ReturnDistribution, HistogramCases) {
       {"no values", {}, 4, false, 0, {}},
       // Returns in % of the first value 200: +3 (1.5 %), +5 (2.5 %): both round to 2.
       {"halves to even", {200, 203, 208}, 1, true, 2, {2}},
-      {"0.5 % and -0.5 % round to 0, 3.5 % to 4", {200, 201, 200, 207}, 1, true, 0, {2, 0, 0, 0, 1}},
+      {"0.5 % and -0.5 % round to 0, 3.5 % to 4",
+       {200, 201, 200, 207},
+       1,
+       true,
+       0,
+       {2, 0, 0, 0, 1}},
       // Every step is the first value: 100 % every time.
       {"steps of the first value", {50, 100, 150, 200, 250}, 1, true, 100, {4}},
       // HP 2 over 7 values: k = 2, 4, 6 -> (130-100), (90-130), (160-90) = 30, -40, 70.
@@ -238,7 +243,8 @@ TEST(WorstRun, OfferedCurvesAndSelection) {
 TEST(WorstRun, RowsShowTheLastTradingDayOfEachRunsWeek) {
   TSnP500 index;
   Calendar(index, kWeek + 10);
-  TWorstrunData d{TRiskReward(-12, 6, kWeek), TRiskReward(-30, -3, kWeek + 1), TRiskReward(-0.5, 14.25, kWeek + 2)};
+  TWorstrunData d{TRiskReward(-12, 6, kWeek), TRiskReward(-30, -3, kWeek + 1),
+                  TRiskReward(-0.5, 14.25, kWeek + 2)};
   const auto rows = WorstRunRows(d, index);
   // Week kWeek starts on Monday 26 June 2000; Friday is its last trading day.
   EXPECT_EQ(rows[0].Date, "30 Jun 2000");
@@ -257,12 +263,13 @@ constexpr int kWeeks = 41;
 constexpr int kStocks = 6;
 
 class TimingRunTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Calendar(FIndex, kWeek + kWeeks + 5);
     for (int m = 0; m < kStocks; ++m)
       for (int i = 0; i <= kWeeks + 1; ++i)
-        FQuotes.Price(m, kWeek + i, 50 + 10 * m + 8 * std::sin(0.7 * i + m) + 0.3 * i * (m % 3 - 1));
+        FQuotes.Price(m, kWeek + i,
+                      50 + 10 * m + 8 * std::sin(0.7 * i + m) + 0.3 * i * (m % 3 - 1));
     FInput.Environment.Quotes = &FQuotes;
     FInput.Environment.Index = &FIndex;
     FInput.Environment.Broker.TransactionCosts = 2;
@@ -271,7 +278,8 @@ protected:
   // Weekly portfolios of three rotating stocks, linked for every start.
   void Select(const TFGameplans& APlan) {
     FList.Initialize(kWeek, kWeek + kWeeks - 1, 0);
-    for (int i = 0; i < kWeeks; ++i) FList.Add(Picks({i % kStocks, (i / 2 + 1) % kStocks, (i / 3 + 3) % kStocks}));
+    for (int i = 0; i < kWeeks; ++i)
+      FList.Add(Picks({i % kStocks, (i / 2 + 1) % kStocks, (i / 3 + 3) % kStocks}));
     const int hp = std::max(1, static_cast<int>(APlan.Risks.HoldingPeriod()));
     TPortfolioFinalize f(FList, hp, false);
     for (int s = 0; s < std::min(hp, kWeeks); ++s) f.Update(s);
@@ -440,11 +448,13 @@ TEST_F(TimingRunTest, ItemsThatDoNotFitStayUncomputed) {
 
 // The chart version reports mkMarket; only then does the table show values.
 class TMarketKindTiming : public TCustomMarketTiming {
-public:
-  explicit TMarketKindTiming(TWalletSeries& ASeries) : TCustomMarketTiming(ASeries) { FKind = mkMarket; }
+ public:
+  explicit TMarketKindTiming(TWalletSeries& ASeries) : TCustomMarketTiming(ASeries) {
+    FKind = mkMarket;
+  }
   int Cleared = 0;
 
-protected:
+ protected:
   void ResultsCleared() override { ++Cleared; }
 };
 
@@ -553,7 +563,10 @@ TEST_F(TimingRunTest, SaveAsWritesTheListUnderTheCurveName) {
   series.WaitAll();
   TTempDir dir;
   const std::string path = dir.File("MarketTiming.txt");
-  { std::ofstream(path) << "old content that is longer than the new one, much longer\n" << std::string(5000, 'x'); }
+  {
+    std::ofstream(path) << "old content that is longer than the new one, much longer\n"
+                        << std::string(5000, 'x');
+  }
   ASSERT_TRUE(mt.SaveAs(path));
   std::ifstream f(path, std::ios::binary);
   std::stringstream text;
@@ -561,8 +574,8 @@ TEST_F(TimingRunTest, SaveAsWritesTheListUnderTheCurveName) {
   std::string expected = "Monday EquW const.\nhp\tReward\tRisk\tMAR\n";
   for (const auto& it : mt.TimingList()) {
     char buf[128];
-    std::snprintf(buf, sizeof buf, "%d\t%.2f\t%.2f\t%.2f\n", it.HP, it.RiskReward.Reward(), it.RiskReward.Risk(),
-                  it.RiskReward.MAR());
+    std::snprintf(buf, sizeof buf, "%d\t%.2f\t%.2f\t%.2f\n", it.HP, it.RiskReward.Reward(),
+                  it.RiskReward.Risk(), it.RiskReward.MAR());
     expected += buf;
   }
   EXPECT_EQ(text.str(), expected);

@@ -42,9 +42,9 @@ TEST(StatisticsGridTest, HoldsExactlyTheCellsOfTheFourTables) {
 TEST(StatisticsGridTest, FixedTextsPlacesAndStyles) {
   TStatisticsGrid grid;
   const std::map<int, std::string> texts = {
-      {1, "General"}, {3, "Commission && tax"}, {31, "Opt.W"}, {131, "Random500"},
-      {151, "Pr.W[] (M)"}, {205, "MDD (Max. drawdown) [nlv]"}, {247, "Risk Ind."},
-      {248, "risk free rate"}, {14, ""}};
+      {1, "General"},     {3, "Commission && tax"}, {31, "Opt.W"},
+      {131, "Random500"}, {151, "Pr.W[] (M)"},      {205, "MDD (Max. drawdown) [nlv]"},
+      {247, "Risk Ind."}, {248, "risk free rate"},  {14, ""}};
   for (const auto& [id, text] : texts) EXPECT_EQ(grid.Text(id), text) << id;
   struct Place {
     int Id, X, Row, Width;
@@ -115,21 +115,55 @@ TEST_P(CurveStatisticsTexts, WritesTheColumnAndTheGeneralCells) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CurveStatisticsTexts,
     ::testing::Values(
-        CurveCase{"friday", tcCompFridayEW, 4, false, 10,
-                  {{113, "0.53"}, {114, "12.3%"}, {115, "-23%"}, {116, "4.4 %"}, {117, "56.3%"},
-                   {14, "12.0"}, {15, "87.0%"}, {16, "51.5%"}}},
+        CurveCase{"friday",
+                  tcCompFridayEW,
+                  4,
+                  false,
+                  10,
+                  {{113, "0.53"},
+                   {114, "12.3%"},
+                   {115, "-23%"},
+                   {116, "4.4 %"},
+                   {117, "56.3%"},
+                   {14, "12.0"},
+                   {15, "87.0%"},
+                   {16, "51.5%"}}},
         CurveCase{"monday", tcCompMondayEW, 1, false, 10, {{143, "0.53"}, {26, "51.5%"}, {16, ""}}},
         CurveCase{"random", tcCompRandom500, 1, false, 10, {{133, "0.53"}, {137, "56.3%"}}},
-        CurveCase{"constant hp 4", tcConstMondayCashEW, 4, false, 10,
-                  {{213, "0.53"}, {214, "12.3%"}, {215, "-23% [-32%]"}, {216, "4.4 [-1.3] %"}, {217, "56.3%"}}},
+        CurveCase{"constant hp 4",
+                  tcConstMondayCashEW,
+                  4,
+                  false,
+                  10,
+                  {{213, "0.53"},
+                   {214, "12.3%"},
+                   {215, "-23% [-32%]"},
+                   {216, "4.4 [-1.3] %"},
+                   {217, "56.3%"}}},
         CurveCase{"constant hp 1", tcConstMondayCashPW, 1, false, 10, {{226, "4.4 %"}}},
-        CurveCase{"optimal", tcConstMondayCashOW, 4, false, 10,
+        CurveCase{"optimal",
+                  tcConstMondayCashOW,
+                  4,
+                  false,
+                  10,
                   {{233, "0.53"}, {34, "12.0"}, {35, "87.0%"}, {36, "51.5%"}}},
-        CurveCase{"bail-out", tcConstMondayCashEW, 4, true, 10,
+        CurveCase{"bail-out",
+                  tcConstMondayCashEW,
+                  4,
+                  true,
+                  10,
                   {{213, "-"}, {214, "-"}, {215, "- [-]"}, {216, "-"}, {217, "-"}}},
-        CurveCase{"bail-out general", tcCompFridayEW, 4, true, 10,
+        CurveCase{"bail-out general",
+                  tcCompFridayEW,
+                  4,
+                  true,
+                  10,
                   {{113, "-"}, {115, "-"}, {14, "-"}, {15, "-"}, {16, "-"}}},
-        CurveCase{"one point", tcCompSP500, 4, false, 1,
+        CurveCase{"one point",
+                  tcCompSP500,
+                  4,
+                  false,
+                  1,
                   {{123, "insufficient data  "}, {124, "-"}, {125, "-"}, {126, "-"}, {127, "-"}}}),
     [](const auto& AInfo) {
       std::string n = AInfo.param.Name;
@@ -190,8 +224,12 @@ TEST(StatisticsGridTest, VeVCellsValidAndInsufficient) {
   EXPECT_EQ(grid.Text(257), "4 [3]");
   d.IsValid = false;
   grid.WriteVeVStatistics(d, 0.0266f);
-  const std::map<int, std::string> invalid = {{248, "insufficient data  "}, {253, "- [-]"}, {254, "-%"},
-                                              {255, "-%"}, {256, "- [-] %"}, {257, "- [-]"}};
+  const std::map<int, std::string> invalid = {{248, "insufficient data  "},
+                                              {253, "- [-]"},
+                                              {254, "-%"},
+                                              {255, "-%"},
+                                              {256, "- [-] %"},
+                                              {257, "- [-]"}};
   for (const auto& [id, text] : invalid) EXPECT_EQ(grid.Text(id), text) << id;
 }
 

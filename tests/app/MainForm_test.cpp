@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,15 +16,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QComboBox>
 #include <QSpinBox>
-#include <QTableWidget>
 #include <QTabWidget>
-#include <QTextBrowser>
+#include <QTableWidget>
 #include <QTest>
-#include <QUrl>
+#include <QTextBrowser>
 #include <QTimeZone>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -37,10 +37,10 @@
 #include "core/ActiveThreadList.h"
 #include "core/MainLoop.h"
 #include "core/ui/DlgCloseThreads.h"
-#include "engine/QuoteUpdate.h"
 #include "editors/Expander.h"
 #include "editors/TabGameplan.h"
 #include "editors/TabWatchlist.h"
+#include "engine/QuoteUpdate.h"
 #include "engine/Quotes.h"
 #include "engine/ui/FormWeighting.h"
 #include "engine/ui/UpgradeVersion.h"
@@ -374,8 +374,8 @@ TEST_F(MainFormTest, MenusHoldOnlyWhatWorks) {
   QStringList file, help;
   for (QAction* a : form->FileMenu()->actions()) file << a->text();
   for (QAction* a : form->HelpMenu()->actions()) help << a->text();
-  EXPECT_EQ(file, QStringList({"System settings", "Backup/Restore", QString::fromUtf8("Export report…"),
-                               "", "Exit"}));
+  EXPECT_EQ(file, QStringList({"System settings", "Backup/Restore",
+                               QString::fromUtf8("Export report…"), "", "Exit"}));
   EXPECT_EQ(help, QStringList({"Manual", "Pemberholt Homepage", "Check for new version", "",
                                "About Orvandel"}));
 }
@@ -535,7 +535,7 @@ TEST_F(MainFormTest, WatchlistsTabFollowsTheDataTabAndIsFilledOnlyWhileShown) {
   QStringList tabs;
   for (int i = 0; i < form->Tabs()->count(); ++i) tabs << form->Tabs()->tabText(i);
   EXPECT_EQ(tabs, QStringList({"Main", "Data collection [Commodity Systems Inc.]", "Watchlists",
-                              "Game plan", "Performance"}));
+                               "Game plan", "Performance"}));
   // Without a back test the performance tab stays hidden.
   EXPECT_TRUE(form->Tabs()->isTabVisible(TMainForm::tabGameplan));
   EXPECT_FALSE(form->Tabs()->isTabVisible(4));
@@ -743,9 +743,9 @@ TEST_F(MainFormTest, AnOlderDatabaseIsUpgradedWhenTheWindowOpensIt) {
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<TUpgradeVersion*>(w);
-          d && d->isVisible() && !d->Running() && d->btnOk()->isEnabled() &&
-          !d->Message()->text().isEmpty()) {
+      if (auto* d = qobject_cast<TUpgradeVersion*>(w); d && d->isVisible() && !d->Running() &&
+                                                       d->btnOk()->isEnabled() &&
+                                                       !d->Message()->text().isEmpty()) {
         ++dialogs;
         d->btnOk()->click();
       }
@@ -767,9 +767,9 @@ TEST_F(MainFormTest, ACancelledUpgradeEndsTheProgram) {
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<TUpgradeVersion*>(w);
-          d && d->isVisible() && !d->Running() && d->btnOk()->isEnabled() &&
-          !d->Message()->text().isEmpty())
+      if (auto* d = qobject_cast<TUpgradeVersion*>(w); d && d->isVisible() && !d->Running() &&
+                                                       d->btnOk()->isEnabled() &&
+                                                       !d->Message()->text().isEmpty())
         d->btnOk()->click();  // "Cancel" after the failed download
   });
   poll.start(20);

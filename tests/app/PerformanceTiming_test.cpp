@@ -41,9 +41,13 @@ TEST(PerformanceTiming, TogglesFollowAndStoreTheOptionBits) {
   TSnP500 index;
   struct {
     bool Timing, Returns, Second, MAR;
-  } cases[] = {{false, false, false, false}, {true, true, true, true}, {true, false, false, true}, {false, true, true, false}};
+  } cases[] = {{false, false, false, false},
+               {true, true, true, true},
+               {true, false, false, true},
+               {false, true, true, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.Timing) + std::to_string(c.Returns) + std::to_string(c.Second) + std::to_string(c.MAR));
+    SCOPED_TRACE(std::to_string(c.Timing) + std::to_string(c.Returns) + std::to_string(c.Second) +
+                 std::to_string(c.MAR));
     TGUIOptions& o = db.SettingsUI().GUIOptions;
     o.SetIndex(TPerformanceTiming::kMarketTimingBit, c.Timing);
     o.SetIndex(TPerformanceTiming::kReturnsBit, c.Returns);
@@ -107,7 +111,8 @@ TEST(PerformanceTiming, BacktestFillsTheViews) {
     orvtest::WriteTrendingStocks(db, first, weeks);
   }
   orvtest::WriteFileBytes(dir.File("all.txt"), "S0\nS1\nS2\nS3\nS4\nS5\nS6\nS7\n");
-  const auto imported = orvtest::RunCli("watchlist '" + path + "' import All '" + dir.File("all.txt") + "'", dir);
+  const auto imported =
+      orvtest::RunCli("watchlist '" + path + "' import All '" + dir.File("all.txt") + "'", dir);
   ASSERT_EQ(imported.Code, 0) << imported.Err;
 
   orvtest::TTestUiBridge bridge;
@@ -122,17 +127,18 @@ TEST(PerformanceTiming, BacktestFillsTheViews) {
   o.WorstRunCurve = tcConstMondayCashEW;
   TTradeDate start, end;
   db.QuotesHistoryPeriod(start, end, GeneralWatchlistID, false);
-  TFGameplans plan = PlanFromJson(R"({"Name":"p","WatchlistName":"All",
+  TFGameplans plan =
+      PlanFromJson(R"({"Name":"p","WatchlistName":"All",
         "Rules":{"ADTL":{"IsSelected":false},"USP":{"IsSelected":false},"ASP":{"IsSelected":false},
                  "MAR":{"IsSelected":false},"TREND":{"IsSelected":false},
                  "SurvivalTurns":{"IsSelected":true,"Fallers":false,"Short":2}},
         "Risks":{"PFSize":4,"HoldingPeriodWeeks":4},
         "WorstRun":{"IsSelected":true},
-        "Backtest":{"InitialCapital":40000,"Start_Date":")" + TTradeDate::Date(first + 3, 1).AsYahooDateString() +
-                                  R"(","End_Date":")" + TTradeDate::Date(first + weeks - 1, 5).AsYahooDateString() +
-                                  "\"}}",
-                                  end)
-                         .Plan;
+        "Backtest":{"InitialCapital":40000,"Start_Date":")" +
+                       TTradeDate::Date(first + 3, 1).AsYahooDateString() + R"(","End_Date":")" +
+                       TTradeDate::Date(first + weeks - 1, 5).AsYahooDateString() + "\"}}",
+                   end)
+          .Plan;
   plan.Watchlist.id = db.WatchlistID("All");
   TErrorList errors;
   ASSERT_TRUE(plan.Verify(errors, end, db.WatchlistSize(plan.Watchlist)));
@@ -167,9 +173,11 @@ TEST(PerformanceTiming, BacktestFillsTheViews) {
     ASSERT_NE(t.WorstRunPanel(), nullptr);
     EXPECT_FALSE(t.VolatilityButton()->isHidden());
     ASSERT_TRUE(pump([&] { return !t.WorstRunPanel()->Cell(0, 0).isEmpty(); }));
-    EXPECT_EQ(t.WorstRunPanel()->Cell(0, 0), QString::fromStdString(TTradeDate::Date(first + 3, 5).AsDateString()));
+    EXPECT_EQ(t.WorstRunPanel()->Cell(0, 0),
+              QString::fromStdString(TTradeDate::Date(first + 3, 5).AsDateString()));
     t.VolatilityButton()->click();
-    ASSERT_TRUE(pump([&] { return !t.RunChart()->isHidden() && t.VolatilityButton()->isEnabled(); }));
+    ASSERT_TRUE(
+        pump([&] { return !t.RunChart()->isHidden() && t.VolatilityButton()->isEnabled(); }));
     EXPECT_EQ(t.VolatilityButton()->text(), "Volatility");
     EXPECT_GT(t.RunSeries().Run(rrWorst)->count(), 0);
     EXPECT_GT(t.RunSeries().Run(rrBest)->count(), 0);
@@ -187,10 +195,11 @@ TEST(PerformanceTiming, BacktestFillsTheViews) {
     // The tab's chart export also writes the timing files.
     perf.ExportCharts(dir.File("debug"));
     const std::string misc = dir.File("debug") + "/ChartMiscellaneous";
-    for (const char* name : {"MarketTiming.txt", "ReturnDistribution.txt", "timing Equ.W (M) cashflow.txt",
-                             "Worst.txt", "Best.txt"})
+    for (const char* name : {"MarketTiming.txt", "ReturnDistribution.txt",
+                             "timing Equ.W (M) cashflow.txt", "Worst.txt", "Best.txt"})
       EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(misc) / name)) << name;
-    EXPECT_EQ(orvtest::ReadFileBytes(misc + "/MarketTiming.txt").rfind("Monday EquW const.\nhp\tReward\tRisk\tMAR\n1\t", 0),
+    EXPECT_EQ(orvtest::ReadFileBytes(misc + "/MarketTiming.txt")
+                  .rfind("Monday EquW const.\nhp\tReward\tRisk\tMAR\n1\t", 0),
               0u);
     t.VolatilityButton()->click();
     EXPECT_EQ(t.VolatilityButton()->text(), "Timing");

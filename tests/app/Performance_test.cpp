@@ -109,7 +109,8 @@ class PerformanceTest : public ::testing::Test {
     p.Name = AName;
     p.WatchlistName = "All";
     p.Watchlist.id = FDb->WatchlistID("All");
-    for (TKovoSelectValues* r : {&p.Rules.ADTL, &p.Rules.USP, &p.Rules.ASP, &p.Rules.MAR, &p.Rules.TREND})
+    for (TKovoSelectValues* r :
+         {&p.Rules.ADTL, &p.Rules.USP, &p.Rules.ASP, &p.Rules.MAR, &p.Rules.TREND})
       r->IsSelected = false;
     p.Rules.SurvivalTurns.IsSelected = true;
     p.Rules.SurvivalTurns.Fallers = false;
@@ -132,7 +133,8 @@ class PerformanceTest : public ::testing::Test {
   }
   std::string Cell(int AId) { return FPerformance->Grid().Text(AId); }
   void ExpectCell(int AId, const char* APattern) {
-    EXPECT_TRUE(std::regex_match(Cell(AId), std::regex(APattern))) << AId << ": '" << Cell(AId) << "'";
+    EXPECT_TRUE(std::regex_match(Cell(AId), std::regex(APattern)))
+        << AId << ": '" << Cell(AId) << "'";
   }
 
   static inline orvtest::TTempDir* FSuiteDir = nullptr;
@@ -154,8 +156,8 @@ TEST_F(PerformanceTest, LongPlanFillsTheTablesAndTheCharts) {
   EXPECT_TRUE(tabShown);
   EXPECT_FALSE(FPerformance->Busy());
   const TFGameplans p = Plan();
-  EXPECT_EQ(Cell(0), "Long: " + p.Backtest.Start_Date.AsDateString() + "-" + p.Backtest.End_Date.AsDateString() +
-                         "; HP=1");
+  EXPECT_EQ(Cell(0), "Long: " + p.Backtest.Start_Date.AsDateString() + "-" +
+                         p.Backtest.End_Date.AsDateString() + "; HP=1");
   EXPECT_EQ(Cell(12), "$ 100000");
   ExpectCell(13, R"(trade: \$ \d+\.\d\d; tax: \d+%)");
   // Curves 0, 4 (benchmark), 3 (random picks), 1, 2 in table 1; 5, 7 in table 2.
@@ -186,8 +188,8 @@ TEST_F(PerformanceTest, LongPlanFillsTheTablesAndTheCharts) {
   EXPECT_TRUE(FPerformance->OptimalStatistics()->isHidden());
   EXPECT_TRUE(FPerformance->MarketTimingStatistics()->isHidden());
 
-  for (TCurve c : {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcCompRandom500, tcCompSP500, tcConstMondayCashEW,
-                   tcConstMondayStockEW}) {
+  for (TCurve c : {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcCompRandom500, tcCompSP500,
+                   tcConstMondayCashEW, tcConstMondayStockEW}) {
     QLineSeries* s = FPerformance->ChartSeries(c);
     EXPECT_GT(s->count(), 10) << int(c);
     EXPECT_TRUE(s->isVisible()) << int(c);
@@ -196,7 +198,8 @@ TEST_F(PerformanceTest, LongPlanFillsTheTablesAndTheCharts) {
   EXPECT_GT(FPerformance->VolatilitySeries()->count(), 0);
   EXPECT_GT(FPerformance->PickCountSeries(false)->count(), 10);
   EXPECT_EQ(FPerformance->PickCountSeries(true)->name(), "required for ranking");
-  EXPECT_EQ(FPerformance->Chart(ctVolatility)->chart()->title(), "Volatility of 500 random picks (Scarcity of profits)");
+  EXPECT_EQ(FPerformance->Chart(ctVolatility)->chart()->title(),
+            "Volatility of 500 random picks (Scarcity of profits)");
 }
 
 TEST_F(PerformanceTest, HoldAndLongShortPlans) {
@@ -312,7 +315,9 @@ TEST_F(PerformanceTest, ShowBoxesHideSeriesAndSurviveARestart) {
   EXPECT_FALSE(FPerformance->ChartSeries(tcCompMondayEW)->isVisible());
   EXPECT_EQ(FDb->SettingsUI().PerformanceCurves & (1 << 1), 0);
   // The Monday NLV box stands 16 px right of the cash-flow box.
-  EXPECT_EQ(FPerformance->ShowBox(tcConstMondayStockEW)->x() - FPerformance->ShowBox(tcConstMondayCashEW)->x(), 16);
+  EXPECT_EQ(FPerformance->ShowBox(tcConstMondayStockEW)->x() -
+                FPerformance->ShowBox(tcConstMondayCashEW)->x(),
+            16);
   EXPECT_EQ(FPerformance->ShowBox(tcConstFridayCashEW), nullptr);
   Restart();
   EXPECT_FALSE(FPerformance->ShowBox(tcCompMondayEW)->isChecked());
@@ -407,10 +412,13 @@ TEST_F(PerformanceTest, ExportsChartsAndRefusesMissingRatios) {
   EXPECT_NE(message.find("\n\nOld data is erased"), std::string::npos);
   EXPECT_TRUE(fs::exists(fs::path(FDir.File("debug")) / "ChartCompound" / "Equ.W (F).txt"));
   EXPECT_TRUE(fs::exists(fs::path(FDir.File("debug")) / "ChartCompound" / "S_P500 (F).txt"));
-  EXPECT_TRUE(fs::exists(fs::path(FDir.File("debug")) / "ChartConstant" / "Equ.W (M) cashflow.txt"));
-  EXPECT_TRUE(fs::exists(fs::path(FDir.File("debug")) / "ChartMiscellaneous" / "StocksBeforeRanking.txt"));
+  EXPECT_TRUE(
+      fs::exists(fs::path(FDir.File("debug")) / "ChartConstant" / "Equ.W (M) cashflow.txt"));
+  EXPECT_TRUE(
+      fs::exists(fs::path(FDir.File("debug")) / "ChartMiscellaneous" / "StocksBeforeRanking.txt"));
   bool ok = true;
-  EXPECT_EQ(FPerformance->ExportWeightingRatios(FDir.File("debug"), ok), "No weighting ratios available");
+  EXPECT_EQ(FPerformance->ExportWeightingRatios(FDir.File("debug"), ok),
+            "No weighting ratios available");
   EXPECT_FALSE(ok);
 }
 

@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "app/SingleInstance.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,7 +16,6 @@
 #include <sstream>
 #include <thread>
 
-#include "app/SingleInstance.h"
 #include "core/Paths.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
@@ -49,7 +49,10 @@ TEST(SingleInstance, NameIgnoresFolderExtensionCaseAndBlanks) {
 TEST(SingleInstance, DifferentNamesNeverShareALock) {
   const std::string longA = std::string(300, 'A') + "1", longB = std::string(300, 'A') + "2";
   const std::pair<std::string, std::string> pairs[] = {
-      {"B\xc3\xb6rse", "B\xc3\xa4rse"}, {"a/b", "a:b"}, {"a_b", "a/b"}, {"a%2Fb", "a/b"},
+      {"B\xc3\xb6rse", "B\xc3\xa4rse"},
+      {"a/b", "a:b"},
+      {"a_b", "a/b"},
+      {"a%2Fb", "a/b"},
       {longA, longB},
   };
   for (const auto& [a, b] : pairs) {

@@ -1,3 +1,5 @@
+#include "app/StartupForm.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,7 +13,6 @@
 #include <filesystem>
 
 #include "app/Startup.h"
-#include "app/StartupForm.h"
 #include "core/MyIniFile.h"
 #include "core/Paths.h"
 #include "store/KovoTables.h"
@@ -25,12 +26,10 @@ namespace fs = std::filesystem;
 namespace {
 
 class StartupTest : public ::testing::Test {
-protected:
+ protected:
   orvtest::TTempDir FHome;
   orvtest::TScopedEnv FHomeEnv{"ORVANDEL_HOME", FHome.Path().string()};
-  void SetUp() override {
-    SetStartupError(TKovoTableError::deNoError);
-  }
+  void SetUp() override { SetStartupError(TKovoTableError::deNoError); }
 
   // The wizard as Execute would build it, shown but not modal.
   std::unique_ptr<TStartupForm> OpenWizard(const std::string& APath) {
@@ -147,8 +146,10 @@ TEST_F(StartupTest, MissingFileAndFailedCreateShowTheirErrors) {
     const char* Error;
     TKovoTableError Code;
   } cases[] = {
-      {true, FHome.File("nothing-here.db3"), "Error: database not found.", TKovoTableError::deNotFound},
-      {false, FHome.Path().string(), "Error: could not create a new database.", TKovoTableError::deCreate},
+      {true, FHome.File("nothing-here.db3"), "Error: database not found.",
+       TKovoTableError::deNotFound},
+      {false, FHome.Path().string(), "Error: could not create a new database.",
+       TKovoTableError::deCreate},
   };
   for (const auto& c : cases) {
     auto form = OpenWizard("");

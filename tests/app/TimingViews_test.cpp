@@ -3,6 +3,8 @@
 // panel's curve list and texts, the run series and the return histogram.
 // With ORVANDEL_TIMING_SHOTS set to a folder the views are saved there as
 // pictures.
+#include "app/TimingViews.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,7 +25,6 @@
 
 #include "analysis/MarketTiming.h"
 #include "app/ReturnDistributionView.h"
-#include "app/TimingViews.h"
 #include "core/ActiveThreadList.h"
 #include "engine/WalletTestData.h"
 #include "support/TestUiBridge.h"
@@ -45,18 +46,20 @@ void Shot(QWidget& AWidget, const char* AName) {
 }
 
 class TimingViewsTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Calendar(FIndex, kWeek + kWeeks + 5);
     for (int m = 0; m < kStocks; ++m)
       for (int i = 0; i <= kWeeks + 1; ++i)
-        FQuotes.Price(m, kWeek + i, 50 + 10 * m + 8 * std::sin(0.7 * i + m) + 0.3 * i * (m % 3 - 1));
+        FQuotes.Price(m, kWeek + i,
+                      50 + 10 * m + 8 * std::sin(0.7 * i + m) + 0.3 * i * (m % 3 - 1));
     FInput.Environment.Quotes = &FQuotes;
     FInput.Environment.Index = &FIndex;
     FInput.Environment.Broker.TransactionCosts = 2;
     const TFGameplans plan = Plan(3, 4, ttLong, 48000, kWeek, kWeek + kWeeks - 1);
     FList.Initialize(kWeek, kWeek + kWeeks - 1, 0);
-    for (int i = 0; i < kWeeks; ++i) FList.Add(Picks({i % kStocks, (i / 2 + 1) % kStocks, (i / 3 + 3) % kStocks}));
+    for (int i = 0; i < kWeeks; ++i)
+      FList.Add(Picks({i % kStocks, (i / 2 + 1) % kStocks, (i / 3 + 3) % kStocks}));
     TPortfolioFinalize f(FList, 4, false);
     for (int s = 0; s < 4; ++s) f.Update(s);
     FInput.Plan = plan;
@@ -119,7 +122,8 @@ TEST_F(TimingViewsTest, MarketTimingBarsAndOptionsWithoutRecalculation) {
   TMarketTimingStatistics s;
   ASSERT_TRUE(mt.GetStatistics(s));
   EXPECT_EQ(table->Grid()->item(1, 1)->text(), QString::number(s[0].HP));
-  EXPECT_EQ(table->Grid()->item(3, 4)->text(), QString::fromStdString(MARText(s[2].RiskReward.MAR())));
+  EXPECT_EQ(table->Grid()->item(3, 4)->text(),
+            QString::fromStdString(MARText(s[2].RiskReward.MAR())));
   EXPECT_EQ(mt.ValueAxis()->titleText(), "Reward, Risk");
   EXPECT_TRUE(mt.RiskRewardSeries()->isVisible());
   EXPECT_FALSE(mt.MARSeries()->isVisible());
@@ -180,7 +184,8 @@ TEST_F(TimingViewsTest, WorstRunPanelAndItsRunSeries) {
   auto* lay = new QVBoxLayout(&view);
   auto* chartView = new QChartView(new QChart);
   lay->addWidget(chartView, 1);
-  auto* panel = new TWorstRunPanel(&view, FInput.Plan.WorstRun, false, tcRiskReward, tcConstMondayCashPW);
+  auto* panel =
+      new TWorstRunPanel(&view, FInput.Plan.WorstRun, false, tcRiskReward, tcConstMondayCashPW);
   lay->addWidget(panel);
   std::vector<TCurve> picked;
   panel->SetOnCurveChange([&](TCurve C) { picked.push_back(C); });
@@ -245,7 +250,8 @@ TEST_F(TimingViewsTest, LogarithmicRunsLeaveOutValuesAtOrBelowZero) {
   runs.Show(false);
   EXPECT_EQ(runs.Run(rrWorst)->count(), 5);
   // Dates: day 0 is Monday 18 December 1961.
-  EXPECT_EQ(DayToChartTime(0), QDateTime(QDate(1961, 12, 18), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+  EXPECT_EQ(DayToChartTime(0),
+            QDateTime(QDate(1961, 12, 18), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch());
 }
 
 TEST_F(TimingViewsTest, ReturnDistributionDrawsOneStrokePerFilledBar) {
@@ -257,7 +263,8 @@ TEST_F(TimingViewsTest, ReturnDistributionDrawsOneStrokePerFilledBar) {
   EXPECT_EQ(d.geometry(), stockCount->geometry());
   EXPECT_FALSE(d.isVisibleTo(&tab));
   EXPECT_EQ(d.Chart()->title(), "return distribution");
-  for (const auto& [curve, name] : ReturnDistributionCurves(false)) d.ComboCurve()->addItem(name, int(curve));
+  for (const auto& [curve, name] : ReturnDistributionCurves(false))
+    d.ComboCurve()->addItem(name, int(curve));
   EXPECT_EQ(d.ComboCurve()->count(), 2);
   std::vector<int> picked;
   d.SetOnSelectCurve([&](int i) { picked.push_back(i); });

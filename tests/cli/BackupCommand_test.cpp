@@ -8,8 +8,8 @@
 
 #include "store/KovoTables.h"
 #include "store/SQLite3Database.h"
-#include "support/TestEnv.h"
 #include "support/ShellRun.h"
+#include "support/TestEnv.h"
 
 namespace {
 

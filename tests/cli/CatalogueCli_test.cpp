@@ -10,8 +10,8 @@
 #include "marketdata/EnDecrypt.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
-#include "support/TestEnv.h"
 #include "support/ShellRun.h"
+#include "support/TestEnv.h"
 
 using namespace orv;
 
@@ -106,8 +106,8 @@ TEST_F(CatalogueCliTest, SmallCatalogueOnlyWithItsMinimumGiven) {
   r = RunCli("catalogue " + FDb + " --force --min-companies 3", env);
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, "sectors=1 industries=1 securities=1 companies=3\n");
-  for (const char* bad : {"--min-companies", "--min-companies 0", "--min-companies x",
-                          "--min-companies -5"}) {
+  for (const char* bad :
+       {"--min-companies", "--min-companies 0", "--min-companies x", "--min-companies -5"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(RunCli("catalogue " + FDb + " " + bad, env).Code, 2);
   }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <array>
@@ -8,17 +7,15 @@
 
 #include "store/KovoTables.h"
 #include "store/SQLite3Database.h"
-#include "support/TestEnv.h"
 #include "support/ShellRun.h"
+#include "support/TestEnv.h"
 
 namespace {
 
 // Out holds standard output and error together.
 using TRun = orvtest::TShellRun;
 
-TRun RunShell(const std::string& cmd) {
-  return orvtest::RunShell(cmd);
-}
+TRun RunShell(const std::string& cmd) { return orvtest::RunShell(cmd); }
 
 using orvtest::Quoted;
 
@@ -28,8 +25,8 @@ TRun RunCli(const std::string& AArgs) {
 
 // Runs the tool with ADir as its current folder.
 TRun RunCliIn(const orvtest::TTempDir& ADir, const std::string& AArgs) {
-  return RunShell("cd " + Quoted(ADir.Path().string()) + " && " + std::string(ORVANDEL_CLI) +
-                  " " + AArgs + " 2>&1");
+  return RunShell("cd " + Quoted(ADir.Path().string()) + " && " + std::string(ORVANDEL_CLI) + " " +
+                  AArgs + " 2>&1");
 }
 
 size_t FilesIn(const orvtest::TTempDir& ADir) {
@@ -79,7 +76,8 @@ TEST(Cli, BadInputEndsInOneLineErrors) {
 TEST(Cli, HelpListsTheCommands) {
   TRun r = RunCli("--help");
   EXPECT_EQ(r.Code, 0);
-  for (const char* c : {"create [--replace] DB", "verify DB"}) EXPECT_NE(r.Out.find(c), std::string::npos);
+  for (const char* c : {"create [--replace] DB", "verify DB"})
+    EXPECT_NE(r.Out.find(c), std::string::npos);
 }
 
 TEST(Cli, CreateReplacesAnExistingFileOnlyWhenTold) {

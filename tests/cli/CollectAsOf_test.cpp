@@ -2,7 +2,6 @@
 // folder: AAPL to 10 Nov 2017, CUT (AAPL's prices up to 1 Jun 2017 only) and
 // DIVI (AAPL's prices with a dividend paid after the as-of day).
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -25,7 +24,7 @@ namespace fs = std::filesystem;
 using orvtest::D;
 
 class CollectAsOf : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     FDb = FDir.File("asof.db3");
     ASSERT_EQ(orv::TKovoTables::Execute(FDb, false), orv::TKovoTableError::deInitialized);

@@ -2,7 +2,6 @@
 // loopback Yahoo server; a collection killed or stopped midway, and one on a
 // disk that fills up.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -24,8 +23,8 @@
 #include "support/CsiHistory.h"
 #include "support/Dates.h"
 #include "support/LoopbackServer.h"
-#include "support/TestEnv.h"
 #include "support/ShellRun.h"
+#include "support/TestEnv.h"
 
 extern char** environ;
 
@@ -38,7 +37,7 @@ using TRun = orvtest::TShellRun;
 // The CSI end-date service is pointed at a port that refuses: no test waits
 // for the internet.
 class CollectCommand : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     FDb = FDir.File("collect.db3");
     ASSERT_EQ(orv::TKovoTables::Execute(FDb, false), orv::TKovoTableError::deInitialized);
@@ -50,9 +49,7 @@ protected:
   }
   void TearDown() override { ::unsetenv("ORVANDEL_URL_CSI"); }
 
-  TRun Cli(const std::string& AArgs) {
-    return orvtest::RunCli(AArgs, FDir);
-  }
+  TRun Cli(const std::string& AArgs) { return orvtest::RunCli(AArgs, FDir); }
 
   std::string Collect() { return "collect '" + FDb + "' --provider csi --data '" + FData + "'"; }
 
@@ -106,8 +103,8 @@ protected:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> args = {ORVANDEL_CLI, "collect", FDb, "--provider", "csi",
-                                     "--data", FData, "--threads", "1"};
+    std::vector<std::string> args = {ORVANDEL_CLI, "collect", FDb,         "--provider", "csi",
+                                     "--data",     FData,     "--threads", "1"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -147,9 +144,10 @@ TEST_F(CollectCommand, CsiFolderRunPrintsTheSummaryAndQuotesListsTheWeeks) {
   TRun r = Cli(Collect());
   ASSERT_EQ(r.Code, 0) << r.Err;
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(r.Out, m, std::regex("symbols=20 ok=20 nodata=0 errors=0 "
-                                                    "quotes=([0-9]+) seconds=[0-9]+\\.[0-9]{2} "
-                                                    "volatility_points=([0-9]+)\n")))
+  ASSERT_TRUE(std::regex_match(r.Out, m,
+                               std::regex("symbols=20 ok=20 nodata=0 errors=0 "
+                                          "quotes=([0-9]+) seconds=[0-9]+\\.[0-9]{2} "
+                                          "volatility_points=([0-9]+)\n")))
       << r.Out;
   EXPECT_EQ(std::stoll(m[1]), Query("SELECT COUNT(*) FROM Quotes"));
   // The volatility of random picks is stored, as the staged collection does.
@@ -170,8 +168,9 @@ TEST_F(CollectCommand, CsiFolderRunPrintsTheSummaryAndQuotesListsTheWeeks) {
   std::stringstream lines(r.Out);
   std::string header, first, line, last;
   std::getline(lines, header);
-  EXPECT_EQ(header,
-            "idWeek,Friday,WeekStatus,ADTL,USPM,ASPM,CSplitM,CDivM,USPF,ASPF,CSplitF,CDivF,Risk,MAR");
+  EXPECT_EQ(
+      header,
+      "idWeek,Friday,WeekStatus,ADTL,USPM,ASPM,CSplitM,CDivM,USPF,ASPF,CSplitF,CDivF,Risk,MAR");
   std::getline(lines, first);
   while (std::getline(lines, line)) last = line;
   // The fixture starts on Friday 1 Jul 2016 (close 93.384) and ends on
@@ -201,8 +200,8 @@ TEST_F(CollectCommand, SymbolListIsCleanedAndUnsafeNamesRefused) {
       r.Out, std::regex("symbols=3 ok=2 nodata=1 errors=1 quotes=[0-9]+ seconds=[0-9.]+ "
                         "volatility_points=[0-9]+\n")))
       << r.Out;
-  for (const char* refused : {"symbol '../etc/passwd' refused", "symbol 'A/B' refused",
-                              "symbol 'VERYLONGNAME1' refused"})
+  for (const char* refused :
+       {"symbol '../etc/passwd' refused", "symbol 'A/B' refused", "symbol 'VERYLONGNAME1' refused"})
     EXPECT_NE(r.Err.find(refused), std::string::npos) << r.Err;
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Companies"), 3);
   EXPECT_EQ(Query("SELECT COUNT(*) FROM UpdateErrors WHERE Symbol='MISSING'"), 1);
@@ -349,19 +348,16 @@ TEST_F(CollectCommand, YahooRunAgainstALoopbackServer) {
   const std::string docs[3] = {orvtest::ReadFileBytes(yahoo + "AAPL_history.csv"),
                                orvtest::ReadFileBytes(yahoo + "AAPL_div.csv"),
                                orvtest::ReadFileBytes(yahoo + "AAPL_split.csv")};
-  server.Server().Get(R"(/v7/finance/download/([^/?]+))",
-                      [&](const httplib::Request& req, httplib::Response& res) {
-                        const std::string symbol = req.matches[1];
-                        const std::string event = req.get_param_value("events");
-                        if (symbol == "GONE") {
-                          res.status = 404;
-                          return;
-                        }
-                        res.set_content(event == "history" ? docs[0]
-                                        : event == "div"   ? docs[1]
-                                                           : docs[2],
-                                        "text/csv");
-                      });
+  server.Server().Get(R"(/v7/finance/download/([^/?]+))", [&](const httplib::Request& req,
+                                                              httplib::Response& res) {
+    const std::string symbol = req.matches[1];
+    const std::string event = req.get_param_value("events");
+    if (symbol == "GONE") {
+      res.status = 404;
+      return;
+    }
+    res.set_content(event == "history" ? docs[0] : event == "div" ? docs[1] : docs[2], "text/csv");
+  });
   server.SetThreads(8);
   server.Start();
   orvtest::WriteFileBytes(FDir.File("yahoo.txt"), "AAPL\nMSFT\nGONE\nbrk.b\n");

@@ -3,7 +3,6 @@
 // backup in place, part-way through its symbols, a first collection without
 // histories yet, and a collection holding the file's lock.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <chrono>
@@ -27,7 +26,7 @@ const std::string kRefusal =
     "or Update in the window)";
 
 class CollectionUnfinished : public orvtest::TTrendingBacktestTest {
-protected:
+ protected:
   void SetUp() override {
     TTrendingBacktestTest::SetUp();
     FPlan = Plan();

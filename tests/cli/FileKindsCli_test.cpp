@@ -32,7 +32,7 @@ std::string Schema(const std::string& APath) {
 }
 
 class FileKindsCli : public ::testing::Test {
-protected:
+ protected:
   orvtest::TTempDir FDir;
   std::string FCurrent = FDir.File("current.db3");
 

@@ -9,8 +9,8 @@
 
 #include "engine/QuotesTestDb.h"
 #include "store/KovoTables.h"
-#include "support/TestEnv.h"
 #include "support/ShellRun.h"
+#include "support/TestEnv.h"
 
 namespace {
 

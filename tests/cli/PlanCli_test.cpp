@@ -8,8 +8,8 @@
 
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
-#include "support/TestEnv.h"
 #include "support/ShellRun.h"
+#include "support/TestEnv.h"
 
 using namespace orv;
 

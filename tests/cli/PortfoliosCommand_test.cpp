@@ -11,8 +11,8 @@
 #include "marketdata/CalendarFixture.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
-#include "support/TestEnv.h"
 #include "support/ShellRun.h"
+#include "support/TestEnv.h"
 
 using namespace orv;
 
@@ -59,9 +59,7 @@ class PortfoliosCommandTest : public ::testing::Test {
     orvtest::WriteFileBytes(path, AText);
     return Quoted(path);
   }
-  TRun Run(const std::string& AArgs) {
-    return orvtest::RunCli(AArgs, FDir);
-  }
+  TRun Run(const std::string& AArgs) { return orvtest::RunCli(AArgs, FDir); }
   // A plan over weeks 3 .. ALastWeek with the given rules and risks (JSON members).
   TRun Portfolios(const std::string& ARules, const std::string& ARisks,
                   const std::string& AWatchlist = "All", int ALastWeek = 7) {

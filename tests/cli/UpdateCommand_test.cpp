@@ -3,7 +3,6 @@
 // and an unreachable end-date service. Stopping and resuming, a kill in the
 // price stage, a disk that fills in the price stage, and the usage errors.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -36,15 +35,15 @@ namespace fs = std::filesystem;
 using orvtest::CatalogueServer;
 
 class UpdateCommand : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     CatalogueServer().Reset();
-    CatalogueServer().Put("/wiki/List_of_S&P_500_companies",
-                          orvtest::ReadFileBytes(orvtest::FixturePath(
-                              "marketdata/constituents/sp500.html")));
-    CatalogueServer().Put("/wiki/Dow_Jones_Industrial_Average",
-                          orvtest::ReadFileBytes(orvtest::FixturePath(
-                              "marketdata/constituents/djia.html")));
+    CatalogueServer().Put(
+        "/wiki/List_of_S&P_500_companies",
+        orvtest::ReadFileBytes(orvtest::FixturePath("marketdata/constituents/sp500.html")));
+    CatalogueServer().Put(
+        "/wiki/Dow_Jones_Industrial_Average",
+        orvtest::ReadFileBytes(orvtest::FixturePath("marketdata/constituents/djia.html")));
     FDb = FDir.File("update.db3");
     ASSERT_EQ(orv::TKovoTables::Execute(FDb, false), orv::TKovoTableError::deInitialized);
     // The CSI installation the configuration names.
@@ -139,9 +138,9 @@ TEST_F(UpdateCommand, StopsAtAStageAndTheNextCallResumesThereToTheEnd) {
   EXPECT_EQ(r.Out.rfind("state=usHistorical companies=", 0), 0u) << r.Out;
   EXPECT_NE(r.Out.find(" sp500=503 djia=30 histories=0 volatility=0\n"), std::string::npos)
       << r.Out;
-  for (const char* text : {"Preparing database for provider Commodity Systems Inc.",
-                           "Checking sectors and industries", "Updating company list",
-                           "Updating S&P500 constituents", "[x] S&P500 constituents [503]"})
+  for (const char* text :
+       {"Preparing database for provider Commodity Systems Inc.", "Checking sectors and industries",
+        "Updating company list", "Updating S&P500 constituents", "[x] S&P500 constituents [503]"})
     EXPECT_NE(r.Err.find(text), std::string::npos) << text << "\n" << r.Err;
 
   r = Cli("update '" + FDb + "'");
@@ -239,8 +238,7 @@ TEST_F(UpdateCommand, ADiskThatFillsInThePriceStageStopsThereAndKeepsThePrevious
 
 TEST_F(UpdateCommand, AnAsOfDayHoldsOnResumeAndAPlainUpdateLiftsIt) {
   const int week = orvtest::D("20170630").Week();
-  orvtest::TShellRun r =
-      Cli("update '" + FDb + "' --as-of 20170630 --stop-after usHistorical");
+  orvtest::TShellRun r = Cli("update '" + FDb + "' --as-of 20170630 --stop-after usHistorical");
   ASSERT_EQ(r.Code, 0) << r.Err;
   // The resumed run keeps the day it started with.
   r = Cli("update '" + FDb + "'");
@@ -268,9 +266,9 @@ TEST_F(UpdateCommand, AnAsOfDayHoldsOnResumeAndAPlainUpdateLiftsIt) {
 }
 
 TEST_F(UpdateCommand, UsageErrorsExitWithTwo) {
-  for (const char* args : {"", "--symbols", "DB --stop-after", "DB --stop-after usNever",
-                           "DB --bogus", "A B", "DB --as-of", "DB --as-of 2017-06-30",
-                           "DB --as-of 20170231", "DB --as-of 20991231"}) {
+  for (const char* args :
+       {"", "--symbols", "DB --stop-after", "DB --stop-after usNever", "DB --bogus", "A B",
+        "DB --as-of", "DB --as-of 2017-06-30", "DB --as-of 20170231", "DB --as-of 20991231"}) {
     orvtest::TShellRun r = Cli(std::string("update ") + args);
     EXPECT_EQ(r.Code, 2) << args;
     EXPECT_EQ(r.Out, "") << args;

@@ -28,7 +28,7 @@ using orvtest::Quoted;
 constexpr int kFirst = 100, kWeeks = 40;
 
 class UpgradeCliTest : public ::testing::Test {
-protected:
+ protected:
   orvtest::TTempDir FDir;
   std::string FDb = FDir.File("current.db3");
   std::string FOld = FDir.File("old.db3");
@@ -62,16 +62,15 @@ protected:
   }
   // Trend-following, 3 picks held 4 weeks on the watch list "All".
   std::string PlanFile(const std::string& AName) {
-    return Write(AName + ".json", R"({"Name":")" + AName + R"(","WatchlistName":"All",
+    return Write(AName + ".json",
+                 R"({"Name":")" + AName + R"(","WatchlistName":"All",
         "Rules":{"ADTL":{"IsSelected":false},"USP":{"IsSelected":false},"ASP":{"IsSelected":false},
                  "MAR":{"IsSelected":false},"TREND":{"IsSelected":false},
                  "SurvivalTurns":{"IsSelected":true,"Fallers":false,"Short":2}},
         "Risks":{"PFSize":3,"HoldingPeriodWeeks":4},
         "Backtest":{"InitialCapital":40000,"Start_Date":")" +
-                                         TTradeDate::Date(kFirst + 3, 1).AsYahooDateString() +
-                                         R"(","End_Date":")" +
-                                         TTradeDate::Date(kFirst + kWeeks - 1, 5).AsYahooDateString() +
-                                         "\"}}");
+                     TTradeDate::Date(kFirst + 3, 1).AsYahooDateString() + R"(","End_Date":")" +
+                     TTradeDate::Date(kFirst + kWeeks - 1, 5).AsYahooDateString() + "\"}}");
   }
 };
 
@@ -83,7 +82,9 @@ TEST_F(UpgradeCliTest, TutorialsLoadAndRemove) {
   Write("samples/Twenty_Analysts.txt", "S3\n");
   Write("samples/DivStocks.txt", "S4\nS5\n");
   Write("UA/Data/ORV_ETF_SymbolSource.CSV", "1,S0,fund\n");
-  ASSERT_EQ(Run("watchlist " + Quoted(FDb) + " import 'ST: mine' " + Quoted(Write("m.txt", "S0\n"))).Code, 0);
+  ASSERT_EQ(
+      Run("watchlist " + Quoted(FDb) + " import 'ST: mine' " + Quoted(Write("m.txt", "S0\n"))).Code,
+      0);
 
   auto r = Run("tutorials " + Quoted(FDb) + " load --samples " + Quoted(samples) + " --csi-root " +
                Quoted(FDir.File("UA")));
@@ -95,10 +96,10 @@ TEST_F(UpgradeCliTest, TutorialsLoadAndRemove) {
   r = Run("watchlist " + Quoted(FDb) + " list");
   EXPECT_NE(r.Out.find("ST: mine"), std::string::npos) << r.Out;
 
-  for (const std::string& bad : {std::string("tutorials ") + Quoted(FDb),
-                                 "tutorials " + Quoted(FDb) + " reload",
-                                 "tutorials " + Quoted(FDb) + " remove --samples x",
-                                 "tutorials " + Quoted(FDb) + " load --samples"}) {
+  for (const std::string& bad :
+       {std::string("tutorials ") + Quoted(FDb), "tutorials " + Quoted(FDb) + " reload",
+        "tutorials " + Quoted(FDb) + " remove --samples x",
+        "tutorials " + Quoted(FDb) + " load --samples"}) {
     SCOPED_TRACE(bad);
     r = Run(bad);
     EXPECT_EQ(r.Code, 2);
@@ -113,8 +114,9 @@ TEST_F(UpgradeCliTest, AnOldFileIsUpgradedThenBackTested) {
             0);
   ASSERT_EQ(Run("plan " + Quoted(FDb) + " import " + Quoted(PlanFile("victim"))).Code, 0);
   ASSERT_EQ(Run("plan " + Quoted(FDb) + " import " + Quoted(PlanFile("trend"))).Code, 0);
-  const auto made = orvtest::RunShell("python3 " + Quoted(orvtest::FixturePath("../../tools/make_old_db")) +
-                                      " " + Quoted(FDb) + " " + Quoted(FOld) + " --damage victim");
+  const auto made =
+      orvtest::RunShell("python3 " + Quoted(orvtest::FixturePath("../../tools/make_old_db")) + " " +
+                        Quoted(FDb) + " " + Quoted(FOld) + " --damage victim");
   ASSERT_EQ(made.Code, 0) << made.Out;
   EXPECT_EQ(made.Out, "plans=2 companies=6 damaged=victim version=4.0 synthetic=yes\n");
   auto r = Run("verify " + Quoted(FOld));

@@ -1,8 +1,9 @@
+#include "core/Version.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/Version.h"
 #include "support/ShellRun.h"
 
 namespace {
@@ -14,8 +15,8 @@ using orvtest::RunShell;
 // `--version` names the program, its version and the revision it was
 // configured from, on one line of standard output; the overview lists it.
 TEST(CliVersion, PrintsVersionAndRevision) {
-  const std::string expect = std::string("orvandel-cli ") + orv::ProgramVersion() +
-                             " (revision " + orv::ProgramRevision() + ")\n";
+  const std::string expect = std::string("orvandel-cli ") + orv::ProgramVersion() + " (revision " +
+                             orv::ProgramRevision() + ")\n";
   auto r = RunShell(std::string(ORVANDEL_CLI) + " --version 2>/dev/null");
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, expect);

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "support/TestEnv.h"
 #include "support/ShellRun.h"
+#include "support/TestEnv.h"
 
 namespace {
 

@@ -31,19 +31,19 @@ struct TProbe {
 
 // Runs AWork (until terminated, unless it returns sooner) and records its fate.
 class TTestThread : public TActiveThread {
-public:
+ public:
   TTestThread(TProbe& AProbe, std::function<void(TTestThread&)> AWork, TNotifyEvent AOnTerminate)
       : TActiveThread(std::move(AOnTerminate)), FProbe(AProbe), FWork(std::move(AWork)) {}
   ~TTestThread() override { ++FProbe.Destroyed; }
   using TActiveThread::Synchronize;
 
-protected:
+ protected:
   void Execute() override {
     ++FProbe.Executed;
     if (FWork) FWork(*this);
   }
 
-private:
+ private:
   TProbe& FProbe;
   std::function<void(TTestThread&)> FWork;
 };
@@ -53,7 +53,7 @@ void UntilTerminated(TTestThread& AThread) {
 }
 
 class ActiveThreads : public ::testing::Test {
-protected:
+ protected:
   // An end event that checks it runs on the UI thread.
   TNotifyEvent OnEnd(TProbe& AProbe) {
     return [this, &AProbe](TActiveThread* Sender) {
@@ -192,7 +192,7 @@ TEST_F(ActiveThreads, ListRemovalMovesTheLastEntryIntoTheGap) {
   EXPECT_EQ(list.Find(b), 1);
   EXPECT_EQ(list.Find(a), -1);
   EXPECT_EQ(probe.Destroyed, 2);
-  EXPECT_EQ(probe.Ended, 1);  // a killed thread still reports its end
+  EXPECT_EQ(probe.Ended, 1);     // a killed thread still reports its end
   ActiveThreadList().KillAll();  // before the probe goes out of scope
   EXPECT_EQ(probe.Destroyed, 4);
   EXPECT_EQ(probe.Ended, 3);
@@ -254,15 +254,15 @@ TEST_F(ActiveThreads, DlgCloseAllUsesTheInstalledDialogOnlyWithThreads) {
 
 // Workers for TWorkThread: counts its Work calls.
 class TCountingWorker : public TWorkThread {
-public:
+ public:
   TCountingWorker(std::atomic<int>& AWorks, TNotifyEvent AOnWorkDone, TProbe& AProbe)
       : TWorkThread(std::move(AOnWorkDone)), FWorks(AWorks), FProbe(AProbe) {}
   ~TCountingWorker() override { ++FProbe.Destroyed; }
 
-protected:
+ protected:
   void Work() override { ++FWorks; }
 
-private:
+ private:
   std::atomic<int>& FWorks;
   TProbe& FProbe;
 };
@@ -320,10 +320,10 @@ struct TFakeBar : IUiProgressBar {
 };
 
 class TTestProgress : public TProgressThread {
-public:
+ public:
   using TProgressThread::TProgressThread;
 
-protected:
+ protected:
   void Execute() override {
     ProgressMax(10);
     for (int i = 0; i < 4; ++i) UpdateProgress();

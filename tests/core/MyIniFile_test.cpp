@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "core/MyIniFile.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <atomic>
-
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -11,7 +11,6 @@
 
 #include "core/FileIO.h"
 #include "core/IniFile.h"
-#include "core/MyIniFile.h"
 #include "core/Paths.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
@@ -24,7 +23,7 @@ namespace {
 
 // Each test gets its own home, restored afterwards.
 class ConfigTest : public ::testing::Test {
-protected:
+ protected:
   orvtest::TTempDir FHome;
   orvtest::TScopedEnv FHomeEnv{"ORVANDEL_HOME", FHome.Path().string()};
 };
@@ -58,7 +57,8 @@ TEST_F(ConfigTest, FirstCSIReadWritesTheDefaults) {
   EXPECT_EQ(d.Data, root + "/Data/Orvandel");
   EXPECT_EQ(d.Update, root + "/CSiEZ.exe");
   std::string text = orvtest::ReadFileBytes(MyInifilePath());
-  EXPECT_NE(text.find("[CSI]\nRoot=" + root + "\nArchive=" + root + "/Archives\nData="), std::string::npos)
+  EXPECT_NE(text.find("[CSI]\nRoot=" + root + "\nArchive=" + root + "/Archives\nData="),
+            std::string::npos)
       << text;
 
   TCSIDirectories mine = TCSIDirectories::Create("/opt/csi");
@@ -199,10 +199,12 @@ TEST_F(ConfigTest, ConcurrentWritesOfOneProcessAllArrive) {
   EXPECT_EQ(failures.load(), 0);
   TIniFile ini(MyInifilePath());
   for (int t = 0; t < kThreads; ++t)
-    EXPECT_EQ(ini.ReadString("CSI", "Key" + std::to_string(t), "lost"), std::to_string(kWrites - 1));
+    EXPECT_EQ(ini.ReadString("CSI", "Key" + std::to_string(t), "lost"),
+              std::to_string(kWrites - 1));
   // No temporary file is left behind.
   int files = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(ExtractFileDir(MyInifilePath()))) ++files;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(ExtractFileDir(MyInifilePath())))
+    ++files;
   EXPECT_EQ(files, 1);
 }
 

@@ -19,7 +19,7 @@ struct TTracked {
 int TTracked::Alive = 0;
 
 class OwnedObjectList : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { TTracked::Alive = 0; }
   void TearDown() override { EXPECT_EQ(TTracked::Alive, 0) << "leaked or double-freed objects"; }
 

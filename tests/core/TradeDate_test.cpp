@@ -20,7 +20,7 @@ TTradeDate TD(int y, int m, int d) { return TTradeDate::FromDate(EncodeDate(y, m
 
 // Pins TZ for one test and restores the previous zone afterwards.
 class ScopedTZ {
-public:
+ public:
   explicit ScopedTZ(const char* AZone) {
     if (const char* old = std::getenv("TZ")) FOld = old;
     ::setenv("TZ", AZone, 1);
@@ -34,7 +34,7 @@ public:
     ::tzset();
   }
 
-private:
+ private:
   std::optional<std::string> FOld;
 };
 

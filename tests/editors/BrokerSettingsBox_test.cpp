@@ -6,10 +6,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <cstdlib>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <cstdlib>
 
 #include "store/PMDatabaseFixture.h"
 

@@ -106,8 +106,9 @@ TEST_F(ExportWatchlistTest, AListWhoseStocksAreAllInactiveWritesNothingAndSaysSo
   EXPECT_EQ(dlg.result(), 0);
   EXPECT_FALSE(std::filesystem::exists(dlg.FilePath()));
   // With the inactive stocks included the list has something to write.
-  QTest::mouseClick(dlg.IncludeInactive(), Qt::LeftButton, {},
-                    QPoint(dlg.IncludeInactive()->height() / 2, dlg.IncludeInactive()->height() / 2));
+  QTest::mouseClick(
+      dlg.IncludeInactive(), Qt::LeftButton, {},
+      QPoint(dlg.IncludeInactive()->height() / 2, dlg.IncludeInactive()->height() / 2));
   ASSERT_TRUE(dlg.IncludeInactive()->isChecked());
   QTest::mouseClick(dlg.SaveButton(), Qt::LeftButton);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);

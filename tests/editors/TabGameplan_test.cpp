@@ -279,7 +279,8 @@ TEST_F(TabGameplanTest, ValidationAndWeightingDatesComeFromPickersWithinTheirLim
   FTab->Backtest().Controls().EndDate->setText(
       QString::fromStdString((FTab->Plan().Risks.WeightingEndDate() + 20u).AsDateString()));
   FTab->OnBacktestDateClick(true);
-  EXPECT_EQ(FMessages, std::vector<std::string>{"Validation enddate too close to weighting enddate\n"});
+  EXPECT_EQ(FMessages,
+            std::vector<std::string>{"Validation enddate too close to weighting enddate\n"});
 }
 
 TEST_F(TabGameplanTest, LowTradingLiquidityWarning) {
@@ -504,7 +505,7 @@ TEST_F(TabGameplanTest, APlanWithDamagedPartsLoadsTheirDefaultsAndWarnsOnce) {
   Db().ExecSQL("UPDATE Gameplans SET Rules=zeroblob(131), Risks=NULL WHERE Name='Damaged';");
   FTab->Init();
   EXPECT_EQ(FTab->PlanSelect()->currentText(), "Damaged");  // the newest
-  EXPECT_TRUE(FMessages.empty());                          // entering the tab loads silently
+  EXPECT_TRUE(FMessages.empty());                           // entering the tab loads silently
   SelectPlan("Plan A");
   SelectPlan("Damaged");
   EXPECT_EQ(FMessages, std::vector<std::string>{

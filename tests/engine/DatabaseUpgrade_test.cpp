@@ -49,7 +49,7 @@ TBytes Bytes(const std::array<std::uint8_t, N>& A) {
 }
 
 class DatabaseUpgradeTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   void SetUp() override {
     PMDatabaseTest::SetUp();
     CatalogueServer().Reset();
@@ -60,9 +60,10 @@ protected:
     Db().ExecSQL("DROP TABLE Companies");
     Db().ExecSQL(kOldCompanies);
     for (const auto& [symbol, exchange, adr, name] : ARows)
-      Db().ExecSQL("INSERT INTO Companies (Symbol,Exchange,idSector,idIndustry,ADR,Name) "
-                   "VALUES (?,?,7,9,?,?)",
-                   symbol, exchange, adr, name);
+      Db().ExecSQL(
+          "INSERT INTO Companies (Symbol,Exchange,idSector,idIndustry,ADR,Name) "
+          "VALUES (?,?,7,9,?,?)",
+          symbol, exchange, adr, name);
   }
   // A plan row as an older file holds it; an empty part is stored as NULL.
   void OldPlan(const std::string& AName, const TBytes& AWatchlist, const TBytes& ARules,
@@ -110,10 +111,12 @@ protected:
     return out;
   }
   void ServeVendor() {
-    CatalogueServer().Put("/vendor/DBDates.dat",
-                          orvtest::ReadFileBytes(orvtest::FixturePath("marketdata/vendor/DBDates.dat")));
-    CatalogueServer().Put("/vendor/DBSISE.dat",
-                          orvtest::ReadFileBytes(orvtest::FixturePath("marketdata/vendor/DBSISE.dat")));
+    CatalogueServer().Put(
+        "/vendor/DBDates.dat",
+        orvtest::ReadFileBytes(orvtest::FixturePath("marketdata/vendor/DBDates.dat")));
+    CatalogueServer().Put(
+        "/vendor/DBSISE.dat",
+        orvtest::ReadFileBytes(orvtest::FixturePath("marketdata/vendor/DBSISE.dat")));
   }
   orvtest::TScopedEnv FEnv{"ORVANDEL_URL_VENDOR_DATA", CatalogueServer().Url("/vendor")};
 };
@@ -133,8 +136,7 @@ TEST_F(DatabaseUpgradeTest, OldCompaniesRowsGetTheCurrentColumns) {
                  "bSecurity,Name FROM Companies ORDER BY Symbol"),
             (std::vector<std::string>{"AAPL|1|0|0|0|0|2|1|1|Apple|",
                                       "ABCDEFGHIJ|2|0|0|0|0|4|1|1|long symbol|",
-                                      "IBM|2|0|0|0|0|4|1|1|IBM|",
-                                      "NONE|0|0|0|0|0|1|1|1||",
+                                      "IBM|2|0|0|0|0|4|1|1|IBM|", "NONE|0|0|0|0|0|1|1|1||",
                                       "XAMEX|3|0|0|0|1|8|1|1|An ADR on AMEX|"}));
   // Converted once: a second call finds the new column and stops.
   EXPECT_FALSE(ConvertCompaniesTable(Db()));
@@ -175,8 +177,10 @@ TEST_F(DatabaseUpgradeTest, PlansAreRewrittenInTheCurrentLayout) {
   const TBytes worst = Bytes(WorstRunToBlob(model.WorstRun));
   const TBytes backtest = Bytes(BacktestToBlob(model.Backtest));
   Db().ExecSQL("DELETE FROM Gameplans");
-  OldPlan("old all sectors", OldWatchlist(5, 1, 0, 0xFFFF, 0x0006, 1), rules, risks, worst, backtest);
-  OldPlan("old some sectors", OldWatchlist(6, 0, 1, 0x8003, 0xFFFF, 0), rules, risks, worst, backtest);
+  OldPlan("old all sectors", OldWatchlist(5, 1, 0, 0xFFFF, 0x0006, 1), rules, risks, worst,
+          backtest);
+  OldPlan("old some sectors", OldWatchlist(6, 0, 1, 0x8003, 0xFFFF, 0), rules, risks, worst,
+          backtest);
   OldPlan("current", Bytes(WatchlistToBlob(model.Watchlist)), rules, risks, worst, backtest);
   OldPlan("damaged", TBytes(7, 1), TBytes(rules.begin(), rules.begin() + 100), risks, {}, backtest);
   OldPlan("no backtest", OldWatchlist(5, 0, 0, 1, 1, 0), rules, risks, worst, {});

@@ -15,7 +15,8 @@ namespace {
 // Records holding period AIndex from (rank, profit) pairs.
 void Add(TEWReference& ARef, int AIndex, std::initializer_list<std::pair<int, double>> AItems) {
   TRankProfitList list;
-  for (const auto& [rank, profit] : AItems) list.Add(TRankProfit{static_cast<std::int16_t>(rank), profit});
+  for (const auto& [rank, profit] : AItems)
+    list.Add(TRankProfit{static_cast<std::int16_t>(rank), profit});
   ARef.AddHoldingPeriod(AIndex, list);
 }
 

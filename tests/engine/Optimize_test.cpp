@@ -18,7 +18,8 @@ namespace {
 // A reference of APFSize ranks with the given profits per rank (one entry
 // per holding period of one week), capital 100.
 TEWReference Reference(int APFSize, TTrade ATrade, TOptimizeCriterion ACriterion,
-                       const std::vector<std::vector<double>>& ARankProfits, bool ALongThenShort = true) {
+                       const std::vector<std::vector<double>>& ARankProfits,
+                       bool ALongThenShort = true) {
   TFGameplans p = Plan(APFSize, 1, ATrade, 100, kWeek + 20, kWeek + 40);
   p.Risks.Weighting.IsSelected = true;
   p.Risks.Weighting.StartDate = TTradeDate::Date(kWeek, 1);
@@ -30,7 +31,8 @@ TEWReference Reference(int APFSize, TTrade ATrade, TOptimizeCriterion ACriterion
   for (int j = 0; j < periods; ++j) {
     TRankProfitList list;
     for (int r = 0; r < APFSize; ++r)
-      list.Add(TRankProfit{static_cast<std::int16_t>(r), ARankProfits[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]});
+      list.Add(TRankProfit{static_cast<std::int16_t>(r),
+                           ARankProfits[static_cast<std::size_t>(r)][static_cast<std::size_t>(j)]});
     ref.AddHoldingPeriod(j, list);
   }
   return ref;
@@ -50,7 +52,8 @@ TEST(Optimize, WorkedClimbForTheReward) {
   const TEWReference ref = Reference(2, ttLong, tcReward, {{6, 4}, {-2, 0}});
   TOptimize opt(ref);
   std::vector<std::tuple<int, int, bool>> trials;
-  opt.SetOnTrial([&](int APass, int ARank, float, bool AKept) { trials.emplace_back(APass, ARank, AKept); });
+  opt.SetOnTrial(
+      [&](int APass, int ARank, float, bool AKept) { trials.emplace_back(APass, ARank, AKept); });
   ASSERT_TRUE(opt.Initialize(kWeek + 2));
   EXPECT_EQ(opt.NrOfHPs(), 2);
   EXPECT_DOUBLE_EQ(opt.StartCriterion(), EAR(100, 108, 2));
@@ -108,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Optimize, LongThenShortFinishesTheLongRanksFirst) {
-  const std::vector<std::vector<double>> profits = {{3, -2, 4}, {1, 2, -1}, {-2, 1, -3}, {0, -1, 2}};
+  const std::vector<std::vector<double>> profits = {
+      {3, -2, 4}, {1, 2, -1}, {-2, 1, -3}, {0, -1, 2}};
   for (bool longThenShort : {true, false}) {
     SCOPED_TRACE(longThenShort ? "long then short" : "rank by rank");
     const TEWReference ref = Reference(4, ttLongShort, tcReward, profits, longThenShort);

@@ -64,15 +64,19 @@ std::map<int, TWeekRow> ReadWeeks(TPMDatabase& ADb, const std::string& ASymbol,
                                ATable + " WHERE Symbol=? ORDER BY idWeek;",
                            ASymbol);
   for (; !t->Eof(); t->Next())
-    rows[static_cast<int>(t->FieldAsInteger(0))] = {
-        static_cast<int>(t->FieldAsInteger(1)), t->FieldAsDouble(2), t->FieldAsDouble(3),
-        t->FieldAsDouble(4), t->FieldAsDouble(5), t->FieldAsDouble(6), t->FieldAsDouble(7)};
+    rows[static_cast<int>(t->FieldAsInteger(0))] = {static_cast<int>(t->FieldAsInteger(1)),
+                                                    t->FieldAsDouble(2),
+                                                    t->FieldAsDouble(3),
+                                                    t->FieldAsDouble(4),
+                                                    t->FieldAsDouble(5),
+                                                    t->FieldAsDouble(6),
+                                                    t->FieldAsDouble(7)};
   return rows;
 }
 
 // A database with the built-in index calendar (to 31 Dec 2021) and a catalogue.
 class TCollectFixture : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     FPath = FDir.File("collect.db3");
     ASSERT_EQ(TKovoTables::Execute(FPath, false), TKovoTableError::deInitialized);
@@ -188,11 +192,11 @@ protected:
 };
 
 const std::vector<std::string> kFixtureSymbols = {
-    "AAPL", "AMGN", "AMZN", "AXP", "BA",   "BAC",  "C",   "CAT", "CSCO", "CVX",
-    "DIS",  "EBAY", "F",    "FDX", "GE",   "IBM",  "INVH", "QQQ", "SPY", "TTD"};
+    "AAPL", "AMGN", "AMZN", "AXP", "BA", "BAC", "C",    "CAT", "CSCO", "CVX",
+    "DIS",  "EBAY", "F",    "FDX", "GE", "IBM", "INVH", "QQQ", "SPY",  "TTD"};
 
 class CSIQuoteUpdate : public TCollectFixture {
-protected:
+ protected:
   void SetUp() override {
     TCollectFixture::SetUp();
     SetProvider(prCSI);
@@ -373,7 +377,7 @@ TEST_F(CSIQuoteUpdate, ADiskFullForAMomentStopsTheRunAndKeepsThePreviousData) {
 // ---------------------------------------------------------------- Yahoo
 
 class YahooQuoteUpdate : public TCollectFixture {
-protected:
+ protected:
   void SetUp() override {
     TCollectFixture::SetUp();
     SetProvider(prYahoo);
@@ -411,7 +415,9 @@ protected:
       return;
     }
     const auto& docs = FDocs.at("AAPL");
-    ARes.set_content(AEvent == "history" ? docs[0] : AEvent == "div" ? docs[1] : docs[2],
+    ARes.set_content(AEvent == "history" ? docs[0]
+                     : AEvent == "div"   ? docs[1]
+                                         : docs[2],
                      "text/csv");
   }
 
@@ -433,7 +439,8 @@ TEST_F(YahooQuoteUpdate, FailingSymbolsLandInTheErrorsAndTheRestIsStored) {
   ASSERT_FALSE(aapl.empty());
   const TWeekRow& before = aapl.at(D("20140530").Week());
   const TWeekRow& after = aapl.at(D("20140613").Week());
-  EXPECT_NEAR(before.USPF / after.USPF, 7 * before.ASPF / after.ASPF, 0.05 * before.USPF / after.USPF);
+  EXPECT_NEAR(before.USPF / after.USPF, 7 * before.ASPF / after.ASPF,
+              0.05 * before.USPF / after.USPF);
   EXPECT_EQ(ReadWeeks(*FDb, "MSFT").size(), aapl.size());
 
   std::map<std::string, std::vector<int>> errors;  // symbol -> status codes

@@ -55,7 +55,8 @@ class Random500Test : public orvtest::PMDatabaseTest {
     for (int w = 0; w < AWeeks; ++w) {
       if (std::find(ANoTrading.begin(), ANoTrading.end(), w) != ANoTrading.end()) continue;
       for (int d = 1; d <= 5; ++d)
-        days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
+        days.push_back(
+            TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
     }
     FIndex.Assign(orvtest::CalendarOf(days));
   }
@@ -99,7 +100,9 @@ TEST_F(Random500Test, ScriptedDrawsGiveTheHandWorkedCurves) {
   // Week 1 returns +0.1 and -0.1: spread 10, mean ratio 1. Week 2: AAA twice
   // at +10 %: spread 0, value 1.1. Week 3: BBB alone, 18 -> 27: spread 0,
   // value 1.65. Week 4: nothing held, the value stays and no spread is given.
-  ExpectPoints(comp, {{Friday(0), 1}, {Friday(1), 1}, {Friday(2), 1.1}, {Friday(3), 1.65}, {Friday(4), 1.65}});
+  ExpectPoints(
+      comp,
+      {{Friday(0), 1}, {Friday(1), 1}, {Friday(2), 1.1}, {Friday(3), 1.65}, {Friday(4), 1.65}});
   ExpectPoints(vol, {{Friday(1), 10}, {Friday(2), 0}, {Friday(3), 0}});
   // Two draws a week over all four stocks held in memory, five weeks.
   EXPECT_EQ(r.Ranges, std::vector<int>(10, 4));
@@ -131,7 +134,10 @@ TEST_F(Random500Test, MissingPriceWeekWithoutTradingAndSmoothing) {
   // (return 0, ratio 1): spread 5, value 1.05. Week 3: no trading day, no
   // point. Week 4: AAA 12.1 -> 14.641 (+0.21), value 1.05 x 1.21 = 1.2705,
   // one stock: spread 0. Week 5: AAA +0.1, BBB 0: spread 5, value x 1.05.
-  ExpectPoints(comp, {{Friday(0), 1}, {Friday(1), 1}, {Friday(2), 1.05}, {Friday(4), 1.2705},
+  ExpectPoints(comp, {{Friday(0), 1},
+                      {Friday(1), 1},
+                      {Friday(2), 1.05},
+                      {Friday(4), 1.2705},
                       {Friday(5), 1.334025}});
   // Spreads 10, 5, 0, 5 smoothed over three values: (10+5+0)/3 on week 2's
   // date, (5+0+5)/3 on week 4's.
@@ -162,11 +168,13 @@ TEST_F(Random500Test, SeededRunsRepeatAndFollowTheGenerator) {
         Stock("CCC", 0, {10, 15, 22.5, 33.75, 50.625, 75.9375, 113.90625}),
         Stock("DDD", 0, {10, 10, 10, 10, 10, 10, 10})},
        7);
-  const std::map<int, double> ratio = {{Id("AAA"), 1.1}, {Id("BBB"), 0.9}, {Id("CCC"), 1.5}, {Id("DDD"), 1.0}};
+  const std::map<int, double> ratio = {
+      {Id("AAA"), 1.1}, {Id("BBB"), 0.9}, {Id("CCC"), 1.5}, {Id("DDD"), 1.0}};
   const std::uint32_t seed = 20261213;
   std::mt19937 replay(seed);
   std::vector<double> expected = {1};
-  for (int w = 1; w <= 6; ++w) expected.push_back(expected.back() * ratio.at(static_cast<int>(replay() % 4)));
+  for (int w = 1; w <= 6; ++w)
+    expected.push_back(expected.back() * ratio.at(static_cast<int>(replay() % 4)));
 
   TRandom500 first(FQuotes, FIndex, 0, 6, 1, 1, seed);
   TRandom500 second(FQuotes, FIndex, 0, 6, 1, 1, seed);

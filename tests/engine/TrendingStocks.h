@@ -16,7 +16,8 @@ namespace orvtest {
 // Stock AStock's Friday close in week AFirst + AWeek: a trend of
 // (AStock - 3) % a week of its starting price, times a 10 % wave.
 inline double TrendingPrice(int AStock, int AWeek) {
-  return (10 + 2 * AStock) * (1 + 0.01 * (AStock - 3) * AWeek) * (1 + 0.1 * std::sin(0.5 * AWeek + AStock));
+  return (10 + 2 * AStock) * (1 + 0.01 * (AStock - 3) * AWeek) *
+         (1 + 0.1 * std::sin(0.5 * AWeek + AStock));
 }
 
 // AStocks stocks over weeks AFirst .. AFirst + AWeeks - 1 (Monday 1 % below

@@ -21,7 +21,7 @@ TTradeDate Ymd(const char* AText) {
 
 // A database with the samples folder and the ETF list of a CSI root at hand.
 class TutorialsTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   orvtest::TTempDir FFiles;
   TTutorialSources FSources;
 
@@ -91,7 +91,8 @@ TEST(TutorialNames, ContainmentTrimAndWatchlistNames) {
   const Case cases[] = {
       {"T: Best15ETF", true, "Best15ETF", "T: ETF-collection", ttBest15ETF},
       {"T: Best12EPS", true, "Best12EPS", "T: Best_EPS_Collection", ttBest12EPS},
-      {"T: BestCoveredStocks", true, "BestCoveredStocks", "T: Twenty_Analysts", ttBestCoveredStocks},
+      {"T: BestCoveredStocks", true, "BestCoveredStocks", "T: Twenty_Analysts",
+       ttBestCoveredStocks},
       {"T: BestDivStocks", true, "BestDivStocks", "T: DivStocks", ttBestDivStocks},
       {"T: SnP500", true, "SnP500", "T: SnP500", ttSnP500},
       {"T: MaxAbsReturn1000stocks2017", true, "MaxAbsReturn1000stocks2017", "", ttMaxAbsReturn},
@@ -217,8 +218,7 @@ TEST_F(TutorialsTest, MissingSourcesLeavePlansWithoutAList) {
   Sample("Twenty_Analysts", "\n\n");
   TTutorials(Db()).Load(FSources);
   EXPECT_EQ(Names("Gameplans").size(), 6u);
-  EXPECT_EQ(Names("WatchLists"),
-            (std::vector<std::string>{"T: Best_EPS_Collection", "T: SnP500"}));
+  EXPECT_EQ(Names("WatchLists"), (std::vector<std::string>{"T: Best_EPS_Collection", "T: SnP500"}));
   for (const char* plan : {"T: Best15ETF", "T: BestCoveredStocks", "T: BestDivStocks"})
     EXPECT_EQ(Stored(plan).Watchlist.id, 0) << plan;
 
@@ -311,16 +311,20 @@ TEST(TutorialPlans, ContentsOfTheSixPlans) {
       {ttBest15ETF, prCSI, 15, 60000, "20080120", "20080323", "20171110", ttLong, 40, DESC},
       {ttBest12EPS, prYahoo, 12, 60000, "19810330", "19810601", "20171110", ttLong, 80, ASC},
       {ttBest12EPS, prCSI, 12, 60000, "19810330", "19810601", "20171110", ttLong, 70, ASC},
-      {ttBestCoveredStocks, prCSI, 12, 180000, "19840702", "19840903", "20171110", ttLong, 110, DESC},
-      {ttBestDivStocks, prYahoo, 12, 60000, "19820425", "19820627", "20171110", ttLongShort, 66, DESC},
+      {ttBestCoveredStocks, prCSI, 12, 180000, "19840702", "19840903", "20171110", ttLong, 110,
+       DESC},
+      {ttBestDivStocks, prYahoo, 12, 60000, "19820425", "19820627", "20171110", ttLongShort, 66,
+       DESC},
       {ttBestDivStocks, prCSI, 12, 60000, "19820425", "19820627", "20171110", ttLongShort, 66, ASC},
       // 13 x 9 x 7 = 819 days after 10 Dec 1984
       {ttSnP500, prCSI, 100, 500000, "19841210", "19870309", "20171110", ttLongShort, 210, ASC},
       // 30 Dec 2016 - 364 days
-      {ttMaxAbsReturn, prCSI, 1000, 250000000, "20160101", "20161230", "20171230", ttLong, 1, soNONE},
+      {ttMaxAbsReturn, prCSI, 1000, 250000000, "20160101", "20161230", "20171230", ttLong, 1,
+       soNONE},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(TTutorials::GameplanName(c.Tutorial) + (c.Provider == prYahoo ? " Yahoo" : " CSI"));
+    SCOPED_TRACE(TTutorials::GameplanName(c.Tutorial) +
+                 (c.Provider == prYahoo ? " Yahoo" : " CSI"));
     const TFGameplans p = TTutorials::BuildGameplan(c.Tutorial, 7, c.Provider, last);
     EXPECT_EQ(p.Name, TTutorials::GameplanName(c.Tutorial));
     EXPECT_EQ(p.Risks.PFSize, c.PFSize);

@@ -31,7 +31,8 @@ std::vector<TStockWeeks> Universe() {
     TStockWeeks st{"S" + std::to_string(10 + s), kFirst, {}};
     double split = 1, div = 0;
     for (int i = 0; i < kWeeks; ++i) {
-      double p = (20 + 3 * s) * std::exp(0.004 * (s % 5 - 2) * i) * (1 + 0.15 * std::sin(0.3 * i + s));
+      double p =
+          (20 + 3 * s) * std::exp(0.004 * (s % 5 - 2) * i) * (1 + 0.15 * std::sin(0.3 * i + s));
       if (s == 3 && i >= 60) split = 2;
       if (s == 5 && i % 13 == 0) div += 0.4;
       if (s == 9 && i > 80) p *= 0.01;
@@ -59,12 +60,14 @@ TEST_F(WalletBacktest, EveryCurveAndAnalysisIsFinite) {
   ASSERT_TRUE(quotes.Load()) << quotes.LoadError();
   std::vector<TTradeDate> days;
   for (int w = kFirst - 10; w < kFirst + kWeeks; ++w)
-    for (int d = 1; d <= 5; ++d) days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
+    for (int d = 1; d <= 5; ++d)
+      days.push_back(TTradeDate::Date(static_cast<std::uint16_t>(w), static_cast<std::uint8_t>(d)));
   TSnP500 index;
   index.Assign(orvtest::CalendarOf(days));
 
   TFGameplans plan = TFGameplans::Defaults(TTradeDate::Date(kFirst + kWeeks - 1, 5));
-  for (TKovoSelectValues* r : {&plan.Rules.ADTL, &plan.Rules.USP, &plan.Rules.ASP, &plan.Rules.MAR, &plan.Rules.TREND})
+  for (TKovoSelectValues* r :
+       {&plan.Rules.ADTL, &plan.Rules.USP, &plan.Rules.ASP, &plan.Rules.MAR, &plan.Rules.TREND})
     r->IsSelected = false;
   plan.Rules.SurvivalTurns.IsSelected = true;
   plan.Rules.SurvivalTurns.Fallers = false;
@@ -93,29 +96,36 @@ TEST_F(WalletBacktest, EveryCurveAndAnalysisIsFinite) {
     SCOPED_TRACE(int(trade));
     input.Plan.Risks.Trade = trade;
     TWalletSeries series;
-    const TCurve curves[] = {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcConstMondayCashEW, tcConstMondayCashPW,
-                             tcConstFridayCashEW};
+    const TCurve curves[] = {tcCompFridayEW,      tcCompMondayEW,      tcCompPW,
+                             tcConstMondayCashEW, tcConstMondayCashPW, tcConstFridayCashEW};
     std::vector<TWalletPoint> points[6];
-    for (int i = 0; i < 6; ++i) series.CurveList().Add(TCurveParam::CreateRec(curves[i], nullptr, nullptr), &points[i]);
+    for (int i = 0; i < 6; ++i)
+      series.CurveList().Add(TCurveParam::CreateRec(curves[i], nullptr, nullptr), &points[i]);
     std::vector<TWalletStatistics> got;
-    ASSERT_TRUE(series.Calculate([&](const TCurvelist& L) { for (auto& d : L) got.push_back(d.Statistics); },
-                                 input, tmDefault));
+    ASSERT_TRUE(series.Calculate(
+        [&](const TCurvelist& L) {
+          for (auto& d : L) got.push_back(d.Statistics);
+        },
+        input, tmDefault));
     series.WaitAll();
     ASSERT_EQ(got.size(), 6u);
     for (int i = 0; i < 6; ++i) {
       SCOPED_TRACE(i);
       const TWalletStatistics& s = got[i];
       const TCurveStatistics& c = s.Curve;
-      for (double v : {s.FinalCapital, s.CAGR, s.EAR, double(c.YTD), double(c.HpTD), double(c.PickingAccuracy),
-                       double(c.AveragePortfolioSize), double(c.StockTurnover), double(c.PortfolioWinRatio),
-                       c.RiskReward.Risk(), c.RiskReward.Reward(), c.RiskReward.MAR(), double(c.DrawDownConstWK)})
+      for (double v : {s.FinalCapital, s.CAGR, s.EAR, double(c.YTD), double(c.HpTD),
+                       double(c.PickingAccuracy), double(c.AveragePortfolioSize),
+                       double(c.StockTurnover), double(c.PortfolioWinRatio), c.RiskReward.Risk(),
+                       c.RiskReward.Reward(), c.RiskReward.MAR(), double(c.DrawDownConstWK)})
         EXPECT_TRUE(std::isfinite(v));
       EXPECT_GT(s.Transactions, 0);
       EXPECT_GT(c.AveragePortfolioSize, 0);
       const bool friday = i == 0 || i == 5;
-      EXPECT_EQ(s.FirstTrade, friday ? TTradeDate::Date(kFirst + 6, 5) : TTradeDate::Date(kFirst + 7, 1));
+      EXPECT_EQ(s.FirstTrade,
+                friday ? TTradeDate::Date(kFirst + 6, 5) : TTradeDate::Date(kFirst + 7, 1));
       ASSERT_FALSE(points[i].empty());
-      for (const TWalletPoint& p : points[i]) ASSERT_TRUE(std::isfinite(p.Invest) && std::isfinite(p.Cash));
+      for (const TWalletPoint& p : points[i])
+        ASSERT_TRUE(std::isfinite(p.Invest) && std::isfinite(p.Cash));
     }
     TWorstrunData worst;
     bool done = false;
@@ -134,7 +144,8 @@ TEST_F(WalletBacktest, EveryCurveAndAnalysisIsFinite) {
     series.WaitAll();
     ASSERT_TRUE(done && timed);
     EXPECT_EQ(worst[rrDefault].Week(), kFirst + 6);
-    for (const TRiskReward& r : worst) EXPECT_TRUE(std::isfinite(r.Reward()) && std::isfinite(r.Risk()));
+    for (const TRiskReward& r : worst)
+      EXPECT_TRUE(std::isfinite(r.Reward()) && std::isfinite(r.Risk()));
     EXPECT_EQ(timing.Count(), 52);
     for (const TMarketTimingItem& it : timing) EXPECT_TRUE(std::isfinite(it.RiskReward.MAR()));
   }

@@ -24,13 +24,14 @@ constexpr int kWeeks = 41;  // kWeek .. kWeek + 40
 constexpr int kStocks = 6;
 
 class WalletSeriesTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Calendar(FIndex, kWeek + kWeeks + 5);
     // Prices that wander differently for every stock.
     for (int m = 0; m < kStocks; ++m)
       for (int i = 0; i <= kWeeks + 1; ++i)
-        FQuotes.Price(m, kWeek + i, 50 + 10 * m + 8 * std::sin(0.7 * i + m) + 0.3 * i * (m % 3 - 1));
+        FQuotes.Price(m, kWeek + i,
+                      50 + 10 * m + 8 * std::sin(0.7 * i + m) + 0.3 * i * (m % 3 - 1));
     FInput.Environment.Quotes = &FQuotes;
     FInput.Environment.Index = &FIndex;
     FInput.Environment.Broker.TransactionCosts = 2;
@@ -39,7 +40,8 @@ protected:
   // Weekly portfolios of three stocks that rotate, linked for every start.
   void Select(const TFGameplans& APlan) {
     FList.Initialize(kWeek, kWeek + kWeeks - 1, 0);
-    for (int i = 0; i < kWeeks; ++i) FList.Add(Picks({i % kStocks, (i / 2 + 1) % kStocks, (i / 3 + 3) % kStocks}));
+    for (int i = 0; i < kWeeks; ++i)
+      FList.Add(Picks({i % kStocks, (i / 2 + 1) % kStocks, (i / 3 + 3) % kStocks}));
     const int hp = std::max(1, static_cast<int>(APlan.Risks.HoldingPeriod()));
     TPortfolioFinalize f(FList, hp, false);
     for (int s = 0; s < std::min(hp, kWeeks); ++s) f.Update(s);
@@ -50,8 +52,9 @@ protected:
   // The wallet of one curve run sequentially from AFirst (every week valued).
   std::unique_ptr<TWallet> Sequential(TCurve ACurve, int AFirst, int AHP, bool AValueBetween = true,
                                       bool ADefault = true) {
-    auto w = std::make_unique<TWallet>(FInput.Plan, TCurveParam::CreateRec(ACurve, nullptr, nullptr),
-                                       tmDefault, ADefault, FInput.Environment);
+    auto w =
+        std::make_unique<TWallet>(FInput.Plan, TCurveParam::CreateRec(ACurve, nullptr, nullptr),
+                                  tmDefault, ADefault, FInput.Environment);
     for (int k = AFirst; k <= FInput.EndWeek(); k += AValueBetween ? 1 : AHP) {
       const bool ok = (k - AFirst) % AHP == 0 ? w->Update(k, FList.Week(k)) : w->Update(k);
       if (!ok) break;
@@ -81,12 +84,14 @@ protected:
 TEST_F(WalletSeriesTest, CurvesRunOnePerWorkerAndReportOnce) {
   Select(Plan(3, 4, ttLong, 48000, kWeek, kWeek + 40));
   TWalletSeries series;
-  const TCurve curves[] = {tcCompFridayEW, tcCompMondayEW, tcConstMondayCashEW, tcConstFridayCashEW};
+  const TCurve curves[] = {tcCompFridayEW, tcCompMondayEW, tcConstMondayCashEW,
+                           tcConstFridayCashEW};
   std::vector<TWalletPoint> points[4];
   TPointSeries invest, cash;
-  for (int i = 0; i < 4; ++i) series.CurveList().Add(TCurveParam::CreateRec(curves[i], i == 2 ? &cash : nullptr,
-                                                                              i == 2 ? &invest : nullptr),
-                                                     &points[i]);
+  for (int i = 0; i < 4; ++i)
+    series.CurveList().Add(
+        TCurveParam::CreateRec(curves[i], i == 2 ? &cash : nullptr, i == 2 ? &invest : nullptr),
+        &points[i]);
   EXPECT_EQ(series.CurveList()[0].kind, tkCompound);
   EXPECT_EQ(series.CurveList()[2].kind, tkConstant);
   int calls = 0;
@@ -130,7 +135,8 @@ TEST_F(WalletSeriesTest, HoldRebalancesOnlyInTheFirstWeek) {
   std::vector<TWalletPoint> points;
   series.CurveList().Add(TCurveParam::CreateRec(tcCompFridayEW, nullptr, nullptr), &points);
   TWalletStatistics st;
-  ASSERT_TRUE(series.Calculate([&](const TCurvelist& L) { st = L[0].Statistics; }, FInput, tmDefault));
+  ASSERT_TRUE(
+      series.Calculate([&](const TCurvelist& L) { st = L[0].Statistics; }, FInput, tmDefault));
   series.WaitAll();
   EXPECT_EQ(st.Transactions, 3);
   EXPECT_EQ(st.LastTrade, TTradeDate());  // never a second rebalancing
@@ -159,13 +165,16 @@ TEST_F(WalletSeriesTest, WorstRunOverEveryStartOffset) {
   EXPECT_FALSE(series.RiskRewardActive());
 
   std::vector<TRiskReward> runs;
-  for (int k = 0; k < 4; ++k) runs.push_back(Sequential(tcConstMondayCashEW, kWeek + k, 4)->GetRiskReward());
+  for (int k = 0; k < 4; ++k)
+    runs.push_back(Sequential(tcConstMondayCashEW, kWeek + k, 4)->GetRiskReward());
   ExpectSame(data[rrDefault], runs[0]);
   EXPECT_EQ(data[rrDefault].Week(), kWeek);
   // Criterion MAR: the largest drawdown per growth is the worst.
   auto ratio = [](const TRiskReward& R) { return R.RiskRewardRatio(); };
-  const auto worst = std::max_element(runs.begin(), runs.end(), [&](auto& a, auto& b) { return ratio(a) < ratio(b); });
-  const auto best = std::min_element(runs.begin(), runs.end(), [&](auto& a, auto& b) { return ratio(a) < ratio(b); });
+  const auto worst = std::max_element(runs.begin(), runs.end(),
+                                      [&](auto& a, auto& b) { return ratio(a) < ratio(b); });
+  const auto best = std::min_element(runs.begin(), runs.end(),
+                                     [&](auto& a, auto& b) { return ratio(a) < ratio(b); });
   EXPECT_DOUBLE_EQ(ratio(data[rrWorst]), ratio(*worst));
   EXPECT_DOUBLE_EQ(ratio(data[rrBest]), ratio(*best));
   WaitNoThreads();
@@ -345,7 +354,8 @@ TEST_F(WalletSeriesTest, MarketTimingSameOnOneAndManyWorkers) {
     SCOPED_TRACE(i);
     ExpectSame(one[i].RiskReward, many[i].RiskReward);
     const int hp = one[i].HP;
-    ExpectSame(one[i].RiskReward, Sequential(tcConstMondayCashEW, kWeek, hp, false, false)->GetRiskReward());
+    ExpectSame(one[i].RiskReward,
+               Sequential(tcConstMondayCashEW, kWeek, hp, false, false)->GetRiskReward());
   }
   WaitNoThreads();
 }

@@ -16,7 +16,7 @@ namespace orvtest {
 inline constexpr int kWeek = 2010;
 
 class TMemQuotes : public orv::TDayValueSource {
-public:
+ public:
   // Friday and Monday of AWeek at APrice (the same split factor and dividend).
   void Price(int AMem, int AWeek, double APrice, double ACSplit = 1, double ACDiv = 0) {
     orv::TShareWeekData& w = FWeeks[{AWeek, AMem}];
@@ -45,12 +45,14 @@ public:
   void GetDayValues(orv::TShareData& AData, int AWeek, int AMem) const override {
     AData = {nullptr, nullptr};
     auto f = FWeeks.find({AWeek, AMem});
-    if (f != FWeeks.end() && f->second.IsValid(orv::LTDoW)) AData[orv::LTDoW] = &f->second.ShareValue[orv::LTDoW];
+    if (f != FWeeks.end() && f->second.IsValid(orv::LTDoW))
+      AData[orv::LTDoW] = &f->second.ShareValue[orv::LTDoW];
     auto m = FWeeks.find({AWeek + 1, AMem});
-    if (m != FWeeks.end() && m->second.IsValid(orv::FTDoW)) AData[orv::FTDoW] = &m->second.ShareValue[orv::FTDoW];
+    if (m != FWeeks.end() && m->second.IsValid(orv::FTDoW))
+      AData[orv::FTDoW] = &m->second.ShareValue[orv::FTDoW];
   }
 
-private:
+ private:
   std::map<std::pair<int, int>, orv::TShareWeekData> FWeeks;
 };
 
@@ -68,8 +70,10 @@ inline void Calendar(orv::TSnP500& AIndex, int ALastWeek) {
 }
 
 inline orv::TFGameplans Plan(int APFSize, int AHoldingPeriod, orv::TTrade ATrade = orv::ttLong,
-                             int ACapital = 10000, int AFirstWeek = kWeek, int ALastWeek = kWeek + 20) {
-  orv::TFGameplans p = orv::TFGameplans::Defaults(orv::TTradeDate::Date(static_cast<std::uint16_t>(ALastWeek), 5));
+                             int ACapital = 10000, int AFirstWeek = kWeek,
+                             int ALastWeek = kWeek + 20) {
+  orv::TFGameplans p =
+      orv::TFGameplans::Defaults(orv::TTradeDate::Date(static_cast<std::uint16_t>(ALastWeek), 5));
   p.Risks.PFSize = APFSize;
   p.Risks.HoldingPeriodWeeks = AHoldingPeriod;
   p.Risks.HoldingInfinite = false;

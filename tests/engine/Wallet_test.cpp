@@ -81,7 +81,7 @@ TEST(Account, NoMarginRequirementAllowsNoShortPosition) {
 // ---------------------------------------------------------------- wallet
 
 class WalletTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Calendar(FIndex, kWeek + 30);
     FEnv.Quotes = &FQuotes;
@@ -89,8 +89,8 @@ protected:
   }
 
   std::unique_ptr<TWallet> Make(const TFGameplans& APlan, TCurve ACurve, bool ADefault = true) {
-    return std::make_unique<TWallet>(APlan, TCurveParam::CreateRec(ACurve, nullptr, nullptr), tmDefault,
-                                     ADefault, FEnv);
+    return std::make_unique<TWallet>(APlan, TCurveParam::CreateRec(ACurve, nullptr, nullptr),
+                                     tmDefault, ADefault, FEnv);
   }
   // The stored portfolios, linked one holding period apart from the first.
   void Link(int AHoldingPeriod, bool AHedged = false) {
@@ -100,7 +100,8 @@ protected:
   // Weeks AFirst .. ALast, rebalancing every AHP weeks; false at the first failed update.
   bool Run(TWallet& AWallet, int AFirst, int ALast, int AHP) {
     for (int w = AFirst; w <= ALast; ++w) {
-      const bool ok = (w - AFirst) % AHP == 0 ? AWallet.Update(w, FList.Week(w)) : AWallet.Update(w);
+      const bool ok =
+          (w - AFirst) % AHP == 0 ? AWallet.Update(w, FList.Week(w)) : AWallet.Update(w);
       if (!ok) return false;
     }
     return true;
@@ -118,7 +119,8 @@ TEST_F(WalletTest, TwoStocksThreeHoldingPeriodsByHand) {
   FQuotes.Prices(0, kWeek, {100, 110, 120, 90, 100, 100, 105});
   FQuotes.Prices(1, kWeek, {50, 50, 40, 45, 50, 60, 55});
   FList.Initialize(kWeek, kWeek + 6, 0);
-  for (auto pf : {Picks({0, 1}), Picks({0, 1}), Picks({1, 0}), Picks({1, 0}), Picks({0}), Picks({0}), Picks({0, 1})})
+  for (auto pf : {Picks({0, 1}), Picks({0, 1}), Picks({1, 0}), Picks({1, 0}), Picks({0}),
+                  Picks({0}), Picks({0, 1})})
     FList.Add(pf);
   Link(2);
   auto w = Make(Plan(2, 2), tcCompFridayEW);
@@ -146,9 +148,10 @@ TEST_F(WalletTest, TwoStocksThreeHoldingPeriodsByHand) {
   EXPECT_EQ(st.LastTrade, TTradeDate::Date(kWeek + 6, 5));
   EXPECT_NEAR(st.FinalCapital, 10937.5, 1e-9);
   EXPECT_NEAR(st.Curve.AveragePortfolioSize, 5 / 3.0, 1e-6);  // 2 + 2 + 1 stocks over 3 periods
-  EXPECT_NEAR(st.Curve.StockTurnover, 20, 1e-4);               // 1 closed of 5
-  EXPECT_NEAR(st.Curve.PortfolioWinRatio, 200 / 3.0, 1e-4);    // 10416.67 and 10937.5 beat their predecessor
-  EXPECT_NEAR(st.Curve.PickingAccuracy, 60, 1e-4);             // A+, B-, B+, A-, A+
+  EXPECT_NEAR(st.Curve.StockTurnover, 20, 1e-4);              // 1 closed of 5
+  EXPECT_NEAR(st.Curve.PortfolioWinRatio, 200 / 3.0,
+              1e-4);                                // 10416.67 and 10937.5 beat their predecessor
+  EXPECT_NEAR(st.Curve.PickingAccuracy, 60, 1e-4);  // A+, B-, B+, A-, A+
   EXPECT_NEAR(st.Curve.RiskReward.Reward(), (std::pow(1.09375, 52.2 / 6) - 1) * 100, 1e-3);
   EXPECT_EQ(st.Curve.RiskReward.Risk(), 0);
   EXPECT_EQ(st.Curve.RiskReward.Week(), kWeek);
@@ -209,8 +212,8 @@ TEST_F(WalletTest, ChangeBelowOneShareIsNotTraded) {
 // 100 shares credits 85 after 15 % tax on a Monday curve, 100 on a Friday curve.
 TEST_F(WalletTest, SplitAndTaxedDividend) {
   FQuotes.Price(0, kWeek, 100);
-  FQuotes.Price(0, kWeek + 1, 50, 2);      // split
-  FQuotes.Price(0, kWeek + 2, 50, 2, 0.5); // 0.5 per (new) share on 200 shares = 100
+  FQuotes.Price(0, kWeek + 1, 50, 2);       // split
+  FQuotes.Price(0, kWeek + 2, 50, 2, 0.5);  // 0.5 per (new) share on 200 shares = 100
   FQuotes.Price(0, kWeek + 3, 50, 2, 0.5);
   FList.Initialize(kWeek, kWeek, 0);
   FList.Add(Picks({0}));
@@ -352,7 +355,9 @@ TEST_F(WalletTest, WholeSharesTiesToEven) {
     TCurve Curve;
     int Capital;
     double N;
-  } cases[] = {{tcConstMondayCashEW, 250, 2}, {tcConstMondayCashEW, 350, 4}, {tcConstMondayCashEW, 260, 3},
+  } cases[] = {{tcConstMondayCashEW, 250, 2},
+               {tcConstMondayCashEW, 350, 4},
+               {tcConstMondayCashEW, 260, 3},
                {tcConstFridayCashEW, 250, 2.5}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.Capital);
@@ -375,8 +380,8 @@ TEST_F(WalletTest, ConstantInvestment) {
   EXPECT_NEAR(w->Value().NetLiquidationValue, 1500, 1e-9);
   const TWalletStatistics st = w->GetWalletStatistics();
   EXPECT_NEAR(st.Curve.DrawDownConstWK, -100, 1e-4);  // 2000 -> 1000 against 1000
-  EXPECT_NEAR(st.Curve.RiskReward.Reward(), EAR(1000, 1000, TTradeDate::Date(kWeek, 5), TTradeDate::Date(kWeek + 2, 5)),
-              1e-6);
+  EXPECT_NEAR(st.Curve.RiskReward.Reward(),
+              EAR(1000, 1000, TTradeDate::Date(kWeek, 5), TTradeDate::Date(kWeek + 2, 5)), 1e-6);
   EXPECT_NEAR(st.Curve.HpTD, 50, 1e-4);  // (1500 - 1000) / capital
 }
 
@@ -401,7 +406,8 @@ TEST(WalletAdjusted, ValueFollowsTheAdjustedPrice) {
   TPortfolioList list;
   list.Initialize(kWeek, kWeek + 2, 0);
   for (int i = 0; i < 3; ++i) list.Add(Picks({0}));
-  TWallet w(Plan(1, 2, ttLong, 10000), TCurveParam::CreateRec(tcCompFridayEW, nullptr, nullptr), tmAdjust, false, env);
+  TWallet w(Plan(1, 2, ttLong, 10000), TCurveParam::CreateRec(tcCompFridayEW, nullptr, nullptr),
+            tmAdjust, false, env);
   ASSERT_TRUE(w.Update(kWeek, list.Week(kWeek)));
   EXPECT_NEAR(w.Stocks()[0].CurrentPrice, 10000, 1e-9);
   ASSERT_TRUE(w.Update(kWeek + 1));

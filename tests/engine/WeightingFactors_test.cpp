@@ -50,12 +50,13 @@ struct TFakeBar : IUiProgressBar {
 };
 
 class WeightingFactorsTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Calendar(FIndex, kWeek + kWeeks + 5);
     for (int m = 0; m < kStocks; ++m)
       for (int i = 0; i <= kWeeks + 1; ++i)
-        FQuotes.Price(m, kWeek + i, 40 + 7 * m + 6 * std::sin(0.9 * i + 1.3 * m) + 0.2 * i * (m % 3 - 1));
+        FQuotes.Price(m, kWeek + i,
+                      40 + 7 * m + 6 * std::sin(0.9 * i + 1.3 * m) + 0.2 * i * (m % 3 - 1));
     // Setup period: 3 holding periods of 2 weeks from kWeek; back test from kWeek + 8.
     FPlan = Plan(4, 2, ttLong, 48000, kWeek + 8, kWeek + kWeeks - 1);
     FPlan.Risks.Weighting.IsSelected = true;
@@ -71,11 +72,13 @@ protected:
     FList.Initialize(kWeek, kWeek + kWeeks - 1, FPlan.Risks.PFSize);
     for (int i = 0; i < kWeeks; ++i) {
       std::vector<int> mems;
-      for (int k = 0; k < 4; ++k) mems.push_back((i / 3 + 2 * k + (k > 1 ? (i / 5) % 2 : 0)) % kStocks);
+      for (int k = 0; k < 4; ++k)
+        mems.push_back((i / 3 + 2 * k + (k > 1 ? (i / 5) % 2 : 0)) % kStocks);
       auto* p = new TPortfolio;
       const int size = kWeek + i == AShortWeek ? AShortSize : 4;
       for (int k = 0; k < size; ++k)
-        p->Add(TPortfolioItem{-1, static_cast<TRank>(k), static_cast<TMemID>(mems[static_cast<std::size_t>(k)])});
+        p->Add(TPortfolioItem{-1, static_cast<TRank>(k),
+                              static_cast<TMemID>(mems[static_cast<std::size_t>(k)])});
       FList.Add(p);
     }
     TPortfolioFinalize(FList, 2, false).Update(0);
@@ -89,7 +92,8 @@ protected:
 
   // Runs the whole computation into ARatios; answers the done event's result.
   bool Compute(TOWRatios& ARatios, int AThreads, std::shared_ptr<IUiLabel> ALabel = nullptr,
-               std::shared_ptr<TFakeBar> ABar = nullptr, std::atomic<TWeightingFactors*>* AFactors = nullptr) {
+               std::shared_ptr<TFakeBar> ABar = nullptr,
+               std::atomic<TWeightingFactors*>* AFactors = nullptr) {
     int calls = 0;
     bool result = false;
     TWeightingFactors factors(
@@ -162,8 +166,9 @@ TEST_F(WeightingFactorsTest, OneAndTwoWorkersFillTheSameTable) {
   ASSERT_TRUE(Compute(one, 1, label, bar));
   EXPECT_EQ(FMessage, "Optimizing.....done");
   EXPECT_EQ(label->Texts.front(), "Initializing weighting factors");
-  EXPECT_NE(std::find(label->Texts.begin(), label->Texts.end(), "Initializing weighting factors done"),
-            label->Texts.end());
+  EXPECT_NE(
+      std::find(label->Texts.begin(), label->Texts.end(), "Initializing weighting factors done"),
+      label->Texts.end());
   EXPECT_TRUE(bar->Hidden.load());
   ASSERT_TRUE(Compute(two, 2));
   WaitNoThreads();
@@ -217,7 +222,8 @@ TEST_F(WeightingFactorsTest, AbortWhileOptimizingLeavesNoTableAndNoWorker) {
   EXPECT_FALSE(Compute(ratios, 2, label, bar, &factors));
   EXPECT_EQ(ratios.Count(), 0);
   EXPECT_EQ(label->Texts.back(), "Process cancelled by user aborted by user");
-  EXPECT_NE(std::find(label->Texts.begin(), label->Texts.end(), "Process cancelled by user"), label->Texts.end());
+  EXPECT_NE(std::find(label->Texts.begin(), label->Texts.end(), "Process cancelled by user"),
+            label->Texts.end());
   WaitNoThreads();
 
   // The next run clears the flag and finishes.

@@ -4,6 +4,8 @@
 // with the stored options, the index failure, the damaged-catalogue guard,
 // the upgrade check before anything is written and a disk that fills during
 // the prices.
+#include "engine/YahooUpdate.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "engine/Quotes.h"
-#include "engine/YahooUpdate.h"
 #include "marketdata/EnDecrypt.h"
 #include "marketdata/SnP500.h"
 #include "store/KovoTables.h"
@@ -32,12 +33,12 @@ namespace fs = std::filesystem;
 using orvtest::CatalogueServer;
 
 const std::vector<std::string> kFixtureSymbols = {
-    "AAPL", "AMGN", "AMZN", "AXP", "BA",   "BAC",  "C",    "CAT", "CSCO", "CVX",
-    "DIS",  "EBAY", "F",    "FDX", "GE",   "IBM",  "INVH", "QQQ", "SPY",  "TTD"};
+    "AAPL", "AMGN", "AMZN", "AXP", "BA", "BAC", "C",    "CAT", "CSCO", "CVX",
+    "DIS",  "EBAY", "F",    "FDX", "GE", "IBM", "INVH", "QQQ", "SPY",  "TTD"};
 
 // Everything the dialog would show, in order.
 class TRecordingView : public IYahooUpdateView {
-public:
+ public:
   void SetCaption(const std::string& ACaption) override { Caption = ACaption; }
   void ShowStage(TYahooUpdateState AStage, const std::string& AText, bool ATicked) override {
     Lines[AStage] = AText;
@@ -68,15 +69,15 @@ public:
 };
 
 class YahooUpdateTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     CatalogueServer().Reset();
-    CatalogueServer().Put("/wiki/List_of_S&P_500_companies",
-                          orvtest::ReadFileBytes(orvtest::FixturePath(
-                              "marketdata/constituents/sp500.html")));
-    CatalogueServer().Put("/wiki/Dow_Jones_Industrial_Average",
-                          orvtest::ReadFileBytes(orvtest::FixturePath(
-                              "marketdata/constituents/djia.html")));
+    CatalogueServer().Put(
+        "/wiki/List_of_S&P_500_companies",
+        orvtest::ReadFileBytes(orvtest::FixturePath("marketdata/constituents/sp500.html")));
+    CatalogueServer().Put(
+        "/wiki/Dow_Jones_Industrial_Average",
+        orvtest::ReadFileBytes(orvtest::FixturePath("marketdata/constituents/djia.html")));
     FPath = FDir.File("update.db3");
     ASSERT_EQ(TKovoTables::Execute(FPath, false), TKovoTableError::deInitialized);
     FDb = std::make_unique<TPMDatabase>(FPath);
@@ -198,8 +199,8 @@ TEST_F(YahooUpdateTest, FirstUseRunsEveryStageAndFillsEveryTable) {
                            "Updating S&P500 constituents", "Updating S&P500 data",
                            "Calculating volatility", "Organizing database (this may take a while)"})
     EXPECT_TRUE(view.Said(text)) << text;
-  const std::vector<TYahooUpdateState> states{usSectors,    usSymbols,  usSP500, usHistorical,
-                                              usFinalize,   usClose,    usDone};
+  const std::vector<TYahooUpdateState> states{usSectors,  usSymbols, usSP500, usHistorical,
+                                              usFinalize, usClose,   usDone};
   EXPECT_EQ(view.States, states);
 }
 
@@ -303,8 +304,9 @@ TEST_F(YahooUpdateTest, AFailedIndexRebuildEndsWithAReasonAndStaysAtTheStage) {
 TEST_F(YahooUpdateTest, ANearlyEmptyCatalogueLeavesThePricesAlone) {
   MarkCollected();
   // 1001 histories from an earlier collection, a catalogue of 20 now.
-  FDb->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<1000) "
-               "INSERT INTO CompanyHistory (Symbol, Status) SELECT 'H'||i, 0 FROM n;");
+  FDb->ExecSQL(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<1000) "
+      "INSERT INTO CompanyHistory (Symbol, Status) SELECT 'H'||i, 0 FROM n;");
   ASSERT_EQ(Rows("CompanyHistory"), 1001);
   FDb->ExecSQL("INSERT INTO Volatility DEFAULT VALUES;");
   TRecordingView view;
@@ -366,7 +368,7 @@ TEST_F(YahooUpdateTest, AStageIsActiveWhileItsWorkerRuns) {
 // The database file cannot grow from the moment the prices are being
 // collected; the disk has room again after the first refused write.
 class TDiskFillsView : public TRecordingView {
-public:
+ public:
   explicit TDiskFillsView(std::string APath) : FPath(std::move(APath)) {}
   void SetMessage(const std::string& AText) override {
     TRecordingView::SetMessage(AText);
@@ -377,7 +379,7 @@ public:
   }
   bool Filled = false;
 
-private:
+ private:
   std::string FPath;
 };
 
@@ -424,7 +426,8 @@ TEST_F(YahooUpdateTest, ADiskFullDuringThePricesEndsTheRunAtItsStageWithThePrevi
 TEST(YahooUpdateReason, TextsOfTheResultCodes) {
   EXPECT_EQ(TYahooUpdate::Reason(0), "no error");
   EXPECT_EQ(TYahooUpdate::Reason(1), "no internet connection");
-  EXPECT_EQ(TYahooUpdate::Reason(2), "fatal error update S&P500 stock dates\nPlease try again later.");
+  EXPECT_EQ(TYahooUpdate::Reason(2),
+            "fatal error update S&P500 stock dates\nPlease try again later.");
   EXPECT_EQ(TYahooUpdate::Reason(99), "unknown error 99");
   EXPECT_EQ(TYahooUpdate::ProviderLongName(prYahoo), "Yahoo");
   EXPECT_EQ(TYahooUpdate::ProviderLongName(prCSI), "Commodity Systems Inc.");

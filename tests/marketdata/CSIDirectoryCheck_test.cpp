@@ -13,7 +13,7 @@ using namespace orv;
 namespace fs = std::filesystem;
 
 class CSIDirectoryCheckTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     FDirs = TCSIDirectories::Create(FDir.File("UA"));
     fs::create_directories(FDirs.Archive);
@@ -51,14 +51,13 @@ TEST_F(CSIDirectoryCheckTest, EachMissingPieceMakesTheChoiceInvalid) {
     TCSICheckLine TCSIDirectoryCheck::*Line;
     const char* Text;
   };
-  for (const TCase& k : {TCase{"root", &TCSIDirectories::Root, &TCSIDirectoryCheck::Root,
-                               "Directory not found"},
-                         TCase{"archive", &TCSIDirectories::Archive, &TCSIDirectoryCheck::Archive,
-                               "Directory not found"},
-                         TCase{"data", &TCSIDirectories::Data, &TCSIDirectoryCheck::Data,
-                               "Directory not found"},
-                         TCase{"updater", &TCSIDirectories::Update, &TCSIDirectoryCheck::Update,
-                               "Program not found"}}) {
+  for (const TCase& k :
+       {TCase{"root", &TCSIDirectories::Root, &TCSIDirectoryCheck::Root, "Directory not found"},
+        TCase{"archive", &TCSIDirectories::Archive, &TCSIDirectoryCheck::Archive,
+              "Directory not found"},
+        TCase{"data", &TCSIDirectories::Data, &TCSIDirectoryCheck::Data, "Directory not found"},
+        TCase{"updater", &TCSIDirectories::Update, &TCSIDirectoryCheck::Update,
+              "Program not found"}}) {
     TCSIDirectories dirs = FDirs;
     dirs.*k.Field = FDir.File("missing");
     c = TCSIDirectoryCheck::Run(dirs);

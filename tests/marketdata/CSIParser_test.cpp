@@ -6,9 +6,9 @@
 #include <string>
 
 #include "marketdata/SymbolFile.h"
+#include "support/Dates.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedEnv.h"
-#include "support/Dates.h"
 #include "support/TestEnv.h"
 
 namespace orv {

@@ -31,14 +31,14 @@ TEST(ParseList, NavigationIsClampedAndSearchFindsTheFirstNotSmaller) {
     int Arg;
     int Expect;
   };
-  for (const TMove m : {TMove{psRel, 1, 1}, TMove{psRel, 10, 11}, TMove{psRel, 1, 11},
-                        TMove{psRel, -10, 1}, TMove{psRel, -10, 0}, TMove{psLast, 0, 11},
-                        TMove{psFirst, 0, 0}, TMove{psAbs, 5, 5}, TMove{psAbs, 99, 11},
-                        TMove{psAbs, -3, 0}})
+  for (const TMove m :
+       {TMove{psRel, 1, 1}, TMove{psRel, 10, 11}, TMove{psRel, 1, 11}, TMove{psRel, -10, 1},
+        TMove{psRel, -10, 0}, TMove{psLast, 0, 11}, TMove{psFirst, 0, 0}, TMove{psAbs, 5, 5},
+        TMove{psAbs, 99, 11}, TMove{psAbs, -3, 0}})
     EXPECT_EQ(list.Select(m.Move, m.Arg), m.Expect) << m.Move << " " << m.Arg;
   // Lower case is searched in upper case; between symbols the next one is found.
-  EXPECT_EQ(list.Find("ge"), 4);   // AAPL BA C F GE
-  EXPECT_EQ(list.Find("D"), 3);    // F
+  EXPECT_EQ(list.Find("ge"), 4);  // AAPL BA C F GE
+  EXPECT_EQ(list.Find("D"), 3);   // F
   EXPECT_EQ(list.Find(""), 0);
   EXPECT_EQ(list.Find("ZZZ"), 11);
 }
@@ -64,7 +64,7 @@ TEST(IndustryBox, ListsTheSectorsRangeAfterNotAvailable) {
 }
 
 class CompanyEditTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   void SetUp() override {
     PMDatabaseTest::SetUp();
     TStringNumberList sectors, industries, securities;

@@ -126,11 +126,8 @@ TEST(HistoricalData, InvertSplitsTurnsEveryProviderRatio) {
     std::vector<double> Expected;
   };
   const TCase cases[] = {
-      {{0.5, 0.25}, {2, 4}},
-      {{0.5, 10}, {2, 0.1}},  // a reverse split (1:10) as the oldest
-      {{10}, {0.1}},
-      {{0.5, 0, 0.1}, {2, 0, 10}},
-      {{}, {}},
+      {{0.5, 0.25}, {2, 4}}, {{0.5, 10}, {2, 0.1}},  // a reverse split (1:10) as the oldest
+      {{10}, {0.1}},         {{0.5, 0, 0.1}, {2, 0, 10}}, {{}, {}},
   };
   for (const auto& c : cases) {
     THistoricalData data;

@@ -235,7 +235,8 @@ TEST(IcsClientAsync, AThrowingEndHandlerLeavesTheEngineRunning) {
     });
     ASSERT_TRUE(client.AsyncGet(Servers().Http.Url("/ok")));
     auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (ends == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+    while (ends == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(2ms);
   }
   EXPECT_EQ(ends, 1);
   TIcsClient after;

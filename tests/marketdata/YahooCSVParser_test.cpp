@@ -195,8 +195,14 @@ TEST(YahooCSVParser, ReverseSplitsGiveTheUnadjustedPrices) {
   };
   const TCase cases[] = {
       {"only a reverse split", "2021-03-05,1:10\n", {0.1}, {1, 1, 0.1, 0.1, 0.1, 0.1}},
-      {"reverse split oldest", "2021-03-05,2:1\n2021-03-03,1:10\n", {2, 0.1}, {1, 1, 2, 2, 0.2, 0.2}},
-      {"reverse split newest", "2021-03-05,1:10\n2021-03-03,2:1\n", {0.1, 2}, {1, 1, 0.1, 0.1, 0.2, 0.2}},
+      {"reverse split oldest",
+       "2021-03-05,2:1\n2021-03-03,1:10\n",
+       {2, 0.1},
+       {1, 1, 2, 2, 0.2, 0.2}},
+      {"reverse split newest",
+       "2021-03-05,1:10\n2021-03-03,2:1\n",
+       {0.1, 2},
+       {1, 1, 0.1, 0.1, 0.2, 0.2}},
       {"forward split", "2021-03-05,4:1\n", {4}, {1, 1, 4, 4, 4, 4}},
   };
   for (const auto& c : cases) {

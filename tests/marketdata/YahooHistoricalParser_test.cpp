@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "support/ScopedEnv.h"
 #include "support/Dates.h"
+#include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
 
 namespace orv {

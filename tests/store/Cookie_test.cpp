@@ -1,7 +1,8 @@
-#include "core/DateTime.h"
 #include "store/Cookie.h"
 
 #include <gtest/gtest.h>
+
+#include "core/DateTime.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "store/KovoTables.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -7,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "store/KovoTables.h"
 #include "store/SQLite3Database.h"
 #include "support/TestEnv.h"
 #include "support/Unprivileged.h"
@@ -23,38 +23,67 @@ struct TExpectedTable {
 
 // The creation statements as the file format fixes them, typed independently
 // of the program's table list.
-const TExpectedTable kExpected[] = {
-      {"Broker", R"sql(CREATE TABLE [Broker] ([Active] BOOLEAN, [Name] TEXT, [TransactionCosts] REAL, [InitialMarginRequirement] INTEGER, [StockBorrowingCosts] REAL, [ShareCollateralRatio] INTEGER, [DividendTax] INTEGER))sql"},
-      {"Companies", R"sql(CREATE TABLE [Companies]([Symbol] TEXT CONSTRAINT [sqlite_autoindex_Companies_1] PRIMARY KEY, [Exchange] SMALLINT, [idSector] SMALLINT, [idIndustry] SMALLINT, [idSecurity] SMALLINT, [ADR] BOOLEAN, [bExchange] INTEGER, [bSector] INTEGER, [bSecurity] INTEGER, [Name] TEXT))sql"},
-      {"CompanyHistory", R"sql(CREATE TABLE [CompanyHistory] ([Symbol] TEXT, [Status] INTEGER DEFAULT 0, [HistoryStart] DATE DEFAULT 0, [HistoryEnd] DATE DEFAULT 0, [RiskData] BLOB))sql"},
-      {"DBdates", R"sql(CREATE TABLE [DBdates]([sectors] DATE, [companies] DATE))sql"},
-      {"DJIA_Constituents", R"sql(CREATE TABLE [DJIA_Constituents]([Symbol] TEXT, [Name] TEXT))sql"},
-      {"Gameplans", R"sql(CREATE TABLE [Gameplans] ([idGameplan] INTEGER NOT NULL PRIMARY KEY ON CONFLICT REPLACE, [Name] TEXT, [Date] DATETIME, [Watchlist] BLOB, [Rules] BLOB, [Risks] BLOB, [WorstRun] BLOB, [Backtest] BLOB, [Weighting] BLOB))sql"},
-      {"Industries", R"sql(CREATE TABLE [Industries]([idIndustry] SMALLINT PRIMARY KEY, [idSector] SMALLINT, [Name] TEXT))sql"},
-      {"Outliers", R"sql(CREATE TABLE [Outliers] ([Symbol] TEXT, [HistoryStart] TEXT, [NotActive] BOOLEAN, [Zero] BOOLEAN, [Void] BOOLEAN, [Interpolated] INTEGER, [Jump] INTEGER, [AdjClose] INTEGER, [OddOneOut] TEXT, [StockDividendErrors] INTEGER, CONSTRAINT [sqlite_autoindex_Outliers_1] PRIMARY KEY ([Symbol]) ON CONFLICT REPLACE))sql"},
-      {"Provider", R"sql(CREATE TABLE [Provider] ([idProvider] INTEGER DEFAULT 0, [Name] TEXT DEFAULT ''))sql"},
-      {"Quotes", R"sql(CREATE TABLE [Quotes]([idWeek] INTEGER, [Symbol] TEXT, [WeekStatus] CHAR, [ADTL] REAL, [USPM] REAL, [ASPM] REAL, [CSplitM] REAL, [CDivM] REAL, [USPF] REAL, [ASPF] REAL, [CSplitF] REAL, [CDivF] REAL, [Risk] REAL, [MAR] REAL DEFAULT 0))sql"},
-      {"Restore", R"sql(CREATE TABLE [Restore] ([Date] DATETIME, [DBVersion] INTEGER, [Provider] INTEGER, [SWVersion] TEXT, [Comment] TEXT))sql"},
-      {"SP500", R"sql(CREATE TABLE [SP500]([Friday] TEXT, [idWeek] INTEGER PRIMARY KEY, [TradingDays] SMALLINT, [FirstTradingDay] SMALLINT, [LastTradingDay] SMALLINT, [USPF] REAL, [DJIA] REAL, [USPM] REAL NOT NULL DEFAULT 0, [DJIAM] REAL NOT NULL DEFAULT 0))sql"},
-      {"SP500_Constituents", R"sql(CREATE TABLE [SP500_Constituents] ([Symbol] TEXT, [Name] TEXT))sql"},
-      {"Sectors", R"sql(CREATE TABLE [Sectors]([idSector] SMALLINT PRIMARY KEY, [Name] TEXT))sql"},
-      {"Securities", R"sql(CREATE TABLE [Securities]([idSecurity] SMALLINT, [Name] TEXT))sql"},
-      {"Settings", R"sql(CREATE TABLE [Settings]([HistoryStart] DATE, [RiskFreeRate] REAL NOT NULL DEFAULT (0.0266), [ADTLdays] INTEGER, [MaximumVoid] INTEGER, [VolatilitySmoothing] INTEGER, [HistoricalThreads] INTEGER, [URL_Yahoo] TEXT, [URL_SP500] TEXT, [ReferenceSymbol] TEXT, [ReferenceSymbolName] TEXT, [QuotesMAR] BOOLEAN DEFAULT False, [QuotesTableSize] INTEGER DEFAULT 0))sql"},
-      {"SettingsUI", R"sql(CREATE TABLE [SettingsUI] ([PerformanceCurves] INTEGER DEFAULT 4095, [RandomPicks] INTEGER DEFAULT 500, [SelectSymbol] BOOLEAN DEFAULT FALSE, [Symbol] TEXT DEFAULT YHOO, [Calculation] INTEGER DEFAULT 0, [MainState] INTEGER, [MainTop] INTEGER, [MainLeft] INTEGER, [ChartsState] INTEGER, [ChartsTop] INTEGER, [ChartsLeft] INTEGER, [GUIOptions] INTEGER))sql"},
-      {"StockExchange", R"sql(CREATE TABLE [StockExchange] ([idStockExchange] INTEGER PRIMARY KEY, [Name] TEXT, [FullName] TEXT))sql"},
-      {"SymbolsPerWeek", R"sql(CREATE TABLE [SymbolsPerWeek] ([idWeek] INTEGER, [NrOfSymbols] INTEGER))sql"},
-      {"UpdateErrors", R"sql(CREATE TABLE [UpdateErrors] ([Symbol] TEXT, [ErrorCode] INTEGER, [StatusCode] INTEGER, [Reason] Text, [Parser] TEXT, [Event] Text))sql"},
-      {"UpdateStatistics", R"sql(CREATE TABLE [UpdateStatistics]([HTMLinvoked] INTEGER, [HTMLfailed] INTEGER, [CSVinvoked] INTEGER, [CSVfailed] INTEGER, [ProcesstimeSec] INTEGER, [ReceivedMB] REAL))sql"},
-      {"Volatility", R"sql(CREATE TABLE [Volatility] ([Date] INTEGER, [Value] REAL))sql"},
-      {"WatchLists", R"sql(CREATE TABLE [WatchLists] ([idWatchlist] INTEGER PRIMARY KEY, [Name] TEXT, [Size] INT))sql"},
-      {"WatchlistDetails", R"sql(CREATE TABLE [WatchlistDetails] ([idWatchlist] INTEGER, [Symbol] TEXT))sql"},
-      {"YahooUpdate", R"sql(CREATE TABLE [YahooUpdate] ([Updates] INTEGER DEFAULT 0, [State] INTEGER DEFAULT 0, [LastUpdate_Symbols] DATE DEFAULT 0, [LastUpdate_Historical] DATE DEFAULT 0, [LastUpdate_SP500Constituents] DATE DEFAULT 0, [InitDBsize] INTEGER DEFAULT 0, [Cookie] TEXT, [Crumb] TEXT, [Expires] DATE))sql"},
-      {"ZAccount", R"sql(CREATE TABLE [ZAccount] ([Curve] TEXT, [Trade] CHAR, [idWeek] INTEGER, [Datum] TEXT, [Margin] REAL, [Cash] REAL, [CMV] REAL))sql"},
-      {"ZLog", R"sql(CREATE TABLE [ZLog] ([Timestamp] DATETIME, [Caption] TEXT, [Comment] TEXT))sql"},
-      {"ZLookup", R"sql(CREATE TABLE "ZLookup" ([Symbol] TEXT, [idMem] INTEGER))sql"},
-      {"ZStocklist", R"sql(CREATE TABLE [ZStocklist] ([Curve] TEXT, [Trade] TEXT, [idWeek] INTEGER, [Datum] TEXT, [Symbol] TEXT, [N] REAL, [USP] REAL, [ASP] REAL, [CurrentPrice] REAL))sql"},
-      {"ZSymbol_Prices", R"sql(CREATE TABLE [ZSymbol_Prices] ([Symbol] TEXT, [Date] TEXT, [DTL] REAL, [USP] REAL, [AdjClose] REAL, [CalcAdjClose] REAL, [Split] REAL, [DivPerShare] REAL, [DPSyahoo] REAL))sql"},
-      {"ZSymbol_PricesNorm", R"sql(CREATE TABLE [ZSymbol_PricesNorm] ([Symbol] TEXT, [Date] TEXT, [DTL] REAL, [USP] REAL, [AdjClose] REAL, [CSplit] REAL, [CDivPerShare] REAL))sql"},
+const TExpectedTable
+    kExpected[] =
+        {
+            {"Broker",
+             R"sql(CREATE TABLE [Broker] ([Active] BOOLEAN, [Name] TEXT, [TransactionCosts] REAL, [InitialMarginRequirement] INTEGER, [StockBorrowingCosts] REAL, [ShareCollateralRatio] INTEGER, [DividendTax] INTEGER))sql"},
+            {"Companies",
+             R"sql(CREATE TABLE [Companies]([Symbol] TEXT CONSTRAINT [sqlite_autoindex_Companies_1] PRIMARY KEY, [Exchange] SMALLINT, [idSector] SMALLINT, [idIndustry] SMALLINT, [idSecurity] SMALLINT, [ADR] BOOLEAN, [bExchange] INTEGER, [bSector] INTEGER, [bSecurity] INTEGER, [Name] TEXT))sql"},
+            {"CompanyHistory",
+             R"sql(CREATE TABLE [CompanyHistory] ([Symbol] TEXT, [Status] INTEGER DEFAULT 0, [HistoryStart] DATE DEFAULT 0, [HistoryEnd] DATE DEFAULT 0, [RiskData] BLOB))sql"},
+            {"DBdates", R"sql(CREATE TABLE [DBdates]([sectors] DATE, [companies] DATE))sql"},
+            {"DJIA_Constituents",
+             R"sql(CREATE TABLE [DJIA_Constituents]([Symbol] TEXT, [Name] TEXT))sql"},
+            {"Gameplans",
+             R"sql(CREATE TABLE [Gameplans] ([idGameplan] INTEGER NOT NULL PRIMARY KEY ON CONFLICT REPLACE, [Name] TEXT, [Date] DATETIME, [Watchlist] BLOB, [Rules] BLOB, [Risks] BLOB, [WorstRun] BLOB, [Backtest] BLOB, [Weighting] BLOB))sql"},
+            {"Industries",
+             R"sql(CREATE TABLE [Industries]([idIndustry] SMALLINT PRIMARY KEY, [idSector] SMALLINT, [Name] TEXT))sql"},
+            {"Outliers",
+             R"sql(CREATE TABLE [Outliers] ([Symbol] TEXT, [HistoryStart] TEXT, [NotActive] BOOLEAN, [Zero] BOOLEAN, [Void] BOOLEAN, [Interpolated] INTEGER, [Jump] INTEGER, [AdjClose] INTEGER, [OddOneOut] TEXT, [StockDividendErrors] INTEGER, CONSTRAINT [sqlite_autoindex_Outliers_1] PRIMARY KEY ([Symbol]) ON CONFLICT REPLACE))sql"},
+            {"Provider",
+             R"sql(CREATE TABLE [Provider] ([idProvider] INTEGER DEFAULT 0, [Name] TEXT DEFAULT ''))sql"},
+            {"Quotes",
+             R"sql(CREATE TABLE [Quotes]([idWeek] INTEGER, [Symbol] TEXT, [WeekStatus] CHAR, [ADTL] REAL, [USPM] REAL, [ASPM] REAL, [CSplitM] REAL, [CDivM] REAL, [USPF] REAL, [ASPF] REAL, [CSplitF] REAL, [CDivF] REAL, [Risk] REAL, [MAR] REAL DEFAULT 0))sql"},
+            {"Restore",
+             R"sql(CREATE TABLE [Restore] ([Date] DATETIME, [DBVersion] INTEGER, [Provider] INTEGER, [SWVersion] TEXT, [Comment] TEXT))sql"},
+            {"SP500",
+             R"sql(CREATE TABLE [SP500]([Friday] TEXT, [idWeek] INTEGER PRIMARY KEY, [TradingDays] SMALLINT, [FirstTradingDay] SMALLINT, [LastTradingDay] SMALLINT, [USPF] REAL, [DJIA] REAL, [USPM] REAL NOT NULL DEFAULT 0, [DJIAM] REAL NOT NULL DEFAULT 0))sql"},
+            {"SP500_Constituents",
+             R"sql(CREATE TABLE [SP500_Constituents] ([Symbol] TEXT, [Name] TEXT))sql"},
+            {"Sectors",
+             R"sql(CREATE TABLE [Sectors]([idSector] SMALLINT PRIMARY KEY, [Name] TEXT))sql"},
+            {"Securities",
+             R"sql(CREATE TABLE [Securities]([idSecurity] SMALLINT, [Name] TEXT))sql"},
+            {"Settings", R"sql(CREATE TABLE [Settings]([HistoryStart] DATE, [RiskFreeRate] REAL NOT NULL DEFAULT (0.0266), [ADTLdays] INTEGER, [MaximumVoid] INTEGER, [VolatilitySmoothing] INTEGER, [HistoricalThreads] INTEGER, [URL_Yahoo] TEXT, [URL_SP500] TEXT, [ReferenceSymbol] TEXT, [ReferenceSymbolName] TEXT, [QuotesMAR] BOOLEAN DEFAULT False, [QuotesTableSize] INTEGER DEFAULT 0))sql"},
+            {"SettingsUI",
+             R"sql(CREATE TABLE [SettingsUI] ([PerformanceCurves] INTEGER DEFAULT 4095, [RandomPicks] INTEGER DEFAULT 500, [SelectSymbol] BOOLEAN DEFAULT FALSE, [Symbol] TEXT DEFAULT YHOO, [Calculation] INTEGER DEFAULT 0, [MainState] INTEGER, [MainTop] INTEGER, [MainLeft] INTEGER, [ChartsState] INTEGER, [ChartsTop] INTEGER, [ChartsLeft] INTEGER, [GUIOptions] INTEGER))sql"},
+            {"StockExchange",
+             R"sql(CREATE TABLE [StockExchange] ([idStockExchange] INTEGER PRIMARY KEY, [Name] TEXT, [FullName] TEXT))sql"},
+            {"SymbolsPerWeek",
+             R"sql(CREATE TABLE [SymbolsPerWeek] ([idWeek] INTEGER, [NrOfSymbols] INTEGER))sql"},
+            {"UpdateErrors",
+             R"sql(CREATE TABLE [UpdateErrors] ([Symbol] TEXT, [ErrorCode] INTEGER, [StatusCode] INTEGER, [Reason] Text, [Parser] TEXT, [Event] Text))sql"},
+            {"UpdateStatistics",
+             R"sql(CREATE TABLE [UpdateStatistics]([HTMLinvoked] INTEGER, [HTMLfailed] INTEGER, [CSVinvoked] INTEGER, [CSVfailed] INTEGER, [ProcesstimeSec] INTEGER, [ReceivedMB] REAL))sql"},
+            {"Volatility", R"sql(CREATE TABLE [Volatility] ([Date] INTEGER, [Value] REAL))sql"},
+            {"WatchLists",
+             R"sql(CREATE TABLE [WatchLists] ([idWatchlist] INTEGER PRIMARY KEY, [Name] TEXT, [Size] INT))sql"},
+            {"WatchlistDetails",
+             R"sql(CREATE TABLE [WatchlistDetails] ([idWatchlist] INTEGER, [Symbol] TEXT))sql"},
+            {"YahooUpdate",
+             R"sql(CREATE TABLE [YahooUpdate] ([Updates] INTEGER DEFAULT 0, [State] INTEGER DEFAULT 0, [LastUpdate_Symbols] DATE DEFAULT 0, [LastUpdate_Historical] DATE DEFAULT 0, [LastUpdate_SP500Constituents] DATE DEFAULT 0, [InitDBsize] INTEGER DEFAULT 0, [Cookie] TEXT, [Crumb] TEXT, [Expires] DATE))sql"},
+            {"ZAccount",
+             R"sql(CREATE TABLE [ZAccount] ([Curve] TEXT, [Trade] CHAR, [idWeek] INTEGER, [Datum] TEXT, [Margin] REAL, [Cash] REAL, [CMV] REAL))sql"},
+            {"ZLog",
+             R"sql(CREATE TABLE [ZLog] ([Timestamp] DATETIME, [Caption] TEXT, [Comment] TEXT))sql"},
+            {"ZLookup", R"sql(CREATE TABLE "ZLookup" ([Symbol] TEXT, [idMem] INTEGER))sql"},
+            {"ZStocklist",
+             R"sql(CREATE TABLE [ZStocklist] ([Curve] TEXT, [Trade] TEXT, [idWeek] INTEGER, [Datum] TEXT, [Symbol] TEXT, [N] REAL, [USP] REAL, [ASP] REAL, [CurrentPrice] REAL))sql"},
+            {"ZSymbol_Prices",
+             R"sql(CREATE TABLE [ZSymbol_Prices] ([Symbol] TEXT, [Date] TEXT, [DTL] REAL, [USP] REAL, [AdjClose] REAL, [CalcAdjClose] REAL, [Split] REAL, [DivPerShare] REAL, [DPSyahoo] REAL))sql"},
+            {"ZSymbol_PricesNorm",
+             R"sql(CREATE TABLE [ZSymbol_PricesNorm] ([Symbol] TEXT, [Date] TEXT, [DTL] REAL, [USP] REAL, [AdjClose] REAL, [CSplit] REAL, [CDivPerShare] REAL))sql"},
 };
 
 std::string MakeDatabase(const orvtest::TTempDir& dir, const char* name = "test.db3") {
@@ -276,12 +305,12 @@ TEST(InUse, AFileThisUserMayNotOpenIsReportedAndKept) {
     std::uint16_t version = 0;
     return static_cast<int>(TKovoTables::Verify(path, version));
   });
-  const int create = orvtest::RunUnprivileged(
-      [&] { return static_cast<int>(TKovoTables::Execute(path, false)); });
+  const int create =
+      orvtest::RunUnprivileged([&] { return static_cast<int>(TKovoTables::Execute(path, false)); });
   EXPECT_EQ(verify, static_cast<int>(TKovoTableError::deNoAccess));
   EXPECT_EQ(create, static_cast<int>(TKovoTableError::deNoAccess));
-  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   TSQLite3DatabaseExt db(path);
   EXPECT_EQ(db.GetTableValue("SELECT COUNT(*) FROM Companies;"), 5);
 }

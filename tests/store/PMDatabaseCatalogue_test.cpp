@@ -109,7 +109,9 @@ TEST_F(PMDatabaseTest, CompaniesAddKeepsExistingRows) {
   EXPECT_EQ(Text("SELECT Name FROM Companies WHERE Symbol='AAA'"), "Original");
   EXPECT_EQ(Value("SELECT idIndustry FROM Companies WHERE Symbol='BBB'"), 202);
   // The bit sets are written, never left NULL (a NULL hides the row from filtered screens).
-  EXPECT_EQ(Value("SELECT bExchange IS NOT NULL AND bSector IS NOT NULL AND bSecurity IS NOT NULL FROM Companies WHERE Symbol='BBB'"), 1);
+  EXPECT_EQ(Value("SELECT bExchange IS NOT NULL AND bSector IS NOT NULL AND bSecurity IS NOT NULL "
+                  "FROM Companies WHERE Symbol='BBB'"),
+            1);
   TSymbolSortList bare;
   bare.Add("CCC");
   bare.Add("AAA");

@@ -17,7 +17,7 @@
 namespace orvtest {
 
 class PMDatabaseTest : public ::testing::Test {
-protected:
+ protected:
   TTempDir FDir;
   std::string FPath = FDir.File("pm.db3");
   std::unique_ptr<orv::TPMDatabase> FDb;

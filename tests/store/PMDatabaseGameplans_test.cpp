@@ -117,8 +117,8 @@ TEST_F(PMDatabaseTest, GameplanRoundTrip) {
   EXPECT_EQ(back.idGameplan, plan.idGameplan);
   EXPECT_EQ(back.Name, "Momentum");
   EXPECT_DOUBLE_EQ(back.Datum, plan.Datum);
-  EXPECT_TRUE(back.Watchlist.Valid && back.Rules.Valid && back.Risks.Valid &&
-              back.WorstRun.Valid && back.Backtest.Valid);
+  EXPECT_TRUE(back.Watchlist.Valid && back.Rules.Valid && back.Risks.Valid && back.WorstRun.Valid &&
+              back.Backtest.Valid);
   EXPECT_EQ(back.Watchlist.Bytes, plan.Watchlist.Bytes);
   EXPECT_EQ(back.Rules.Bytes, plan.Rules.Bytes);
   EXPECT_EQ(back.Risks.Bytes, plan.Risks.Bytes);

@@ -79,8 +79,9 @@ TEST_F(PMDatabaseTest, SP500LoadReportsMissingMondayValues) {
 }
 
 TEST_F(PMDatabaseTest, SP500LoadLeavesGapsAsClearedWeeks) {
-  Db().ExecSQL("INSERT INTO SP500 (idWeek, TradingDays, USPF, DJIA, USPM, DJIAM) VALUES "
-               "(0, 31, 1, 2, 3, 4), (3, 31, 5, 6, 7, 8)");
+  Db().ExecSQL(
+      "INSERT INTO SP500 (idWeek, TradingDays, USPF, DJIA, USPM, DJIAM) VALUES "
+      "(0, 31, 1, 2, 3, 4), (3, 31, 5, 6, 7, 8)");
   TSP500WeekData data;
   EXPECT_TRUE(Db().SP500Load(data));
   ASSERT_EQ(data.Count, 4);

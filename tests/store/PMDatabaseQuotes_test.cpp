@@ -57,12 +57,18 @@ TEST_F(PMDatabaseTest, QuotesSaveWritesEveryColumnAtItsWeek) {
     EXPECT_EQ(t->FieldAsString(1), "AAPL");
     EXPECT_EQ(t->FieldAsInteger(2), w.WeekStatus);
     const double expected[] = {w.ADTL,
-                               w.ShareValue[FTDoW].USP, w.ShareValue[FTDoW].ASP,
-                               w.ShareValue[FTDoW].CSplit, w.ShareValue[FTDoW].CDiv,
-                               w.ShareValue[LTDoW].USP, w.ShareValue[LTDoW].ASP,
-                               w.ShareValue[LTDoW].CSplit, w.ShareValue[LTDoW].CDiv,
-                               w.Risk, w.MAR};
-    for (int c = 0; c < 11; ++c) EXPECT_EQ(t->FieldAsDouble(3 + c), expected[c]) << "column " << 3 + c;
+                               w.ShareValue[FTDoW].USP,
+                               w.ShareValue[FTDoW].ASP,
+                               w.ShareValue[FTDoW].CSplit,
+                               w.ShareValue[FTDoW].CDiv,
+                               w.ShareValue[LTDoW].USP,
+                               w.ShareValue[LTDoW].ASP,
+                               w.ShareValue[LTDoW].CSplit,
+                               w.ShareValue[LTDoW].CDiv,
+                               w.Risk,
+                               w.MAR};
+    for (int c = 0; c < 11; ++c)
+      EXPECT_EQ(t->FieldAsDouble(3 + c), expected[c]) << "column " << 3 + c;
   }
   EXPECT_TRUE(t->Eof());
 }
@@ -76,8 +82,8 @@ TEST_F(PMDatabaseTest, QuotesSaveWithoutAListOrInDebugMode) {
   Db().QuotesSave("DBG", &weeks, true);  // the diagnostic table is emptied first
   EXPECT_EQ(Rows("Quotes"), 0);
   EXPECT_EQ(Rows("ZSymbol_Quotes"), 4);
-  EXPECT_EQ(Text("SELECT sql FROM sqlite_master WHERE name='ZSymbol_Quotes'").rfind(
-                "CREATE TABLE [ZSymbol_Quotes]([idWeek] INTEGER", 0),
+  EXPECT_EQ(Text("SELECT sql FROM sqlite_master WHERE name='ZSymbol_Quotes'")
+                .rfind("CREATE TABLE [ZSymbol_Quotes]([idWeek] INTEGER", 0),
             0u);
 }
 
@@ -166,7 +172,8 @@ TEST_F(PMDatabaseTest, QuotesBackupKeepsThePreviousRun) {
   EXPECT_EQ(Text("SELECT DISTINCT Symbol FROM Quotes_Backup"), "OLD");
 
   EXPECT_TRUE(Db().QuotesBackupDestroy());
-  for (TDBTables t : {TDBTables::dtQuotes, TDBTables::dtCompanyHistory, TDBTables::dtSymbolsPerWeek})
+  for (TDBTables t :
+       {TDBTables::dtQuotes, TDBTables::dtCompanyHistory, TDBTables::dtSymbolsPerWeek})
     EXPECT_FALSE(Db().BackupAvailable(t));
 }
 
@@ -179,7 +186,8 @@ TEST_F(PMDatabaseTest, QuotesBackupKeepsTheDataWhenOneTableIsEmpty) {
   Db().SaveHistoryList(list);
   // SymbolsPerWeek is empty: no backup is made, and the collected rows stay.
   EXPECT_FALSE(Db().QuotesBackupCreate());
-  for (TDBTables t : {TDBTables::dtQuotes, TDBTables::dtCompanyHistory, TDBTables::dtSymbolsPerWeek})
+  for (TDBTables t :
+       {TDBTables::dtQuotes, TDBTables::dtCompanyHistory, TDBTables::dtSymbolsPerWeek})
     EXPECT_FALSE(Db().BackupAvailable(t));
   EXPECT_EQ(Db().TableSize(TDBTables::dtQuotes), 3);
   EXPECT_EQ(Db().TableSize(TDBTables::dtCompanyHistory), 1);
@@ -214,8 +222,8 @@ TEST_F(PMDatabaseTest, ACollectionUnderWayIsSeenFromTheTablesAndTheStoredStage) 
   EXPECT_FALSE(TPMDatabase::CollectionUnderway(FDir.File("missing.db3")));
   EXPECT_FALSE(std::filesystem::exists(FDir.File("missing.db3")));
 
-  for (const auto& [code, conflict] :
-       std::vector<std::pair<int, bool>>{{5, true}, {6, true}, {261, true}, {13, false}, {0, false}})
+  for (const auto& [code, conflict] : std::vector<std::pair<int, bool>>{
+           {5, true}, {6, true}, {261, true}, {13, false}, {0, false}})
     EXPECT_EQ(TPMDatabase::IsLockConflict(EDatabaseError("x", code)), conflict) << code;
 }
 

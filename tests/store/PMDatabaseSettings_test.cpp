@@ -76,8 +76,9 @@ TEST_F(PMDatabaseTest, AnOlderSettingsTableReadsWithDefaultsAndGetsItsColumnsFro
   EXPECT_FLOAT_EQ(s.RiskFreeRate, 0.05f);
   // A second load changes nothing: not the tables, not the row, not the answer.
   const std::string before = Text(schema);
-  const std::string row = Text("SELECT quote(RiskFreeRate)||','||HistoricalThreads||','||"
-                               "QuotesMAR||','||QuotesTableSize FROM Settings");
+  const std::string row = Text(
+      "SELECT quote(RiskFreeRate)||','||HistoricalThreads||','||"
+      "QuotesMAR||','||QuotesTableSize FROM Settings");
   TFSettings again;
   ASSERT_TRUE(Db().SettingsLoad(again));
   EXPECT_EQ(Text(schema), before);
@@ -198,6 +199,6 @@ TEST_P(OutsideTextTest, RoundTripsAndChangesNoStatement) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, OutsideTextTest,
                          ::testing::Values("x\"); DROP TABLE Companies; --",
-                                           "x'); DROP TABLE Companies; --",
-                                           "O'Neil \"The\" Fund", "100% & 50%_off",
-                                           "A;B;C", "Zürich Größe Åke", "株式会社"));
+                                           "x'); DROP TABLE Companies; --", "O'Neil \"The\" Fund",
+                                           "100% & 50%_off", "A;B;C", "Zürich Größe Åke",
+                                           "株式会社"));

@@ -21,12 +21,12 @@ struct TFixtureCompany {
 
 // Tech = {AAA, CCC, DDD, EEE}; DDD has no history; CCC and FFF are not active.
 constexpr TFixtureCompany kCatalogue[] = {
-    {"AAA", 1, 1, 0, false, 0}, {"BBB", 2, 2, 1, true, 0},  {"CCC", 3, 1, 1, false, 1},
+    {"AAA", 1, 1, 0, false, 0},  {"BBB", 2, 2, 1, true, 0}, {"CCC", 3, 1, 1, false, 1},
     {"DDD", 1, 3, 0, false, -1}, {"EEE", 2, 2, 2, true, 0}, {"FFF", 1, 1, 0, false, 1},
 };
 
 class WatchlistTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   int FTech = 0;
 
   void SetUp() override {
@@ -89,7 +89,9 @@ TEST_F(WatchlistTest, SaveSortsCountsAndAddsUnknownSymbolsToTheCatalogue) {
   EXPECT_EQ(Db().WatchlistID("New one"), id);
   EXPECT_EQ(Db().WatchlistName(id), "New one");
   // The unknown symbol is now a bare catalogue row with the "all" bits.
-  EXPECT_EQ(Value("SELECT bExchange=1 AND bSector=1 AND bSecurity=1 AND Exchange=0 FROM Companies WHERE Symbol='ZZZ'"), 1);
+  EXPECT_EQ(Value("SELECT bExchange=1 AND bSector=1 AND bSecurity=1 AND Exchange=0 FROM Companies "
+                  "WHERE Symbol='ZZZ'"),
+            1);
   // Saving again replaces the symbols.
   EXPECT_EQ(Db().WatchlistSave("New one", *Symbols({"BBB"})), id);
   TSymbolSortList details;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "PMDatabaseFixture.h"
 #include "core/MyIniFile.h"
 #include "support/ScopedEnv.h"
-#include "PMDatabaseFixture.h"
 
 using namespace orv;
 using orvtest::PMDatabaseTest;
@@ -171,12 +171,12 @@ TEST_F(PMDatabaseTest, ProviderRoundTrip) {
 
 TEST_F(PMDatabaseTest, ProviderInitEmptiesEveryTableButKeepsTheProvider) {
   Db().ProviderSave(prCSI);
-  for (const char* sql : {"INSERT INTO Settings (ADTLdays) VALUES (20)",
-                          "INSERT INTO Gameplans (idGameplan, Name) VALUES (1, 'g')",
-                          "INSERT INTO WatchLists (Name) VALUES ('w')",
-                          "INSERT INTO Quotes (idWeek) VALUES (1)",
-                          "INSERT INTO CompanyHistory (Symbol) VALUES ('A')",
-                          "INSERT INTO ZLog (Caption) VALUES ('c')"})
+  for (const char* sql :
+       {"INSERT INTO Settings (ADTLdays) VALUES (20)",
+        "INSERT INTO Gameplans (idGameplan, Name) VALUES (1, 'g')",
+        "INSERT INTO WatchLists (Name) VALUES ('w')", "INSERT INTO Quotes (idWeek) VALUES (1)",
+        "INSERT INTO CompanyHistory (Symbol) VALUES ('A')",
+        "INSERT INTO ZLog (Caption) VALUES ('c')"})
     Db().ExecSQL(sql);
   Db().ProviderInit();
   for (const char* t : {"Settings", "Gameplans", "WatchLists", "Quotes", "CompanyHistory", "ZLog"})
@@ -239,8 +239,7 @@ TEST_P(ZLogClearTest, TrimsTheOldestRows) {
 INSTANTIATE_TEST_SUITE_P(Cases, ZLogClearTest,
                          ::testing::Values(ZLogCase{250, false, 200, 51},
                                            ZLogCase{200, false, 200, 1},
-                                           ZLogCase{201, false, 200, 2},
-                                           ZLogCase{30, true, 0, 0}));
+                                           ZLogCase{201, false, 200, 2}, ZLogCase{30, true, 0, 0}));
 
 TEST_F(PMDatabaseTest, OpeningTrimsTheLog) {
   Db().ExecSQL(

@@ -1,9 +1,10 @@
+#include "store/SQLite3Database.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "core/OutputFiles.h"
-#include "store/SQLite3Database.h"
 #include "support/SqlQuote.h"
 #include "support/TestEnv.h"
 
@@ -12,14 +13,13 @@ using namespace orv;
 namespace {
 
 class ConnectionTest : public ::testing::Test {
-protected:
+ protected:
   orvtest::TTempDir FDir;
   TSQLite3DatabaseExt FDb{FDir.File("c.db3")};
 
   void SetUp() override {
     FDb.ExecSQL("CREATE TABLE T (I INTEGER, R REAL, S TEXT, B BLOB)");
-    FDb.ExecSQL(
-        "CREATE TABLE [Settings]([HistoryStart] DATE, [QuotesMAR] BOOLEAN DEFAULT False)");
+    FDb.ExecSQL("CREATE TABLE [Settings]([HistoryStart] DATE, [QuotesMAR] BOOLEAN DEFAULT False)");
   }
   std::int64_t Count() { return FDb.GetTableValue("SELECT COUNT(*) FROM T;"); }
 };
@@ -120,7 +120,12 @@ TEST_F(ConnectionTest, FailuresCarrySQLitesMessage) {
     FAIL();
   } catch (const EDatabaseError& e) {
     std::string m = e.what();
-    EXPECT_EQ(m.rfind("Error executing SQL.\rError [1]: SQL logic error.\r\"SELECT * FROM NoSuchTable\": ", 0), 0u) << m;
+    EXPECT_EQ(
+        m.rfind(
+            "Error executing SQL.\rError [1]: SQL logic error.\r\"SELECT * FROM NoSuchTable\": ",
+            0),
+        0u)
+        << m;
     EXPECT_NE(m.find("no such table: NoSuchTable"), std::string::npos);
   }
   auto st = FDb.Prepare("INSERT INTO T (I) VALUES (?)");

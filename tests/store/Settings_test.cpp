@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "store/Settings.h"
+
+#include <gtest/gtest.h>
 
 using namespace orv;
 
@@ -38,8 +38,10 @@ TEST(Settings, DefaultsAndChangeDetection) {
     int Threads;
     bool Changed;
   } cases[] = {
-      {0.0266f, 20, false}, {0.0270f, 20, false},  // under half a point: not a change
-      {0.0320f, 20, true},  {0.0266f, 21, true},
+      {0.0266f, 20, false},
+      {0.0270f, 20, false},  // under half a point: not a change
+      {0.0320f, 20, true},
+      {0.0266f, 21, true},
   };
   for (const auto& c : cases) {
     TFSettings n = s;

@@ -11,7 +11,7 @@
 namespace orvtest {
 
 class TFullDisk {
-public:
+ public:
   // Connections opened after this call go through the layer.
   static void Install();
   // Writes that would take the file whose path ends with ANameEnd beyond

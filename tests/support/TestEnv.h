@@ -12,7 +12,7 @@ void InitTestEnvironment();
 
 // A temporary folder removed with everything in it when the object dies.
 class TTempDir {
-public:
+ public:
   TTempDir();
   ~TTempDir();
   TTempDir(const TTempDir&) = delete;
@@ -21,7 +21,7 @@ public:
   const std::filesystem::path& Path() const { return FPath; }
   std::string File(const std::string& name) const { return (FPath / name).string(); }
 
-private:
+ private:
   std::filesystem::path FPath;
 };
 

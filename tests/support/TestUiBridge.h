@@ -8,7 +8,7 @@
 namespace orvtest {
 
 class TTestUiBridge : public TTestEventLoop {
-public:
+ public:
   TTestUiBridge() { orv::SetUiBridge(this); }
   ~TTestUiBridge() override {
     orv::SetUiBridge(nullptr);

@@ -23,21 +23,21 @@ using namespace std::chrono_literals;
 
 // Ends when terminated, or (stubborn) only once released.
 class TWaitingThread : public TActiveThread {
-public:
+ public:
   TWaitingThread(std::atomic<bool>* ARelease, TNotifyEvent AOnTerminate = {})
       : TActiveThread(std::move(AOnTerminate)), FRelease(ARelease) {}
 
-protected:
+ protected:
   void Execute() override {
     while (FRelease ? !FRelease->load() : !Terminated()) std::this_thread::sleep_for(2ms);
   }
 
-private:
+ private:
   std::atomic<bool>* FRelease;
 };
 
 class DlgCloseThreads : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { SetUiBridge(&FBridge); }
   void TearDown() override {
     FRelease = true;

@@ -17,9 +17,9 @@
 #include "core/ActiveThreadList.h"
 #include "core/MyIniFile.h"
 #include "engine/Quotes.h"
-#include "marketdata/SnP500.h"
 #include "engine/ui/ProviderSelect.h"
 #include "engine/ui/YahooUpdateForm.h"
+#include "marketdata/SnP500.h"
 #include "store/PMDatabase.h"
 #include "store/PMDatabaseFixture.h"
 #include "support/FullDisk.h"
@@ -45,7 +45,7 @@ TCSIDirectories MakeRoot(const orvtest::TTempDir& ADir, const std::string& AName
 }
 
 class ProviderSelectTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   void SetUp() override {
     PMDatabaseTest::SetUp();
     FGood = MakeRoot(FDir, "good", 5);
@@ -146,7 +146,7 @@ TEST_F(ProviderSelectTest, ProviderNameAndFolderShowWhole) {
 }
 
 class YahooUpdateFormTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   void SetUp() override {
     PMDatabaseTest::SetUp();
     SetUiBridge(&FBridge);
@@ -195,7 +195,7 @@ TEST_F(YahooUpdateFormTest, ClosingMidStageIsRefusedAndTheEndCountsDown) {
 
 // The database file cannot grow once the prices are being collected.
 class TDiskFillsForm : public TYahooUpdateForm {
-public:
+ public:
   TDiskFillsForm(TPMDatabase& ADb, TQuotesManager* AQuotes, TSnP500& ASnP500, std::string APath)
       : TYahooUpdateForm(ADb, AQuotes, ASnP500), FPath(std::move(APath)) {}
   void SetMessage(const std::string& AText) override {
@@ -206,7 +206,7 @@ public:
                               static_cast<std::int64_t>(fs::file_size(FPath)));
   }
 
-private:
+ private:
   std::string FPath;
   bool FFilled = false;
 };

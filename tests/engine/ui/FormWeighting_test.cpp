@@ -19,7 +19,7 @@ using namespace orvtest;
 namespace {
 
 class FormWeightingTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { SetUiBridge(&FBridge); }
   void TearDown() override {
     EXPECT_TRUE(QTest::qWaitFor([] { return ActiveThreadList().Count() == 0; }, 5000));

@@ -22,7 +22,7 @@ using namespace orv;
 namespace {
 
 class UpgradeVersionTest : public orvtest::PMDatabaseTest {
-protected:
+ protected:
   void SetUp() override {
     PMDatabaseTest::SetUp();
     SetUiBridge(&FBridge);
@@ -111,8 +111,8 @@ TEST_F(UpgradeVersionTest, CancelAfterAFailureAnswersFalse) {
   QObject::connect(&poll, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<TUpgradeVersion*>(w); d && d->isVisible() && !d->Running() &&
-                                                         d->btnOk()->isEnabled() &&
-                                                         !d->Message()->text().isEmpty())
+                                                       d->btnOk()->isEnabled() &&
+                                                       !d->Message()->text().isEmpty())
         d->btnOk()->click();
   });
   poll.start(20);
@@ -130,7 +130,8 @@ TEST_F(UpgradeVersionTest, AnErrorOffersRetryAndNamesTheCause) {
   EXPECT_EQ(dialog.btnOk()->text(), "Cancel");
   EXPECT_TRUE(dialog.btnRetry()->isVisible());
   EXPECT_TRUE(dialog.ErrorLine()->text().startsWith("Upgrade failed: "));
-  EXPECT_TRUE(dialog.ErrorLine()->text().contains("Volatility")) << dialog.ErrorLine()->text().toStdString();
+  EXPECT_TRUE(dialog.ErrorLine()->text().contains("Volatility"))
+      << dialog.ErrorLine()->text().toStdString();
   EXPECT_FALSE(dialog.cbDatabase()->isChecked());
   EXPECT_EQ(Db().GetUserVersion(), 0x0400);
 }

@@ -1,3 +1,5 @@
+#include "store/ui/KOVOSettingsBox.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +11,6 @@
 
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
-#include "store/ui/KOVOSettingsBox.h"
 #include "support/TestEnv.h"
 
 using namespace orv;
