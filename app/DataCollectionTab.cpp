@@ -443,13 +443,7 @@ void TDataCollectionTab::RefreshVolatility() {
         auto* thread = static_cast<TVolatilityThread*>(AThread);
         std::string error;
         if (AThread->FatalException()) {
-          try {
-            std::rethrow_exception(AThread->FatalException());
-          } catch (const std::exception& e) {
-            error = e.what();
-          } catch (...) {
-            error = "unknown failure";
-          }
+          error = AThread->FatalMessage();
         } else if (!thread->Stored()) {
           error = self->FQuotes->LoadError().empty() ? "No volatility could be computed."
                                                      : self->FQuotes->LoadError();

@@ -127,15 +127,7 @@ class TIndexRebuildThread : public TActiveThread {
 
  private:
   std::string Failure(const std::exception_ptr& AException) const {
-    if (AException) {
-      try {
-        std::rethrow_exception(AException);
-      } catch (const std::exception& e) {
-        return e.what();
-      } catch (...) {
-        return "unknown error";
-      }
-    }
+    if (AException) return TActiveThread::ExceptionMessage(AException);
     return FRebuilt ? std::string() : "the index table could not be written to the database";
   }
 

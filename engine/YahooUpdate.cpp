@@ -62,16 +62,6 @@ class TFinalizeDatabaseThread : public TProgressThread {
   TWork FWork;
 };
 
-std::string ExceptionText(std::exception_ptr AError) {
-  try {
-    std::rethrow_exception(AError);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown failure";
-  }
-}
-
 }  // namespace
 
 std::shared_ptr<IUiLabel> IYahooUpdateView::MessageLabel() {
@@ -273,7 +263,7 @@ void TYahooUpdate::RunThread(std::function<void()> AWork, std::function<void()> 
         FStageActive = false;
         if (AThread && AThread->FatalException()) {
           FView.SetBusy(false);
-          Fail(ueStage, ExceptionText(AThread->FatalException()));
+          Fail(ueStage, AThread->FatalMessage());
           return;
         }
         try {
@@ -487,7 +477,7 @@ void TYahooUpdate::OnFinalizeDone(TActiveThread* AThread) {
   FStageActive = false;
   if (auto bar = FView.FinalizeBar()) bar->Hide();
   if (AThread && AThread->FatalException()) {
-    Fail(ueStage, ExceptionText(AThread->FatalException()));
+    Fail(ueStage, AThread->FatalMessage());
     return;
   }
   try {

@@ -13,6 +13,7 @@
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 #include "support/Dates.h"
+#include "support/DbValue.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedEnv.h"
 #include "support/ShellRun.h"
@@ -49,19 +50,7 @@ class CollectAsOf : public ::testing::Test {
   orvtest::TShellRun Cli(const std::string& AArgs) { return orvtest::RunCli(AArgs, FDir); }
   std::string Collect() { return "collect '" + FDb + "' --provider csi --data '" + FData + "'"; }
 
-  long long Query(const std::string& ASql) {
-    sqlite3* db = nullptr;
-    long long value = -1;
-    if (sqlite3_open_v2(FDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db, ASql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-          sqlite3_step(st) == SQLITE_ROW)
-        value = sqlite3_column_int64(st, 0);
-      sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return value;
-  }
+  long long Query(const std::string& ASql) { return orvtest::DbValue(FDb, ASql); }
   long long Status(const std::string& ASymbol) {
     return Query("SELECT Status FROM CompanyHistory WHERE Symbol='" + ASymbol + "'");
   }

@@ -22,6 +22,7 @@
 #include "store/PMDatabase.h"
 #include "support/CsiHistory.h"
 #include "support/Dates.h"
+#include "support/DbValue.h"
 #include "support/LoopbackServer.h"
 #include "support/ShellRun.h"
 #include "support/TestEnv.h"
@@ -55,20 +56,7 @@ class CollectCommand : public ::testing::Test {
 
   // A value of the database, read as the next program would: a killed run's
   // journal is rolled back first, which a read-only connection cannot do.
-  long long Query(const std::string& ASql) {
-    sqlite3* db = nullptr;
-    long long value = -1;
-    if (sqlite3_open_v2(FDb.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-      sqlite3_busy_timeout(db, 5000);
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db, ASql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-          sqlite3_step(st) == SQLITE_ROW)
-        value = sqlite3_column_int64(st, 0);
-      sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return value;
-  }
+  long long Query(const std::string& ASql) { return orvtest::DbValue(FDb, ASql); }
   std::string IntegrityCheck() {
     sqlite3* db = nullptr;
     std::string text;

@@ -11,6 +11,7 @@
 
 #include "engine/Tutorials.h"
 #include "store/CompanyHistory.h"
+#include "support/DbValue.h"
 #include "support/ShellRun.h"
 #include "support/TestEnv.h"
 
@@ -20,21 +21,6 @@ namespace {
 
 std::string RepoPath() {
   return fs::canonical(fs::path(orvtest::FixturePath("")) / ".." / "..").string();
-}
-
-// One number a query answers; -1 when it fails.
-long long Scalar(const std::string& ADb, const std::string& ASql) {
-  sqlite3* db = nullptr;
-  long long value = -1;
-  if (sqlite3_open_v2(ADb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, ASql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-      value = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return value;
 }
 
 class DemoDatabaseTest : public ::testing::Test {
@@ -107,28 +93,31 @@ TEST_F(DemoDatabaseTest, EveryPartOfTheDemoIsThereAndRuns) {
   EXPECT_TRUE(fs::is_regular_file(FDb + ".notice"));
 
   // The stocks are active at the data's own end (it is collected as of that day).
-  EXPECT_EQ(Scalar(FDb, "SELECT COUNT(*) FROM CompanyHistory"), 100);
-  EXPECT_GE(Scalar(FDb, "SELECT COUNT(*) FROM CompanyHistory WHERE Status = " +
-                            std::to_string(orv::ysOK)),
+  EXPECT_EQ(orvtest::DbValue(FDb, "SELECT COUNT(*) FROM CompanyHistory"), 100);
+  EXPECT_GE(orvtest::DbValue(FDb, "SELECT COUNT(*) FROM CompanyHistory WHERE Status = " +
+                                      std::to_string(orv::ysOK)),
             95);
 
   // The catalogue offers real choices for the watch-list editor and the screener.
-  EXPECT_GT(Scalar(FDb, "SELECT COUNT(*) FROM Sectors WHERE idSector > 0"), 5);
-  EXPECT_GT(Scalar(FDb, "SELECT COUNT(DISTINCT idIndustry) FROM Companies WHERE idIndustry > 0"),
+  EXPECT_GT(orvtest::DbValue(FDb, "SELECT COUNT(*) FROM Sectors WHERE idSector > 0"), 5);
+  EXPECT_GT(orvtest::DbValue(
+                FDb, "SELECT COUNT(DISTINCT idIndustry) FROM Companies WHERE idIndustry > 0"),
             20);
-  EXPECT_GT(Scalar(FDb, "SELECT COUNT(DISTINCT Exchange) FROM Companies WHERE Exchange > 0"), 1);
-  EXPECT_GT(Scalar(FDb, "SELECT COUNT(*) FROM StockExchange"), 1);
-  EXPECT_GE(Scalar(FDb,
-                   "SELECT COUNT(*) FROM Companies WHERE idSector > 0 AND Symbol IN "
-                   "(SELECT Symbol FROM CompanyHistory)"),
+  EXPECT_GT(
+      orvtest::DbValue(FDb, "SELECT COUNT(DISTINCT Exchange) FROM Companies WHERE Exchange > 0"),
+      1);
+  EXPECT_GT(orvtest::DbValue(FDb, "SELECT COUNT(*) FROM StockExchange"), 1);
+  EXPECT_GE(orvtest::DbValue(FDb,
+                             "SELECT COUNT(*) FROM Companies WHERE idSector > 0 AND Symbol IN "
+                             "(SELECT Symbol FROM CompanyHistory)"),
             95);
 
   // Both constituent lists, from the saved pages.
-  EXPECT_EQ(Scalar(FDb, "SELECT COUNT(*) FROM SP500_Constituents"), 503);
-  EXPECT_EQ(Scalar(FDb, "SELECT COUNT(*) FROM DJIA_Constituents"), 30);
+  EXPECT_EQ(orvtest::DbValue(FDb, "SELECT COUNT(*) FROM SP500_Constituents"), 503);
+  EXPECT_EQ(orvtest::DbValue(FDb, "SELECT COUNT(*) FROM DJIA_Constituents"), 30);
 
   // The volatility of random picks for the data tab's chart.
-  EXPECT_GT(Scalar(FDb, "SELECT COUNT(*) FROM Volatility"), 0);
+  EXPECT_GT(orvtest::DbValue(FDb, "SELECT COUNT(*) FROM Volatility"), 0);
 
   // The window's "Load" finds the same sources the script used.
   const std::string ini = orvtest::ReadFileBytes(FHome + "/config/Pemberholt/Orvandel.ini");

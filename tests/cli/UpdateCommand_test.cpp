@@ -22,6 +22,7 @@
 #include "support/CatalogueServer.h"
 #include "support/CsiHistory.h"
 #include "support/Dates.h"
+#include "support/DbValue.h"
 #include "support/LoopbackServer.h"
 #include "support/ScopedEnv.h"
 #include "support/ShellRun.h"
@@ -81,20 +82,7 @@ class UpdateCommand : public ::testing::Test {
 
   orvtest::TShellRun Cli(const std::string& AArgs) { return orvtest::RunCli(AArgs, FDir); }
 
-  long long Query(const std::string& ASql) {
-    sqlite3* db = nullptr;
-    long long value = -1;
-    if (sqlite3_open_v2(FDb.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-      sqlite3_busy_timeout(db, 5000);
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db, ASql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-          sqlite3_step(st) == SQLITE_ROW)
-        value = sqlite3_column_int64(st, 0);
-      sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return value;
-  }
+  long long Query(const std::string& ASql) { return orvtest::DbValue(FDb, ASql); }
 
   // Starts "update DB AArgs", waits until the prices are being stored and
   // kills it outright.
