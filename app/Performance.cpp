@@ -1,31 +1,21 @@
 #include "app/Performance.h"
 
 #include <QButtonGroup>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDateTime>
-#include <QDateTimeAxis>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QLocale>
-#include <QLogValueAxis>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTimeZone>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -35,6 +25,8 @@
 #include "analysis/BenchmarkComparison.h"
 #include "analysis/ChartExport.h"
 #include "app/MainRules.h"
+#include "app/PerformanceCharts.h"
+#include "app/PerformanceGrid.h"
 #include "app/PerformanceReport.h"
 #include "core/OutputFiles.h"
 #include "core/UiBridge.h"
@@ -51,70 +43,6 @@ namespace {
 constexpr int kDockedBit = 1;
 
 QString Q(const std::string& A) { return QString::fromStdString(A); }
-
-// "&&" in the grid's texts shows one "&" in a label.
-QString LabelText(const std::string& A) { return Q(A).replace("&&", "&"); }
-
-bool IsCompound(TCurve ACurve) { return static_cast<int>(ACurve) <= static_cast<int>(tcCompSP500); }
-
-QChartView* NewChart(QWidget* AParent, const QString& AName) {
-  auto* chart = new QChart;
-  chart->legend()->setAlignment(Qt::AlignTop);
-  auto* view = new QChartView(chart, AParent);
-  view->setObjectName(AName);
-  view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumHeight(200);
-  return view;
-}
-
-QDateTimeAxis* DateAxis(QChart* AChart) {
-  auto* x = new QDateTimeAxis;
-  x->setFormat("MMM yyyy");
-  x->setTickCount(6);
-  AChart->addAxis(x, Qt::AlignBottom);
-  return x;
-}
-
-QList<QPointF> DatePoints(const TPointSeries& ASeries, bool APositiveOnly) {
-  QList<QPointF> points;
-  points.reserve(ASeries.Count());
-  for (const TSeriesPoint& p : ASeries.Points()) {
-    if (APositiveOnly && !(p.Y > 0)) continue;  // a log axis cannot show them
-    points << QPointF(static_cast<double>(TradeDateMSecs(TTradeDate(static_cast<int>(p.X)))), p.Y);
-  }
-  return points;
-}
-
-// A cell keeps the grid's place and width: a text wider than its cell is
-// set in a smaller font until it fits (no smaller than 6 points) instead of
-// being cut at both ends.
-void FitCellText(QLabel* ALabel, const QFont& ABase) {
-  QFont f = ABase;
-  const int room = ALabel->contentsRect().width() - 2;
-  while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(ALabel->text()) > room)
-    f.setPointSizeF(f.pointSizeF() - 0.25);
-  ALabel->setFont(f);
-  ALabel->setToolTip(QFontMetrics(f).horizontalAdvance(ALabel->text()) > room ? ALabel->text()
-                                                                              : QString());
-}
-
-// A chart's title in a font small enough for the chart's width (from the
-// title font the chart started with, down to 6 points): a long title is not
-// cut off at the right.
-void FitChartTitle(QChartView* AView) {
-  QChart* chart = AView->chart();
-  QVariant base = AView->property("titleFont");
-  if (!base.isValid()) {
-    base = chart->titleFont();
-    AView->setProperty("titleFont", base);
-  }
-  QFont f = base.value<QFont>();
-  // The title's line: the view less the chart's margins and its frame.
-  const int room = AView->width() - chart->margins().left() - chart->margins().right() - 20;
-  while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(chart->title()) > room)
-    f.setPointSizeF(f.pointSizeF() - 0.25);
-  chart->setTitleFont(f);
-}
 
 }  // namespace
 
@@ -209,14 +137,7 @@ void TPerformance::CreateView() {
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
   }
-  FrectStatistics = new QWidget;
-  FrectStatistics->setObjectName("rectStatistics");
-  FrectStatistics->setFixedSize(600,
-                                TStatisticsGrid::WorstRunRow * TStatisticsGrid::LabelHeight + 4);
-  // The grid's columns are 85 px wide: a compact font keeps the heads whole.
-  QFont compact = FrectStatistics->font();
-  compact.setPointSizeF(7.5);
-  FrectStatistics->setFont(compact);
+  FGridPanel = std::make_unique<TPerformanceGrid>(CurveSeries());
   FWorstRunSlot = new QWidget;
   FWorstRunSlot->setObjectName("WorstRunSlot");
   (new QVBoxLayout(FWorstRunSlot))->setContentsMargins(0, 0, 0, 0);
@@ -229,7 +150,7 @@ void TPerformance::CreateView() {
   left->addWidget(FloChartCompound, 3);
   left->addWidget(FloChartConstant, 2);
   auto* right = new QVBoxLayout;
-  right->addWidget(FrectStatistics, 0);
+  right->addWidget(FGridPanel->Widget(), 0);
   right->addWidget(FWorstRunSlot, 0);
   auto* small = new QHBoxLayout;
   small->addWidget(FloPickCount, 1);
@@ -245,201 +166,11 @@ void TPerformance::CreateView() {
   main->addLayout(top);
   main->addLayout(body, 1);
 
-  CreateCharts();
-  CreateGrid();
-  CreateShowBoxes();
-}
-
-void TPerformance::CreateCharts() {
-  FCharts[ctCompound] = NewChart(FloChartCompound, "ChartCompound");
-  FCharts[ctConstant] = NewChart(FloChartConstant, "ChartConstant");
-  FCharts[ctVolatility] = NewChart(FloVolatility, "ChartVolatility");
-  FCharts[ctPickCount] = NewChart(FloPickCount, "ChartPickCount");
-  FloChartCompound->layout()->addWidget(FCharts[ctCompound]);
-  FloChartConstant->layout()->addWidget(FCharts[ctConstant]);
-  FloVolatility->layout()->addWidget(FCharts[ctVolatility]);
-  FloPickCount->layout()->addWidget(FCharts[ctPickCount]);
-  FCharts[ctCompound]->chart()->setTitle(
-      "Compounded Net Liquidation Value (Mondays include broker fees & tax)");
-  FCharts[ctConstant]->chart()->setTitle("Constant investment (Mondays include broker fees & tax)");
-  FCharts[ctPickCount]->chart()->setTitle("Number of stocks after screening");
-  FCharts[ctVolatility]->chart()->setTitle("Volatility");
-  for (QChartView* view : FCharts) view->installEventFilter(this);
-  // The small charts leave a row above their titles for their toggles.
-  for (TChartTypes c : {ctPickCount, ctVolatility}) {
-    QMargins m = FCharts[c]->chart()->margins();
-    m.setTop(m.top() + 20);
-    FCharts[c]->chart()->setMargins(m);
-  }
-
-  QChart* compound = FCharts[ctCompound]->chart();
-  QDateTimeAxis* cx = DateAxis(compound);
-  auto* cy = new QLogValueAxis;
-  cy->setBase(10);
-  cy->setLabelFormat("%g");
-  cy->setMinorTickCount(8);
-  cy->setMinorGridLinePen(QPen(QColor(0xC0, 0xC0, 0xC0), 1, Qt::DotLine));
-  compound->addAxis(cy, Qt::AlignLeft);
-  QChart* constant = FCharts[ctConstant]->chart();
-  QDateTimeAxis* kx = DateAxis(constant);
-  auto* ky = new QValueAxis;
-  // Dollars with thousands separators: "%.0f" in the chart's locale.
-  ky->setLabelFormat("%.0f");
-  constant->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-  constant->setLocalizeNumbers(true);
-  constant->addAxis(ky, Qt::AlignLeft);
-  for (int i = 0; i < CurveSeries().Count(); ++i) {
-    const TCurveSeries& c = CurveSeries()[i];
-    auto* s = new QLineSeries;
-    s->setName(Q(c.Title));
-    QChart* chart = IsCompound(c.Curve) ? compound : constant;
-    chart->addSeries(s);
-    // After adding: the chart's theme colours a series as it is added.
-    const bool dashed = c.Curve == tcConstMondayStockEW || c.Curve == tcConstMondayStockPW ||
-                        c.Curve == tcConstMondayStockOW;
-    s->setPen(
-        QPen(QColor::fromRgba(c.Colour), dashed ? 1 : 1.5, dashed ? Qt::DashLine : Qt::SolidLine));
-    s->attachAxis(IsCompound(c.Curve) ? static_cast<QAbstractAxis*>(cx) : kx);
-    s->attachAxis(IsCompound(c.Curve) ? static_cast<QAbstractAxis*>(cy) : ky);
-    s->setVisible(false);
-    FSeries[c.Curve] = s;
-  }
-
-  QChart* vol = FCharts[ctVolatility]->chart();
-  QDateTimeAxis* vx = DateAxis(vol);
-  auto* vy = new QValueAxis;
-  vy->setLabelFormat("%.0f");
-  vol->addAxis(vy, Qt::AlignLeft);
-  FVolatilitySeries = new QLineSeries;
-  FVolatilitySeries->setName("Volatility");
-  vol->addSeries(FVolatilitySeries);
-  FVolatilitySeries->attachAxis(vx);
-  FVolatilitySeries->attachAxis(vy);
-  vol->legend()->hide();
-
-  QChart* picks = FCharts[ctPickCount]->chart();
-  QDateTimeAxis* px = DateAxis(picks);
-  auto* py = new QValueAxis;
-  py->setLabelFormat("%.0f");
-  picks->addAxis(py, Qt::AlignLeft);
-  FSeriesPickCount = new QLineSeries;
-  FSeriesPickCount->setName("actual");
-  FSeriesPickCountMin = new QLineSeries;
-  FSeriesPickCountMin->setName("required for ranking");
-  FSeriesPickCountMin->setColor(Qt::red);
-  for (QLineSeries* s : {FSeriesPickCount, FSeriesPickCountMin}) {
-    picks->addSeries(s);
-    s->attachAxis(px);
-    s->attachAxis(py);
-  }
-  FSeriesPickCountMin->setColor(Qt::red);
-  // The two small charts have room for years only.
-  for (QDateTimeAxis* x : {px, vx}) {
-    x->setFormat("yyyy");
-    x->setTickCount(4);
-  }
-  for (int c = 0; c < 2; ++c)
-    for (QLegendMarker* m : FCharts[c]->chart()->legend()->markers()) m->setVisible(false);
-}
-
-void TPerformance::CreateGrid() {
-  FloStatisticsOW = new QWidget(FrectStatistics);
-  FloStatisticsOW->setObjectName("loStatisticsOW");
-  FloStatisticsCompound = new QWidget(FrectStatistics);
-  FloStatisticsCompound->setObjectName("loStatisticsCompound");
-  FloStatisticsMarketTiming = new QWidget(FrectStatistics);
-  FloStatisticsMarketTiming->setObjectName("loStatisticsMarketTiming");
-  // Each container covers the rows of its cells; labels sit relative to it.
-  const int lh = TStatisticsGrid::LabelHeight;
-  auto area = [&](TStatArea A) -> QWidget* {
-    switch (A) {
-      case saOptimal:
-        return FloStatisticsOW;
-      case saCompound:
-        return FloStatisticsCompound;
-      case saMarketTiming:
-        return FloStatisticsMarketTiming;
-      default:
-        return FrectStatistics;
-    }
-  };
-  FloStatisticsCompound->setGeometry(0, 8 * lh, 600, 7 * lh);
-  FloStatisticsMarketTiming->setGeometry(0, 8 * lh, 600, 7 * lh);
-  FloStatisticsOW->setGeometry(70 + 85 * 3, 0, 85, 24 * lh);
-  for (const TStatCell& c : FGrid.Cells()) {
-    QWidget* parent = area(c.Area);
-    auto* l = new QLabel(LabelText(c.Text), parent);
-    l->setObjectName(QString("Cell%1").arg(c.Id));
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment((c.Align == saLeft    ? Qt::AlignLeft
-                     : c.Align == saRight ? Qt::AlignRight
-                                          : Qt::AlignHCenter) |
-                    Qt::AlignVCenter);
-    QFont f = l->font();
-    f.setBold(c.Style == ssHead);
-    f.setItalic(c.Style == ssItalic);
-    l->setFont(f);
-    if (c.Style == ssSubHead) l->setStyleSheet("color: #404040;");
-    const QPoint origin = parent == FrectStatistics ? QPoint(0, 0) : parent->pos();
-    l->setGeometry(c.X - origin.x(), c.Row * lh - origin.y(), c.Width, lh);
-    l->setProperty("baseFont", f);
-    // The plan's title runs across the row; every other text keeps to its cell.
-    if (c.Id != 0) FitCellText(l, f);
-    FLabels[c.Id] = l;
-  }
-  FloStatisticsMarketTiming->hide();  // shown with the market-timing chart
-  FloStatisticsOW->hide();
-  FGrid.OnChange = [this](int AId) {
-    const TStatCell* c = FGrid.Cell(AId);
-    QLabel* l = FLabels[AId];
-    l->setText(LabelText(c->Text));
-    l->resize(c->Width, l->height());
-    if (AId != 0) FitCellText(l, l->property("baseFont").value<QFont>());
-  };
-}
-
-void TPerformance::CreateShowBoxes() {
-  const int lh = TStatisticsGrid::LabelHeight;
-  const int bits = FDatabase.SettingsUI().PerformanceCurves;
-  for (int i = 0; i < CurveSeries().Count(); ++i) {
-    const TCurve curve = CurveSeries()[i].Curve;
-    int table = 0, column = 0, shift = 0;
-    if (!TStatisticsGrid::CurveColumn(curve, table, column)) {
-      if (!TStatisticsGrid::CurveColumn(static_cast<TCurve>(curve - 1), table, column)) continue;
-      shift = 16;
-    }
-    QWidget* parent = curve == tcConstMondayCashOW || curve == tcConstMondayStockOW
-                          ? FloStatisticsOW
-                      : table == 1 ? FloStatisticsCompound
-                                   : FrectStatistics;
-    auto* box = new QCheckBox(parent);
-    box->setObjectName(QString("Show%1").arg(static_cast<int>(curve)));
-    box->setToolTip(Q(CurveLongName(curve)));
-    const int top = table == 1 ? 7 : 15;
-    const QPoint origin = parent == FrectStatistics ? QPoint(0, 0) : parent->pos();
-    const int x = 70 + 85 * column + 85 / 2 - 8 + shift;
-    box->setGeometry(x - origin.x(), (top + 2) * lh - origin.y(), 16, lh);
-    box->setChecked((bits >> static_cast<int>(curve)) & 1);
-    CurveSeries()[i].Active = box->isChecked();
-    connect(box, &QCheckBox::toggled, this,
-            [this, curve](bool AOn) { DoShowCurveChange(curve, AOn); });
-    FShow[curve] = box;
-  }
-}
-
-QLabel* TPerformance::CellLabel(int AId) const {
-  auto f = FLabels.find(AId);
-  return f == FLabels.end() ? nullptr : f->second;
-}
-
-QCheckBox* TPerformance::ShowBox(TCurve ACurve) const {
-  auto f = FShow.find(ACurve);
-  return f == FShow.end() ? nullptr : f->second;
-}
-
-QLineSeries* TPerformance::ChartSeries(TCurve ACurve) const {
-  auto f = FSeries.find(ACurve);
-  return f == FSeries.end() ? nullptr : f->second;
+  FChartsPanel = std::make_unique<TPerformanceCharts>(
+      *this, *FGridPanel, FloChartCompound, FloChartConstant, FloVolatility, FloPickCount);
+  FChartsPanel->Create();
+  FGridPanel->Create(FDatabase.SettingsUI().PerformanceCurves);
+  FGridPanel->OnShowCurve = [this](TCurve ACurve, bool AOn) { DoShowCurveChange(ACurve, AOn); };
 }
 
 bool TPerformance::Busy() const { return !FAniWait->isHidden(); }
@@ -491,18 +222,18 @@ void TPerformance::ShowError(const std::string& AText) {
 }
 
 void TPerformance::Initialize() {
-  FGrid.WriteTitle(FPlan);
-  FGrid.UpdatePrWLabel(FPlan);
-  FGrid.UpdateCustomWeightingLabels(FPlan);
-  FloStatisticsOW->setVisible(FPlan.Risks.Weighting.IsSelected);
+  Grid().WriteTitle(FPlan);
+  Grid().UpdatePrWLabel(FPlan);
+  Grid().UpdateCustomWeightingLabels(FPlan);
+  FGridPanel->OptimalStatistics()->setVisible(FPlan.Risks.Weighting.IsSelected);
   const std::string prw = TStatisticsGrid::PrWTitle(FPlan);
   CurveSeries().Series(tcCompPW)->Title = prw;
   CurveSeries().Series(tcConstMondayCashPW)->Title = prw + " cashflow";
   CurveSeries().Series(tcConstMondayStockPW)->Title = prw + " net liquidation value";
   UpdateSymbolLabel();
-  DrawPickCount();
+  FChartsPanel->DrawPickCount();
   GetWalletSeries();
-  DrawBenchmark();
+  FChartsPanel->DrawBenchmark();
   DrawSymbolCurve();
 }
 
@@ -556,7 +287,7 @@ bool TPerformance::GetCurveParam(TCurveParam& AParam, TCurve ACurve) {
     for (TCurve c : {ACurve, static_cast<TCurve>(ACurve + 1)}) {
       if (c != ACurve && (ACurve < tcConstMondayCashEW || ACurve > tcConstMondayCashOW)) continue;
       if (TCurveSeries* s = CurveSeries().Series(c)) {
-        const QCheckBox* box = ShowBox(c);
+        const QCheckBox* box = FGridPanel->ShowBox(c);
         s->Active = box && box->isChecked();
       }
     }
@@ -565,8 +296,8 @@ bool TPerformance::GetCurveParam(TCurveParam& AParam, TCurve ACurve) {
 }
 
 void TPerformance::GetWalletSeries() {
-  FGrid.WriteInvestment(FPlan, Broker());
-  FGrid.UpdateYTDLabels(HoldingPeriod());
+  Grid().WriteInvestment(FPlan, Broker());
+  Grid().UpdateYTDLabels(HoldingPeriod());
   SetBusy(true);
   const unsigned tag = FRunTag;
   std::weak_ptr<int> alive = FAlive;
@@ -589,26 +320,26 @@ void TPerformance::OnWalletSeriesDone(TCurveRunResults AResults) {
     const TCurve invest =
         r.Curve >= tcConstMondayCashEW ? static_cast<TCurve>(r.Curve + 1) : r.Curve;
     if (r.Valid()) {
-      FGrid.WriteCurveStatistics(r.Curve, r.Statistics.Curve, hp,
-                                 CurveSeries().Series(invest)->Points.Count());
+      Grid().WriteCurveStatistics(r.Curve, r.Statistics.Curve, hp,
+                                  CurveSeries().Series(invest)->Points.Count());
     } else {
       // Its points end where it failed: no line, no figures.
       CurveSeries().Series(r.Curve)->Points.Clear();
       CurveSeries().Series(invest)->Points.Clear();
-      FGrid.WriteInvalidCurve(r.Curve);
+      Grid().WriteInvalidCurve(r.Curve);
     }
-    ShowSeries(r.Curve);
-    if (r.Curve >= tcConstMondayCashEW) ShowSeries(invest);
+    FChartsPanel->ShowSeries(r.Curve);
+    if (r.Curve >= tcConstMondayCashEW) FChartsPanel->ShowSeries(invest);
   }
   // The constant-investment curve against the same capital in the benchmark.
   CompareWithBenchmark(AResults);
   if (AResults.Compared) {
-    ShowSeries(tcConstCashVeVBenchmark);
-    ShowSeries(tcConstStockVeVBenchmark);
+    FChartsPanel->ShowSeries(tcConstCashVeVBenchmark);
+    FChartsPanel->ShowSeries(tcConstStockVeVBenchmark);
   }
-  FGrid.WriteVeVStatistics(AResults.VeV, FDatabase.Settings().RiskFreeRate);
-  FitAxes(ctCompound);
-  FitAxes(ctConstant);
+  Grid().WriteVeVStatistics(AResults.VeV, FDatabase.Settings().RiskFreeRate);
+  FChartsPanel->FitAxes(ctCompound);
+  FChartsPanel->FitAxes(ctConstant);
   FCurvesDone = true;
   SetBusy(false);
   emit BacktestDone();
@@ -616,119 +347,19 @@ void TPerformance::OnWalletSeriesDone(TCurveRunResults AResults) {
   if (const std::string errors = AResults.Errors(); !errors.empty()) ShowError(errors);
 }
 
-void TPerformance::WriteCompound(TCurveSeries& ASeries) {
-  TCurveStatistics st;
-  CalculateCompoundStatistics(st, ASeries.Points, HoldingPeriod());
-  FGrid.WriteCurveStatistics(ASeries.Curve, st, HoldingPeriod(), ASeries.Points.Count());
-}
-
-void TPerformance::DrawBenchmark() {
-  TCurveSeries& s = *CurveSeries().Series(tcCompSP500);
-  GetBenchmarkSeries(s);
-  s.Active = ShowBox(tcCompSP500)->isChecked();
-  FGrid.SetText(121, std::string(BenchMarkCaption(FPlan.Backtest.Benchmark)) + " (F)");
-  WriteCompound(s);
-  ShowSeries(tcCompSP500);
-  FitAxes(ctCompound);
-}
-
-void TPerformance::DrawPickCount() {
-  TPointSeries actual, required;
-  PortfolioHandler()->GetLineSeries(actual, required);
-  // x is a Friday's day count, as in the curves.
-  FSeriesPickCount->replace(DatePoints(actual, false));
-  FSeriesPickCountMin->replace(DatePoints(required, false));
-  FitAxes(ctPickCount);
-}
+// ---------------------------------------------------------------- controls
 
 void TPerformance::DrawSymbolCurve() {
   if (!HasBacktest()) return;
-  TCurveSeries& s = *CurveSeries().Series(tcCompRandom500);
-  TFSettingsUI& ui = FDatabase.SettingsUI();
   if (FrbSymbol->isChecked()) {
     UpdateSymbolLabel();
-    const TSymbol symbol = FedSymbol->text().toStdString();
-    if (FQuotes.GetSymbolID(symbol) < 0 || !GetSymbolSeries(s, symbol))
-      return;  // column 3 unchanged
+    FChartsPanel->DrawSymbolCurve(FedSymbol->text().toStdString());
   } else {
     const int n = FnbRandomPicks->value();
-    ui.RandomPicks = n;
-    TPointSeries vol;
-    std::string title;
-    GetRandomSeries(&vol, &title, s, n);
-    FVolatilitySeries->replace(DatePoints(vol, false));
-    FCharts[ctVolatility]->chart()->setTitle(Q(title));
-    FitChartTitle(FCharts[ctVolatility]);
-    FitAxes(ctVolatility);
-  }
-  s.Active = ShowBox(tcCompRandom500)->isChecked();
-  FGrid.SetText(131, s.Title);
-  WriteCompound(s);
-  ShowSeries(tcCompRandom500);
-  FitAxes(ctCompound);
-}
-
-void TPerformance::ShowSeries(TCurve ACurve) {
-  QLineSeries* q = ChartSeries(ACurve);
-  const TCurveSeries* s = CurveSeries().Series(ACurve);
-  if (!q || !s) return;
-  q->setName(Q(s->Title));
-  q->replace(DatePoints(s->Points, IsCompound(ACurve)));
-  UpdateSeriesVisibility(ACurve);
-}
-
-void TPerformance::UpdateSeriesVisibility(TCurve ACurve) {
-  QLineSeries* q = ChartSeries(ACurve);
-  const TCurveSeries* s = CurveSeries().Series(ACurve);
-  if (!q || !s) return;
-  const bool shown = s->Active && q->count() > 0;
-  q->setVisible(shown);
-  // Hidden series keep no legend entry.
-  for (QLegendMarker* m : q->chart()->legend()->markers(q)) m->setVisible(shown);
-}
-
-void TPerformance::FitAxes(TChartTypes AChart) {
-  QChart* chart = FCharts[AChart]->chart();
-  double minX = 0, maxX = 0, minY = 0, maxY = 0;
-  bool any = false;
-  for (QAbstractSeries* a : chart->series()) {
-    auto* s = static_cast<QLineSeries*>(a);
-    if (!s->isVisible()) continue;
-    for (const QPointF& p : s->points()) {
-      if (!any) {
-        minX = maxX = p.x();
-        minY = maxY = p.y();
-        any = true;
-      }
-      minX = std::min(minX, p.x());
-      maxX = std::max(maxX, p.x());
-      minY = std::min(minY, p.y());
-      maxY = std::max(maxY, p.y());
-    }
-  }
-  if (!any) return;
-  auto* x = chart->axes(Qt::Horizontal).front();
-  auto* y = chart->axes(Qt::Vertical).front();
-  x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX), Qt::UTC),
-              QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(maxX), Qt::UTC));
-  if (auto* log = qobject_cast<QLogValueAxis*>(y)) {
-    const double lo = std::pow(10, std::floor(std::log10(minY)));
-    const double hi = std::pow(10, std::ceil(std::log10(maxY)));
-    log->setRange(lo, hi > lo ? hi : lo * 10);
-    // Large growth reads better with exponents; the minor grid then hides.
-    const bool exponent = maxY >= 1000;
-    log->setLabelFormat(exponent ? "%.1e" : "%g");
-    log->setMinorGridLineVisible(!exponent);
-  } else {
-    const double pad = (maxY - minY) * 0.05 + (maxY == minY ? 1 : 0);
-    y->setRange(AChart == ctPickCount || minY >= 0 ? std::max(0.0, minY - pad) : minY - pad,
-                maxY + pad);
-    // Round ticks (…, 50,000, 100,000, …) rather than the data's own bounds.
-    static_cast<QValueAxis*>(y)->applyNiceNumbers();
+    FDatabase.SettingsUI().RandomPicks = n;
+    FChartsPanel->DrawRandomCurve(n);
   }
 }
-
-// ---------------------------------------------------------------- controls
 
 void TPerformance::UpdateSymbolLabel() {
   const QString symbol = FedSymbol->text().trimmed().toUpper().left(10);
@@ -757,8 +388,8 @@ void TPerformance::DoShowCurveChange(TCurve ACurve, bool AChecked) {
   int& bits = FDatabase.SettingsUI().PerformanceCurves;
   bits = AChecked ? bits | (1 << ACurve) : bits & ~(1 << ACurve);
   if (TCurveSeries* s = CurveSeries().Series(ACurve)) s->Active = AChecked;
-  UpdateSeriesVisibility(ACurve);
-  FitAxes(IsCompound(ACurve) ? ctCompound : ctConstant);
+  FChartsPanel->UpdateSeriesVisibility(ACurve);
+  FChartsPanel->FitAxes(IsCompoundCurve(ACurve) ? ctCompound : ctConstant);
 }
 
 // ---------------------------------------------------------------- docking
@@ -819,9 +450,6 @@ void TPerformance::Dock(bool AByUser) {
 }
 
 bool TPerformance::eventFilter(QObject* AObject, QEvent* AEvent) {
-  if (AEvent->type() == QEvent::Resize)
-    for (QChartView* view : FCharts)
-      if (AObject == view) FitChartTitle(view);
   if (AObject == FChartWin.data() && AEvent->type() == QEvent::Close) {
     Dock(true);
     return false;
@@ -863,7 +491,7 @@ std::string TPerformance::ExportCharts(const std::string& ADebugFolder) {
   };
   for (int i = 0; i < CurveSeries().Count(); ++i) {
     const TCurveSeries& s = CurveSeries()[i];
-    const int k = IsCompound(s.Curve) ? 0 : 1;
+    const int k = IsCompoundCurve(s.Curve) ? 0 : 1;
     write(fs::path(folders[k]) / (SafeSeriesFileName(s.Title, used[k]) + ".txt"), s.Points);
   }
   // The chart-only series: points back from the chart's milliseconds to days.
@@ -873,9 +501,10 @@ std::string TPerformance::ExportCharts(const std::string& ADebugFolder) {
       p.Add(std::round(q.x() / 86400000.0 + 25569 - TTradeDate::OriginDateTime), q.y());
     return p;
   };
-  const std::pair<const char*, QLineSeries*> misc[] = {{"StocksBeforeRanking", FSeriesPickCount},
-                                                       {"StocksRequired", FSeriesPickCountMin},
-                                                       {"Volatility", FVolatilitySeries}};
+  const std::pair<const char*, QLineSeries*> misc[] = {
+      {"StocksBeforeRanking", FChartsPanel->PickCountSeries(false)},
+      {"StocksRequired", FChartsPanel->PickCountSeries(true)},
+      {"Volatility", FChartsPanel->VolatilitySeries()}};
   for (const auto& [name, q] : misc)
     write(fs::path(folders[2]) / (SafeSeriesFileName(name, used[2]) + ".txt"), fromChart(q));
   if (!failed.empty()) return "Cannot write " + failed;

@@ -1,7 +1,9 @@
-// TPerformance: the "Performance" tab - the charts, the statistics grid and
-// the curve controls of the last back test - over the non-visual
-// TCustomPerformance. The game plan tab calls Run; the main window shows the
-// tab while a back test is present (TabChange).
+// TPerformance: the "Performance" tab - the charts (TPerformanceCharts), the
+// statistics grid (TPerformanceGrid) and the curve controls of the last back
+// test - over the non-visual TCustomPerformance. It runs the back test, wires
+// the panels to the controls, docks and undocks, and exports. The game plan
+// tab calls Run; the main window shows the tab while a back test is present
+// (TabChange).
 //
 // Hook points for the views that build on it:
 //  - CompoundArea() (loChartCompound): holds the compounded chart; a
@@ -13,6 +15,8 @@
 //  - PickCountArea() (loPickCount): holds the stock-count chart; the return
 //    distribution can be added and the chart hidden.
 //  - PortfolioArea(): the empty container in the portfolio grid's place.
+//  - Charts(), Statistics(): the two panels, with their chart series, cell
+//    labels and show boxes.
 //  - PortfolioHandler(), WalletSeries(), CurveSeries(), OWRatios(),
 //    BacktestInput() of the base: the back test, valid from Run to Clear.
 //  - StopReaders() (base) aborts and joins every curve, worst-run and
@@ -31,14 +35,12 @@
 
 #include "analysis/CustomPerformance.h"
 #include "analysis/StatisticsGrid.h"
+#include "app/PerformanceCharts.h"
+#include "app/PerformanceGrid.h"
 
-class QButtonGroup;
-class QChart;
 class QChartView;
-class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QLineSeries;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -48,8 +50,6 @@ class QWidget;
 namespace orv {
 
 class TPMDatabase;
-
-enum TChartTypes : int { ctCompound = 0, ctConstant, ctVolatility, ctPickCount };
 
 class TPerformance : public QObject, public TCustomPerformance {
   Q_OBJECT
@@ -97,22 +97,16 @@ class TPerformance : public QObject, public TCustomPerformance {
   std::string ExportWeightingRatios(const std::string& ADebugFolder, bool& AOk);
 
   // ---- hooks and controls (see the header comment)
-  TStatisticsGrid& Grid() { return FGrid; }
-  QLabel* CellLabel(int AId) const;
-  QCheckBox* ShowBox(TCurve ACurve) const;
-  QLineSeries* ChartSeries(TCurve ACurve) const;
-  QLineSeries* VolatilitySeries() const { return FVolatilitySeries; }
-  QLineSeries* PickCountSeries(bool AMinimum) const {
-    return AMinimum ? FSeriesPickCountMin : FSeriesPickCount;
-  }
-  QChartView* Chart(TChartTypes AChart) const { return FCharts[AChart]; }
+  TPerformanceCharts& Charts() const { return *FChartsPanel; }
+  TPerformanceGrid& Statistics() const { return *FGridPanel; }
+  TStatisticsGrid& Grid() { return FGridPanel->Grid(); }
+  QChartView* Chart(TChartTypes AChart) const { return FChartsPanel->Chart(AChart); }
   QWidget* CompoundArea() const { return FloChartCompound; }
   QWidget* PickCountArea() const { return FloPickCount; }
   QWidget* WorstRunSlot() const { return FWorstRunSlot; }
   QWidget* PortfolioArea() const { return FPortfolioArea; }
-  QWidget* CompoundStatistics() const { return FloStatisticsCompound; }
-  QWidget* MarketTimingStatistics() const { return FloStatisticsMarketTiming; }
-  QWidget* OptimalStatistics() const { return FloStatisticsOW; }
+  QWidget* CompoundStatistics() const { return FGridPanel->CompoundStatistics(); }
+  QWidget* MarketTimingStatistics() const { return FGridPanel->MarketTimingStatistics(); }
   QSpinBox* RandomPicksBox() const { return FnbRandomPicks; }
   QRadioButton* RandomRadio() const { return FrbRandom500; }
   QRadioButton* SymbolRadio() const { return FrbSymbol; }
@@ -147,27 +141,16 @@ class TPerformance : public QObject, public TCustomPerformance {
 
  private:
   void CreateView();
-  void CreateCharts();
-  void CreateGrid();
-  void CreateShowBoxes();
   void SetTabVisible(bool AVisible);
   void SetBusy(bool ABusy);
   void Initialize();
   void GetWalletSeries();
   void OnWalletSeriesDone(TCurveRunResults AResults);
-  void DrawBenchmark();
-  void DrawPickCount();
-  void WriteCompound(TCurveSeries& ASeries);
-  // Hands the core's points to the chart series in one replace().
-  void ShowSeries(TCurve ACurve);
-  void UpdateSeriesVisibility(TCurve ACurve);
-  void FitAxes(TChartTypes AChart);
   void UpdateSymbolLabel();
   void DoSymbolChange();
   void DoShowCurveChange(TCurve ACurve, bool AChecked);
 
   TPMDatabase& FDatabase;
-  TStatisticsGrid FGrid;
   QPointer<QWidget> FMain;        // its holder may delete it first
   QPointer<QWidget> FMainHolder;  // the tab page Main docks into
   QPointer<QWidget> FChartWin;
@@ -175,19 +158,10 @@ class TPerformance : public QObject, public TCustomPerformance {
   QWidget* FloChartConstant = nullptr;
   QWidget* FloVolatility = nullptr;
   QWidget* FloPickCount = nullptr;
-  QWidget* FrectStatistics = nullptr;
-  QWidget* FloStatisticsOW = nullptr;
-  QWidget* FloStatisticsCompound = nullptr;
-  QWidget* FloStatisticsMarketTiming = nullptr;
   QWidget* FWorstRunSlot = nullptr;
   QWidget* FPortfolioArea = nullptr;
-  QChartView* FCharts[4] = {nullptr, nullptr, nullptr, nullptr};
-  std::map<int, QLabel*> FLabels;
-  std::map<int, QCheckBox*> FShow;
-  std::map<int, QLineSeries*> FSeries;  // by curve
-  QLineSeries* FVolatilitySeries = nullptr;
-  QLineSeries* FSeriesPickCount = nullptr;
-  QLineSeries* FSeriesPickCountMin = nullptr;
+  std::unique_ptr<TPerformanceGrid> FGridPanel;
+  std::unique_ptr<TPerformanceCharts> FChartsPanel;
   QPushButton* FUnDock = nullptr;
   QSpinBox* FnbRandomPicks = nullptr;
   QRadioButton* FrbRandom500 = nullptr;

@@ -201,7 +201,7 @@ void Page1(TReportPainter& R, TPerformance& APerf) {
   y = bottom + TReportPainter::Pt(8);
   const int rest = page.height() - y;
   const int compoundHeight = rest * 3 / 5;
-  R.Chart(APerf.Chart(ctCompound)->chart(), QRect(0, y, page.width(), compoundHeight));
+  R.Chart(APerf.Charts().Chart(ctCompound)->chart(), QRect(0, y, page.width(), compoundHeight));
   y += compoundHeight + TReportPainter::Pt(4);
 
   // The weekly drawdown of the compounded curves and the benchmark, in the
@@ -256,7 +256,7 @@ void Page2(TReportPainter& R, TPerformance& APerf) {
   R.P().scale(scale, scale);
   QFont f("Sans");
   f.setPixelSize(10);
-  for (const TStatCell& c : APerf.Grid().Cells()) {
+  for (const TStatCell& c : APerf.Statistics().Grid().Cells()) {
     if (c.Area == saMarketTiming || (c.Area == saOptimal && !optimal) || c.Text.empty()) continue;
     if (c.Row >= TStatisticsGrid::WorstRunRow) continue;
     f.setBold(c.Style == ssHead);
@@ -360,7 +360,8 @@ void Page2(TReportPainter& R, TPerformance& APerf) {
   });
   y += TReportPainter::Pt(8);
   if (y < page.bottom() - TReportPainter::Pt(100))
-    R.Chart(APerf.Chart(ctConstant)->chart(), QRect(0, y, page.width(), page.bottom() - y));
+    R.Chart(APerf.Charts().Chart(ctConstant)->chart(),
+            QRect(0, y, page.width(), page.bottom() - y));
 }
 
 void Page3(TReportPainter& R, TPerformance& APerf) {

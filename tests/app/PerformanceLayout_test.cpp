@@ -152,7 +152,7 @@ TEST_F(PerformanceLayoutTest, PortfolioAndItsButtonsFitTheWindowWithoutScrolling
     ExpectWhollySeen(area->HistoryButton(), "Historical Portfolios");
     ExpectWhollySeen(area->ExportButton(), "Export as CSV");
     ExpectWhollySeen(FViews->CompareButton(), "Compare");
-    ExpectWhollySeen(FPerformance->CellLabel(0)->parentWidget(), "statistics");
+    ExpectWhollySeen(FPerformance->Statistics().CellLabel(0)->parentWidget(), "statistics");
     ExpectWhollySeen(FPerformance->Chart(ctVolatility), "volatility chart");
     EXPECT_GE(FPerformance->Chart(ctVolatility)->height(), 150);
     ExpectWhollySeen(FPerformance->Chart(ctConstant), "constant investment chart");
@@ -172,9 +172,9 @@ TEST_F(PerformanceLayoutTest, StatisticsTextsFitTheirCells) {
   FWindow->show();
   FPerformance->RandomPicksBox()->setValue(TPerformance::RandomPicksMax);
   RunAndWait(Plan());
-  ASSERT_EQ(FPerformance->CellLabel(131)->text(), "Random10000 (F)");
+  ASSERT_EQ(FPerformance->Statistics().CellLabel(131)->text(), "Random10000 (F)");
   for (const TStatCell& c : FPerformance->Grid().Cells()) {
-    const QLabel* l = FPerformance->CellLabel(c.Id);
+    const QLabel* l = FPerformance->Statistics().CellLabel(c.Id);
     if (c.Id == 0 || l->text().isEmpty()) continue;  // the plan's title runs across
     EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
         << c.Id << " '" << l->text().toStdString() << "'";
@@ -188,7 +188,8 @@ TEST_F(PerformanceLayoutTest, StatisticsTextsFitTheirCells) {
     }
   }
   if (const char* dir = std::getenv("ORVANDEL_SCREENSHOTS"))
-    FPerformance->CellLabel(0)->parentWidget()->grab().save(QString(dir) + "/statistics-grid.png");
+    FPerformance->Statistics().CellLabel(0)->parentWidget()->grab().save(QString(dir) +
+                                                                         "/statistics-grid.png");
 }
 
 // A value axis ends on round ticks: its tick distance is 1, 2 or 5 times a

@@ -178,26 +178,26 @@ TEST_F(PerformanceTest, LongPlanFillsTheTablesAndTheCharts) {
   EXPECT_EQ(Cell(106), "YTD (Year-To-Date)");
   EXPECT_EQ(Cell(206), "YTD (Year-To-Date)");
   EXPECT_EQ(Cell(121), "S&&P500 (F)");
-  EXPECT_EQ(FPerformance->CellLabel(121)->text(), "S&P500 (F)");
+  EXPECT_EQ(FPerformance->Statistics().CellLabel(121)->text(), "S&P500 (F)");
   EXPECT_EQ(Cell(131), "Random500 (F)");
   EXPECT_EQ(Cell(151), "Pr.W[HSP] (M)");
   // 36 one-week holding periods: enough for the comparison with the benchmark.
   ExpectCell(248, R"(Risk-free rate=\d+\.\d\d% )");
   ExpectCell(253, R"(-?\d+\.\d \[-?\d+\.\d\])");
   ExpectCell(256, R"(-?\d+\.\d \[-?\d+\.\d\] %)");
-  EXPECT_TRUE(FPerformance->OptimalStatistics()->isHidden());
+  EXPECT_TRUE(FPerformance->Statistics().OptimalStatistics()->isHidden());
   EXPECT_TRUE(FPerformance->MarketTimingStatistics()->isHidden());
 
   for (TCurve c : {tcCompFridayEW, tcCompMondayEW, tcCompPW, tcCompRandom500, tcCompSP500,
                    tcConstMondayCashEW, tcConstMondayStockEW}) {
-    QLineSeries* s = FPerformance->ChartSeries(c);
+    QLineSeries* s = FPerformance->Charts().ChartSeries(c);
     EXPECT_GT(s->count(), 10) << int(c);
     EXPECT_TRUE(s->isVisible()) << int(c);
   }
-  EXPECT_EQ(FPerformance->ChartSeries(tcConstMondayCashEW)->name(), "Equ.W (M) cashflow");
-  EXPECT_GT(FPerformance->VolatilitySeries()->count(), 0);
-  EXPECT_GT(FPerformance->PickCountSeries(false)->count(), 10);
-  EXPECT_EQ(FPerformance->PickCountSeries(true)->name(), "required for ranking");
+  EXPECT_EQ(FPerformance->Charts().ChartSeries(tcConstMondayCashEW)->name(), "Equ.W (M) cashflow");
+  EXPECT_GT(FPerformance->Charts().VolatilitySeries()->count(), 0);
+  EXPECT_GT(FPerformance->Charts().PickCountSeries(false)->count(), 10);
+  EXPECT_EQ(FPerformance->Charts().PickCountSeries(true)->name(), "required for ranking");
   EXPECT_EQ(FPerformance->Chart(ctVolatility)->chart()->title(),
             "Volatility of 500 random picks (Scarcity of profits)");
 }
@@ -251,7 +251,7 @@ TEST_F(PerformanceTest, AFailedCurveShowsDashesAndItsErrorOnce) {
   for (int id : {213, 214, 216, 217}) EXPECT_EQ(Cell(id), "-") << id;
   EXPECT_EQ(Cell(215), "- [-]");
   EXPECT_EQ(Cell(248), "insufficient data  ");
-  EXPECT_EQ(FPerformance->ChartSeries(tcConstMondayCashEW)->count(), 0);
+  EXPECT_EQ(FPerformance->Charts().ChartSeries(tcConstMondayCashEW)->count(), 0);
   ExpectCell(113, R"(-?\d+\.\d\d)");
   ExpectCell(223, R"(-?\d+\.\d\d)");
   EXPECT_FALSE(FPerformance->Busy());
@@ -293,7 +293,7 @@ TEST_F(PerformanceTest, AScreeningThatLeavesNoStockStopsTheRunBeforeDrawing) {
   EXPECT_FALSE(FPerformance->HasBacktest());
   QApplication::processEvents();
   EXPECT_FALSE(FPerformance->Busy());
-  EXPECT_EQ(FPerformance->ChartSeries(tcCompFridayEW)->count(), 0);
+  EXPECT_EQ(FPerformance->Charts().ChartSeries(tcCompFridayEW)->count(), 0);
   EXPECT_EQ(Cell(14), "");
   EXPECT_EQ(Cell(253), "");
 
@@ -308,23 +308,23 @@ TEST_F(PerformanceTest, AScreeningThatLeavesNoStockStopsTheRunBeforeDrawing) {
 
 TEST_F(PerformanceTest, ShowBoxesHideSeriesAndSurviveARestart) {
   RunAndWait(Plan());
-  QCheckBox* box = FPerformance->ShowBox(tcCompMondayEW);
+  QCheckBox* box = FPerformance->Statistics().ShowBox(tcCompMondayEW);
   ASSERT_NE(box, nullptr);
   ASSERT_TRUE(box->isChecked());
   box->setChecked(false);
-  EXPECT_FALSE(FPerformance->ChartSeries(tcCompMondayEW)->isVisible());
+  EXPECT_FALSE(FPerformance->Charts().ChartSeries(tcCompMondayEW)->isVisible());
   EXPECT_EQ(FDb->SettingsUI().PerformanceCurves & (1 << 1), 0);
   // The Monday NLV box stands 16 px right of the cash-flow box.
-  EXPECT_EQ(FPerformance->ShowBox(tcConstMondayStockEW)->x() -
-                FPerformance->ShowBox(tcConstMondayCashEW)->x(),
+  EXPECT_EQ(FPerformance->Statistics().ShowBox(tcConstMondayStockEW)->x() -
+                FPerformance->Statistics().ShowBox(tcConstMondayCashEW)->x(),
             16);
-  EXPECT_EQ(FPerformance->ShowBox(tcConstFridayCashEW), nullptr);
+  EXPECT_EQ(FPerformance->Statistics().ShowBox(tcConstFridayCashEW), nullptr);
   Restart();
-  EXPECT_FALSE(FPerformance->ShowBox(tcCompMondayEW)->isChecked());
-  EXPECT_TRUE(FPerformance->ShowBox(tcCompFridayEW)->isChecked());
+  EXPECT_FALSE(FPerformance->Statistics().ShowBox(tcCompMondayEW)->isChecked());
+  EXPECT_TRUE(FPerformance->Statistics().ShowBox(tcCompFridayEW)->isChecked());
   RunAndWait(Plan());
-  EXPECT_FALSE(FPerformance->ChartSeries(tcCompMondayEW)->isVisible());
-  EXPECT_TRUE(FPerformance->ChartSeries(tcCompFridayEW)->isVisible());
+  EXPECT_FALSE(FPerformance->Charts().ChartSeries(tcCompMondayEW)->isVisible());
+  EXPECT_TRUE(FPerformance->Charts().ChartSeries(tcCompFridayEW)->isVisible());
 }
 
 TEST_F(PerformanceTest, SymbolModeAndTheRandomPicksBox) {
@@ -348,7 +348,7 @@ TEST_F(PerformanceTest, SymbolModeAndTheRandomPicksBox) {
   EXPECT_EQ(FPerformance->SymbolEdit()->text(), "S2");
   EXPECT_EQ(Cell(131), "S2 (F)");
   EXPECT_EQ(FDb->SettingsUI().Symbol, "S2");
-  EXPECT_EQ(FPerformance->ChartSeries(tcCompRandom500)->name(), "S2 (F)");
+  EXPECT_EQ(FPerformance->Charts().ChartSeries(tcCompRandom500)->name(), "S2 (F)");
 
   FPerformance->RandomRadio()->setChecked(true);
   picks->setValue(20);
