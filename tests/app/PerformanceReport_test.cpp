@@ -21,6 +21,7 @@
 #include "store/PMDatabase.h"
 #include "support/ShellRun.h"
 #include "support/TestEnv.h"
+#include "support/TrendPlan.h"
 
 using namespace orv;
 namespace fs = std::filesystem;
@@ -59,27 +60,7 @@ class PerformanceReportTest : public ::testing::Test {
     SetUiBridge(nullptr);
   }
   TFGameplans Plan() {
-    TFGameplans p = TFGameplans::Defaults(TTradeDate::Date(kFirst + kWeeks - 1, 5));
-    p.Name = "Trend/report: \"two\"";
-    p.WatchlistName = "All";
-    p.Watchlist.id = FDb->WatchlistID("All");
-    for (TKovoSelectValues* r :
-         {&p.Rules.ADTL, &p.Rules.USP, &p.Rules.ASP, &p.Rules.MAR, &p.Rules.TREND})
-      r->IsSelected = false;
-    p.Rules.SurvivalTurns.IsSelected = true;
-    p.Rules.SurvivalTurns.Fallers = false;
-    p.Rules.SurvivalTurns.Short = 2;
-    p.Rules.SurvivalTurns.LongSelected = false;
-    p.Risks.PFSize = 2;
-    p.Risks.HoldingPeriodWeeks = 1;
-    p.Risks.HoldingInfinite = false;
-    p.Risks.Trade = ttLong;
-    p.Risks.Weighting.IsSelected = false;
-    p.WorstRun.IsSelected = false;
-    p.Backtest.InitialCapital = 100000;
-    p.Backtest.Start_Date = TTradeDate::Date(kFirst + 3, 1);
-    p.Backtest.End_Date = TTradeDate::Date(kFirst + kWeeks - 1, 5);
-    return p;
+    return orvtest::TrendFollowingPlan(*FDb, "Trend/report: \"two\"", kFirst, kWeeks);
   }
 
   orvtest::TTempDir FDir;

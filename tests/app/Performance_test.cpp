@@ -36,6 +36,7 @@
 #include "store/PMDatabase.h"
 #include "support/ScopedEnv.h"
 #include "support/TestEnv.h"
+#include "support/TrendPlan.h"
 
 using namespace orv;
 namespace fs = std::filesystem;
@@ -104,28 +105,7 @@ class PerformanceTest : public ::testing::Test {
   }
   // Trend-following, two picks a week from every stock, over the collected weeks.
   TFGameplans Plan(const std::string& AName = "Long") {
-    const TTradeDate end = TTradeDate::Date(kFirst + kWeeks - 1, 5);
-    TFGameplans p = TFGameplans::Defaults(end);
-    p.Name = AName;
-    p.WatchlistName = "All";
-    p.Watchlist.id = FDb->WatchlistID("All");
-    for (TKovoSelectValues* r :
-         {&p.Rules.ADTL, &p.Rules.USP, &p.Rules.ASP, &p.Rules.MAR, &p.Rules.TREND})
-      r->IsSelected = false;
-    p.Rules.SurvivalTurns.IsSelected = true;
-    p.Rules.SurvivalTurns.Fallers = false;
-    p.Rules.SurvivalTurns.Short = 2;
-    p.Rules.SurvivalTurns.LongSelected = false;
-    p.Risks.PFSize = 2;
-    p.Risks.HoldingPeriodWeeks = 1;
-    p.Risks.HoldingInfinite = false;
-    p.Risks.Trade = ttLong;
-    p.Risks.Weighting.IsSelected = false;
-    p.WorstRun.IsSelected = false;
-    p.Backtest.InitialCapital = 100000;
-    p.Backtest.Start_Date = TTradeDate::Date(kFirst + 3, 1);
-    p.Backtest.End_Date = end;
-    return p;
+    return orvtest::TrendFollowingPlan(*FDb, AName, kFirst, kWeeks);
   }
   void RunAndWait(const TFGameplans& APlan) {
     ASSERT_EQ(FPerformance->Run(APlan), "");
