@@ -57,7 +57,8 @@ struct TOptions {
   TBacktestPortfolioOptions Portfolio;
 };
 
-[[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
+// The usage text is appended once, by the command dispatcher.
+[[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy); }
 
 // Only curves a wallet produces; the optimised ones need a plan with optimal
 // weighting (checked once the plan is read).

@@ -21,7 +21,8 @@ constexpr const char* kUsage =
     "[--tax N]"
     " | broker DB activate NAME | broker DB delete NAME";
 
-[[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
+// The usage text is appended once, by the command dispatcher.
+[[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy); }
 
 // A name inside a key=value line: quoted, inner quotes doubled.
 std::string Quoted(const std::string& AText) {

@@ -100,11 +100,11 @@ int Import(TPMDatabase& ADb, const std::string& AFile, std::ostream& AOut) {
 }
 
 int Plan(const std::vector<std::string>& AArgs, std::ostream& AOut) {
-  if (AArgs.size() < 2) throw EUsage(std::string("usage: ") + kUsage);
+  if (AArgs.size() < 2) throw EUsage("wrong arguments");
   const std::string& command = AArgs[1];
   const std::size_t expected = command == "list" ? 2 : 3;
   if ((command != "list" && command != "export" && command != "import") || AArgs.size() != expected)
-    throw EUsage(std::string("usage: ") + kUsage);
+    throw EUsage("wrong arguments");
   auto db = OpenDatabase(AArgs[0]);
   if (command == "list") return List(*db, AOut);
   if (command == "export") return Export(*db, AArgs[2], AOut);

@@ -45,7 +45,7 @@ int RunPortfolios(const std::string& ADatabase, const std::string& APlanFile, st
 
 int Portfolios(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   if (AArgs.size() != 3 || AArgs[1] != "--plan" || AArgs[0].empty())
-    throw EUsage(std::string("usage: ") + kUsage);
+    throw EUsage("wrong arguments");
   try {
     return RunPortfolios(AArgs[0], AArgs[2], AOut);
   } catch (const EDatabaseError& e) {

@@ -23,7 +23,8 @@ constexpr const char* kUsage =
     "[--exclude-inactive] "
     "[--out FILE]";
 
-[[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
+// The usage text is appended once, by the command dispatcher.
+[[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy); }
 
 int RunTrendExport(const std::string& ADatabase, const std::string& AWatchlist,
                    bool AIncludeInactive, const TTrendExportParams& AParams,

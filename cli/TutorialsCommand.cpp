@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kUsage = "tutorials DB load|remove [--samples DIR] [--csi-root DIR] [--fit]";
 
-[[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy + "; usage: " + kUsage); }
+// The usage text is appended once, by the command dispatcher.
+[[noreturn]] void Usage(const std::string& AWhy) { throw EUsage(AWhy); }
 
 int Tutorials(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   std::vector<std::string> names;

@@ -25,10 +25,10 @@ int Vevtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
       file = AArgs[i];
       haveFile = true;
     } else {
-      throw EUsage(std::string("usage: ") + kUsage);
+      throw EUsage("wrong arguments");
     }
   }
-  if (!haveFile) throw EUsage(std::string("usage: ") + kUsage);
+  if (!haveFile) throw EUsage("wrong arguments");
   TVeV vev;
   vev.Test(file, dir);
   const std::filesystem::path report = std::filesystem::path(dir) / "vevtestAB.txt";

@@ -52,7 +52,7 @@ int List(TPMDatabase& ADb, std::ostream& AOut) {
 int Watchlist(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   const bool list = AArgs.size() == 2 && AArgs[1] == "list";
   const bool import = AArgs.size() == 4 && AArgs[1] == "import";
-  if (!list && !import) throw EUsage(std::string("usage: ") + kUsage);
+  if (!list && !import) throw EUsage("wrong arguments");
   auto db = OpenDatabase(AArgs[0]);
   if (list) return List(*db, AOut);
   return Import(*db, AArgs[2], AArgs[3], AOut);
