@@ -30,6 +30,7 @@
 #include "app/PerformanceReport.h"
 #include "core/OutputFiles.h"
 #include "core/UiBridge.h"
+#include "core/ui/QtText.h"
 #include "engine/Quotes.h"
 #include "engine/ui/FormWeighting.h"
 #include "marketdata/BenchMark.h"
@@ -41,8 +42,6 @@ namespace orv {
 namespace {
 
 constexpr int kDockedBit = 1;
-
-QString Q(const std::string& A) { return QString::fromStdString(A); }
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 
 #include "app/MainRules.h"
 #include "app/PerformanceGrid.h"
+#include "core/ui/QtText.h"
 #include "engine/PortfolioHandler.h"
 #include "engine/Quotes.h"
 #include "marketdata/BenchMark.h"
@@ -25,8 +26,6 @@
 namespace orv {
 
 namespace {
-
-QString Q(const std::string& A) { return QString::fromStdString(A); }
 
 QChartView* NewChart(QWidget* AParent, const QString& AName) {
   auto* chart = new QChart;

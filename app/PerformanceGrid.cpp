@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "core/ui/QtText.h"
+
 namespace orv {
 
 namespace {
-
-QString Q(const std::string& A) { return QString::fromStdString(A); }
 
 // "&&" in the grid's texts shows one "&" in a label.
 QString LabelText(const std::string& A) { return Q(A).replace("&&", "&"); }

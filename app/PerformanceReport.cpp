@@ -30,14 +30,13 @@
 #include "core/FileNames.h"
 #include "core/OutputFiles.h"
 #include "core/Paths.h"
+#include "core/ui/QtText.h"
 #include "engine/PlanJson.h"
 #include "store/PMDatabase.h"
 
 namespace orv {
 
 namespace {
-
-QString Q(const std::string& A) { return QString::fromStdString(A); }
 
 // Page geometry in the writer's device units; layout sizes of charts and
 // widgets in screen pixels (96 per inch), scaled onto the page.

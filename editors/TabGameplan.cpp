@@ -37,7 +37,7 @@ namespace orv {
 
 namespace {
 
-TTradeDate ParseDate(const QLineEdit* AEdit) {
+TTradeDate ParseDateEdit(const QLineEdit* AEdit) {
   return TTradeDate::DateStringToDate(AEdit->text().toStdString(), ' ');
 }
 
@@ -503,7 +503,7 @@ void TTABGameplan::OnWeightingStartDateClick() {
   const TDayRange range = WeightingStartRange(FPlan, start);
   TDatePicker::Execute(w.edStartDate, TTradeDate(std::max(0, range.Min)),
                        TTradeDate(std::max(0, range.Max)));
-  FPlan.Risks.Weighting.StartDate = ParseDate(w.edStartDate);
+  FPlan.Risks.Weighting.StartDate = ParseDateEdit(w.edStartDate);
   UpdateWeightingEnddate();
 }
 
@@ -586,10 +586,10 @@ void TTABGameplan::OnBacktestDateClick(bool AStart) {
   TDatePicker::Execute(edit, TTradeDate(std::max(0, range.Min)),
                        TTradeDate(std::max(0, range.Max)));
   if (AStart) {
-    FPlan.Backtest.Start_Date = ParseDate(edit);
+    FPlan.Backtest.Start_Date = ParseDateEdit(edit);
     UpdateWeightingEnddate();
   } else {
-    FPlan.Backtest.End_Date = ParseDate(edit);
+    FPlan.Backtest.End_Date = ParseDateEdit(edit);
   }
   SetWarningWorstRun();
 }

@@ -19,6 +19,7 @@
 #include "core/ActiveThreadList.h"
 #include "core/DateTime.h"
 #include "core/Provider.h"
+#include "core/ui/QtText.h"
 #include "store/CopyDeleteThread.h"
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
@@ -26,8 +27,6 @@
 namespace orv {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int RowHeight = 21;
 constexpr const char* PreRestoreBackupError =

@@ -15,6 +15,7 @@
 #include "core/DateTime.h"
 #include "core/MyIniFile.h"
 #include "core/Paths.h"
+#include "core/ui/QtText.h"
 #include "store/PMDatabase.h"
 
 namespace orv {
@@ -27,8 +28,6 @@ QLineEdit* ReadOnlyEdit(const char* AName) {
   e->setReadOnly(true);
   return e;
 }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // "dddd d mmm yyyy" with English names, e.g. "Monday 18 Dec 1961".
 std::string LongDateString(TTradeDate ADate) {
