@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -174,9 +175,22 @@ TEST_F(FileKindsCli, AFileInUseIsNamedWithItsHolder) {
   TSQLite3DatabaseExt holder(FCurrent);
   holder.ExecSQL("BEGIN EXCLUSIVE");
   holder.ExecSQL("INSERT INTO ZLog (Caption) VALUES ('held')");
-  for (const std::string& command : Commands()) {
-    SCOPED_TRACE(command);
-    const auto r = Run(Args(command, FCurrent));
+  // Each command waits out its busy timeout (up to ten seconds) before it
+  // refuses, so they wait side by side: a waiting command holds no lock on the
+  // file, and each writes its errors to a file of its own.
+  const std::vector<std::string> commands = Commands();
+  std::vector<std::future<orvtest::TShellRun>> runs;
+  for (std::size_t i = 0; i < commands.size(); ++i)
+    runs.push_back(std::async(std::launch::async, [this, &commands, i] {
+      const std::string err = FDir.File("in_use_stderr" + std::to_string(i) + ".txt");
+      orvtest::TShellRun r = orvtest::RunShell(std::string(ORVANDEL_CLI) + " " +
+                                               Args(commands[i], FCurrent) + " 2>" + Quoted(err));
+      r.Err = orvtest::ReadFileBytes(err);
+      return r;
+    }));
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    SCOPED_TRACE(commands[i]);
+    const orvtest::TShellRun r = runs[i].get();
     EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
     // The holder is this test program.
     EXPECT_NE(r.Err.find("The database is in use by another program (test_cli)"), std::string::npos)
