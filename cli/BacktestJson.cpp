@@ -7,10 +7,10 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/OutputFiles.h"
 #include "engine/PlanJson.h"
@@ -46,9 +46,23 @@ std::vector<std::string> Tokens(const std::string& ALine) {
   return tokens;
 }
 
-bool IsNumber(const std::string& A) {
-  static const std::regex number(R"(-?\d+(\.\d+)?)");
-  return std::regex_match(A, number);
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// All of A is "-?digits(.digits)?". Matched by hand: std::regex took half of
+// this unit's compile time.
+bool IsNumber(std::string_view A) {
+  std::size_t i = !A.empty() && A[0] == '-' ? 1 : 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < A.size() && IsAsciiDigit(A[i])) ++i;
+    return i > from;
+  };
+  if (!digits()) return false;
+  if (i < A.size() && A[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  return i == A.size();
 }
 
 // "-": null; "a,b,c" of numbers: an array; "yyyy:x": a year and its return;
@@ -69,10 +83,11 @@ json Value(const std::string& AKey, std::string AText) {
     }
     return list;
   }
-  static const std::regex year(R"((\d{4}):(-?\d+(\.\d+)?))");
-  std::smatch m;
-  if (std::regex_match(AText, m, year))
-    return json{{"year", std::stoi(m[1])}, {"return", std::strtod(m[2].str().c_str(), nullptr)}};
+  // Four digits, a colon and a number.
+  if (AText.size() > 5 && std::all_of(AText.begin(), AText.begin() + 4, IsAsciiDigit) &&
+      AText[4] == ':' && IsNumber(std::string_view(AText).substr(5)))
+    return json{{"year", std::stoi(AText.substr(0, 4))},
+                {"return", std::strtod(AText.c_str() + 5, nullptr)}};
   return AText;
 }
 
