@@ -13,7 +13,7 @@ namespace orv::cli {
 
 namespace {
 
-constexpr const char* kUsage = "plan DB list | plan DB export NAME | plan DB import FILE";
+constexpr const char* kPlanUsage = "plan DB list | plan DB export NAME | plan DB import FILE";
 
 std::string DateText(TDateTime ADatum) {
   int y = 0, m = 0, d = 0;
@@ -114,7 +114,7 @@ int Plan(const std::vector<std::string>& AArgs, std::ostream& AOut) {
 }  // namespace
 
 TCommand PlanCommand() {
-  return {"plan", kUsage,
+  return {"plan", kPlanUsage,
           "game plans: list them (CSV), write one as JSON, or validate and store a JSON plan file",
           Plan};
 }

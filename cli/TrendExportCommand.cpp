@@ -18,7 +18,7 @@ namespace orv::cli {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kTrendExportUsage =
     "trend-export DB --watchlist NAME [--start-week W] [--hp N] [--trend-weeks N] "
     "[--exclude-inactive] "
     "[--out FILE]";
@@ -97,7 +97,7 @@ int RunTrendExport(const std::string& ADatabase, const std::string& AWatchlist,
 }  // namespace
 
 TCommand TrendExportCommand() {
-  return {"trend-export", kUsage,
+  return {"trend-export", kTrendExportUsage,
           "the trend of every stock of watch list NAME at every holding period from week W "
           "(tab-separated)",
           TrendExport};

@@ -12,7 +12,7 @@ namespace orv::cli {
 
 namespace {
 
-constexpr const char* kUsage = "vevtest FILE [--out DIR]";
+constexpr const char* kVevtestUsage = "vevtest FILE [--out DIR]";
 
 int Vevtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   std::string file, dir = ".";
@@ -43,7 +43,7 @@ int Vevtest(const std::vector<std::string>& AArgs, std::ostream& AOut) {
 }  // namespace
 
 TCommand VevtestCommand() {
-  return {"vevtest", kUsage,
+  return {"vevtest", kVevtestUsage,
           "curve statistics of FILE (curve value, benchmark value per line): writes "
           "vevtest_A.txt, vevtest_B.txt and vevtestAB.txt into DIR (default: here) and prints "
           "vevtestAB.txt",

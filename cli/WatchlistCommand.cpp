@@ -13,7 +13,7 @@ namespace orv::cli {
 
 namespace {
 
-constexpr const char* kUsage = "watchlist DB import NAME FILE | watchlist DB list";
+constexpr const char* kWatchlistUsage = "watchlist DB import NAME FILE | watchlist DB list";
 
 int Import(TPMDatabase& ADb, const std::string& AName, const std::string& AFile,
            std::ostream& AOut) {
@@ -61,7 +61,7 @@ int Watchlist(const std::vector<std::string>& AArgs, std::ostream& AOut) {
 }  // namespace
 
 TCommand WatchlistCommand() {
-  return {"watchlist", kUsage,
+  return {"watchlist", kWatchlistUsage,
           "watch lists: store a text file of one symbol per line under NAME, or list them (CSV)",
           Watchlist};
 }
