@@ -22,14 +22,22 @@ function(orvandel_link_all target)
     orvandel_marketdata orvandel_store orvandel_core)
 endfunction()
 
-# Precompiled headers: the standard headers are parsed once per target instead
+# Precompiled headers: the standard headers are parsed once per build instead
 # of once per source file. Qt's and GoogleTest's were tried and left out: their
 # precompiled headers grow so large that loading one costs as much as it saves.
+# The first target of a kind compiles the header; the others, built with the
+# same options, use its result instead of compiling their own.
 option(ORVANDEL_PCH "Use precompiled headers" ON)
 function(orvandel_pch target kind)
   if(ORVANDEL_PCH)
-    target_precompile_headers(${target} PRIVATE
-      "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h>")
+    get_property(_owner GLOBAL PROPERTY ORVANDEL_PCH_${kind})
+    if(_owner)
+      target_precompile_headers(${target} REUSE_FROM ${_owner})
+    else()
+      target_precompile_headers(${target} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h>")
+      set_property(GLOBAL PROPERTY ORVANDEL_PCH_${kind} ${target})
+    endif()
   endif()
 endfunction()
 
