@@ -19,8 +19,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <atomic>
+#include <filesystem>
 
 #include "app/DataCollectionTab.h"
+#include "app/DemoBuild.h"
 #include "app/MainPage.h"
 #include "app/MainRules.h"
 #include "app/Manual.h"
@@ -32,6 +34,7 @@
 #include "core/ActiveThreadList.h"
 #include "core/Addresses.h"
 #include "core/MyIniFile.h"
+#include "core/Paths.h"
 #include "core/Version.h"
 #include "editors/BrokerSettingsBox.h"
 #include "editors/TabGameplan.h"
@@ -46,6 +49,7 @@
 #include "marketdata/SnP500Update.h"
 #include "marketdata/ui/CSIUpdater.h"
 #include "marketdata/ui/DlgEditCompany.h"
+#include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 #include "store/ui/Backup.h"
 #include "store/ui/KOVOSettingsBox.h"
@@ -298,6 +302,9 @@ void TMainForm::CreateMenus() {
   QAction* backup = FFileMenu->addAction("Backup/Restore");
   backup->setObjectName("BackupRestore");
   connect(backup, &QAction::triggered, this, [this] { BackupRestore(); });
+  QAction* demo = FFileMenu->addAction("Open the demo database");
+  demo->setObjectName("OpenDemoDatabase");
+  connect(demo, &QAction::triggered, this, [this] { OpenDemoDatabase(); });
   QAction* report = FFileMenu->addAction(QString::fromUtf8("Export report…"));
   report->setObjectName("ExportReport");
   connect(report, &QAction::triggered, this, [this] {
@@ -516,6 +523,58 @@ void TMainForm::BackupRestore() {
   TBackup::Execute(
       {&FDatabase, [this] { OnBeforeRestore(); }, [this](TPMDatabase&) { TakeRestoredDatabase(); }},
       this);
+}
+
+void TMainForm::OpenDemoDatabase() {
+  const std::string path = MyDemoDatabasePath();
+  std::error_code ec;
+  if (std::filesystem::equivalent(FDatabase->Filename(), path, ec)) {
+    QMessageBox::information(this, Caption, "The demo database is open already.");
+    return;
+  }
+  // The open database is let go of below: nothing may be reading or writing it.
+  if (ActiveThreadList().Count() > 0 || TFormWeighting::Running() || FStatus->Busy()) {
+    QMessageBox::information(this, Caption,
+                             "Wait until the running work has finished, then open the demo "
+                             "database again.");
+    return;
+  }
+  std::string error;
+  if (!EnsureDemoDatabase(path, this, error)) {
+    QMessageBox::critical(this, Caption,
+                          QString::fromStdString("The demo database could not be built: " + error));
+    return;
+  }
+  std::uint16_t version = 0;
+  TKovoTableError check = TKovoTableError::deNotFound;
+  try {
+    check = TKovoTables::Verify(path, version);
+  } catch (const std::exception&) {
+  }
+  if (check != TKovoTableError::deNoError) {
+    QMessageBox::critical(
+        this, Caption,
+        QString::fromStdString("The demo database " + path +
+                               " cannot be opened: " + KovoTableErrorReason(check) + "."));
+    return;
+  }
+  // As a restore exchanges the database: the holders let go and the window
+  // takes the new object. For this session only: the configuration keeps the
+  // user's database, which the next start opens again (the window has no
+  // other way back to it).
+  const std::string previous = FDatabase->Filename();
+  OnBeforeRestore();
+  FDatabase.reset();
+  try {
+    FDatabase = std::make_unique<TPMDatabase>(path);
+  } catch (const std::exception& e) {
+    error = e.what();
+    FDatabase = std::make_unique<TPMDatabase>(previous);
+  }
+  TakeRestoredDatabase();
+  if (!error.empty())
+    QMessageBox::critical(
+        this, Caption, QString::fromStdString("The demo database could not be opened: " + error));
 }
 
 void TMainForm::OnBeforeRestore() {

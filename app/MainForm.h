@@ -81,6 +81,10 @@ class TMainForm : public QMainWindow {
   void OnBeforeRestore();
   // Opens the backup dialog with the window's restore notifications.
   void BackupRestore();
+  // "Open the demo database": builds it when missing (beside the default
+  // database, never over the open one) and makes it the window's database
+  // until the program ends; the configured database stays the user's.
+  void OpenDemoDatabase();
   // Asks the provider's last date on a worker thread.
   void AskProviderEndDate();
   // The database was closed or exchanged: answers still under way are dropped.

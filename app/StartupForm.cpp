@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <filesystem>
 
+#include "app/DemoBuild.h"
 #include "app/Startup.h"
 #include "core/MyIniFile.h"
 #include "core/Paths.h"
@@ -82,14 +83,20 @@ TStartupForm::TStartupForm(std::uint16_t ACurrentDatabaseVersion, const QString&
   SetFontSize(lbNoValidDatabase, 14);
   rbNoCreate = new QRadioButton("Create a new database", init);
   rbNoCreate->setObjectName("rbNoCreate");
-  rbNoCreate->setGeometry(40, 58, 400, 22);
+  rbNoCreate->setGeometry(40, 52, 400, 22);
   rbNoCreate->setChecked(true);
   rbNoFind = new QRadioButton("Browse for existing database", init);
   rbNoFind->setObjectName("rbNoFind");
-  rbNoFind->setGeometry(40, 86, 400, 22);
+  rbNoFind->setGeometry(40, 78, 400, 22);
+  rbNoDemo = new QRadioButton("Open the demo database", init);
+  rbNoDemo->setObjectName("rbNoDemo");
+  rbNoDemo->setGeometry(40, 104, 400, 22);
+  rbNoDemo->setToolTip(QString::fromStdString(
+      "100 US stocks up to November 2017 with example game plans, in a file of its own: " +
+      MyDemoDatabasePath()));
   rbUpdate = new QRadioButton(init);
   rbUpdate->setObjectName("rbUpdate");
-  rbUpdate->setGeometry(40, 114, 400, 22);
+  rbUpdate->setGeometry(40, 130, 300, 22);
   btnExit = MakeButton(init, "btnExit", "Exit", 347);
   btnInitNext = MakeButton(init, "btnInitNext", "Next", 443);
   FPages->addWidget(init);
@@ -142,6 +149,9 @@ TStartupForm::TStartupForm(std::uint16_t ACurrentDatabaseVersion, const QString&
       }
       SetStartupError(TKovoTableError::deUpgrade);
       close();
+    } else if (rbNoDemo->isChecked()) {
+      // The demo has its own place: nothing to choose.
+      GoToPage(tiFinish);
     } else {
       GoToPage(tiBrowse);
     }
@@ -205,6 +215,9 @@ void TStartupForm::GoToPage(TPage APage) {
 }
 
 void TStartupForm::Reset() {
+  SetFontSize(lbError, 15);
+  lbError->setWordWrap(false);
+  lbError->setGeometry(40, 80, 300, 30);
   btnFiBack->setEnabled(false);
   cbFinish->setChecked(false);
   cbX->hide();
@@ -217,9 +230,14 @@ void TStartupForm::Finish() {
   cbX->hide();
   lbError->hide();
   btnFinish->setEnabled(false);
-  cbFinish->setText(rbNoFind->isChecked() ? "Verifying database" : "Creating database");
+  cbFinish->setText(rbNoFind->isChecked()   ? "Verifying database"
+                    : rbNoDemo->isChecked() ? "Opening the demo database"
+                                            : "Creating database");
   QApplication::processEvents();  // show the text before the work starts
-  if (DatabaseCreateOrFind(edBrPath->text(), rbNoFind->isChecked())) {
+  const bool ok = rbNoDemo->isChecked()
+                      ? OpenDemo()
+                      : DatabaseCreateOrFind(edBrPath->text(), rbNoFind->isChecked());
+  if (ok) {
     btnFinish->setEnabled(true);
     btnFinish->setFocus();
   } else {
@@ -286,6 +304,25 @@ bool TStartupForm::DatabaseCreateOrFind(const QString& APath, bool VerifyOnly) {
   if (!error.isEmpty()) ShowError(error);
   cbFinish->setChecked(ok);
   return ok;
+}
+
+bool TStartupForm::OpenDemo() {
+  // Built beside the default database under its own name, never over the
+  // user's file; once there it is opened as it is.
+  const std::string path = MyDemoDatabasePath();
+  std::string error;
+  if (!EnsureDemoDatabase(path, this, error)) {
+    SetStartupError(TKovoTableError::deCreate);
+    ShowError(QString::fromStdString("Error: the demo database could not be built: " + error));
+    // The reason may be long: smaller, over more lines, until the page is left.
+    SetFontSize(lbError, 10);
+    lbError->setWordWrap(true);
+    lbError->setGeometry(40, 70, 490, 85);
+    cbFinish->setChecked(false);
+    return false;
+  }
+  // Then as a database the user browsed to.
+  return DatabaseCreateOrFind(QString::fromStdString(path), true);
 }
 
 void TStartupForm::BrowseClick() {

@@ -1,6 +1,6 @@
 // The startup wizard: shown when the configured database is missing or of
-// another version; lets the user create a database, find one, or choose the
-// upgrade. Only the startup outcome it leaves behind counts.
+// another version; lets the user create a database, find one, open the demo
+// database, or choose the upgrade. Only the startup outcome it leaves behind counts.
 #pragma once
 
 #include <QDialog>
@@ -40,6 +40,7 @@ class TStartupForm : public QDialog {
   QLabel* lbNoValidDatabase;
   QRadioButton* rbNoCreate;
   QRadioButton* rbNoFind;
+  QRadioButton* rbNoDemo;
   QRadioButton* rbUpdate;
   QPushButton* btnExit;
   QPushButton* btnInitNext;
@@ -63,6 +64,8 @@ class TStartupForm : public QDialog {
   void Finish();
   // True when the database was created or found and its path configured.
   bool DatabaseCreateOrFind(const QString& APath, bool VerifyOnly);
+  // Builds the demo database when missing, then opens it as a found one.
+  bool OpenDemo();
   // Creating over a file that exists needs the user's yes.
   bool ReplaceAllowed(const QString& APath);
   void ShowError(const QString& AText);

@@ -24,6 +24,7 @@ TCommand UpgradeCommand();
 TCommand UpdateCommand();
 TCommand BrokerCommand();
 TCommand TrendExportCommand();
+TCommand DemoCommand();
 
 namespace {
 
@@ -117,6 +118,7 @@ const std::vector<TCommand>& Commands() {
       UpdateCommand(),
       BrokerCommand(),
       TrendExportCommand(),
+      DemoCommand(),
   };
   static const std::vector<TCommand> all = [] {
     std::vector<TCommand> v = commands;

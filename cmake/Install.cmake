@@ -16,6 +16,9 @@ foreach(_dir demo samples)
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${_dir} ${PROJECT_BINARY_DIR}/share/orvandel/${_dir}
        SYMBOLIC)
 endforeach()
+# The demo's index members come from the saved pages the tests read too.
+set(_constituents ${PROJECT_SOURCE_DIR}/tests/fixtures/marketdata/constituents)
+file(CREATE_LINK ${_constituents} ${PROJECT_BINARY_DIR}/share/orvandel/constituents SYMBOLIC)
 
 # The release date is the date of the configured commit, so a rebuild of the
 # same source writes the same file.
@@ -98,3 +101,5 @@ if(ORVANDEL_BUILD_GUI)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo ${PROJECT_SOURCE_DIR}/samples
         DESTINATION ${CMAKE_INSTALL_DATADIR}/orvandel)
+install(FILES ${_constituents}/sp500.html ${_constituents}/djia.html
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/orvandel/constituents)

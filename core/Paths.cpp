@@ -90,6 +90,10 @@ std::string MyDefaultDatabasePath() {
   return MyDefaultDatabaseFolder() + PathDelim + "Orvandel" + ".db3";
 }
 
+std::string MyDemoDatabasePath() {
+  return MyDefaultDatabaseFolder() + PathDelim + "Orvandel Demo" + ".db3";
+}
+
 std::string MyLocalAppdataPath() { return MyLocalHomePath() + PathDelim + "Pemberholt"; }
 
 std::string MyInifilePath() { return MyLocalAppdataPath() + PathDelim + "Orvandel" + ".ini"; }

@@ -20,9 +20,12 @@ std::string MyUserHomePath();     // the home folder under which user-visible de
 bool ForceDocumentsFolderFor(const std::string& AFilePath);
 std::string MyDefaultDatabaseFolder();  // CommonAppDataPath/Pemberholt
 std::string MyDefaultDatabasePath();    // .../Pemberholt/Orvandel.db3
-std::string MyLocalAppdataPath();       // MyLocalHomePath/Pemberholt
-std::string MyInifilePath();            // .../Pemberholt/Orvandel.ini
-std::string MyExePath();                // the running executable file
+// The demo database beside the default one, under its own name so that it
+// never takes the place of the user's database.
+std::string MyDemoDatabasePath();  // .../Pemberholt/Orvandel Demo.db3
+std::string MyLocalAppdataPath();  // MyLocalHomePath/Pemberholt
+std::string MyInifilePath();       // .../Pemberholt/Orvandel.ini
+std::string MyExePath();           // the running executable file
 // The program's shared data (demo, tutorial samples) beside its executable:
 // <bin>/../share/orvandel, as installed and as the build tree mirrors it; ""
 // when that folder is missing. Never a compiled-in path, so an installed tree

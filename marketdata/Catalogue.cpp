@@ -74,8 +74,9 @@ std::string CatalogueIndexSymbol(TProvider AProvider, TBenchMark AIndex) {
 
 }  // namespace
 
-std::string VendorDownload(const std::string& AFileName) {
-  const std::string url = TAddresses::VendorFile(AFileName);
+std::string VendorDownload(const std::string& AFileName, const std::string& AFolder) {
+  const std::string url =
+      AFolder.empty() ? TAddresses::VendorFile(AFileName) : "file://" + AFolder + "/" + AFileName;
   const std::string kFile = "file://";
   if (url.compare(0, kFile.size(), kFile) == 0) {
     std::ifstream in(url.substr(kFile.size()), std::ios::binary);
@@ -89,9 +90,10 @@ std::string VendorDownload(const std::string& AFileName) {
 
 // ---------------------------------------------------------------- TDBDates
 
-bool TDBDates::Verify(TPMDatabase& ADb, int& ANewdate, TEEFileTypes AKind) {
+bool TDBDates::Verify(TPMDatabase& ADb, int& ANewdate, TEEFileTypes AKind,
+                      const std::string& AFolder) {
   ANewdate = 0;
-  const std::string text = VendorDownload(kDatesFile);
+  const std::string text = VendorDownload(kDatesFile, AFolder);
   if (text.empty()) return false;
   const char* key = AKind == eeSectors ? "sise" : AKind == eeCompanies ? "companies" : nullptr;
   if (!key) return false;
@@ -123,20 +125,23 @@ void TDBDates::Update(TPMDatabase& ADb, TEEFileTypes AKind, int ANewdate) {
   ADb.DBdatesSave(dates);
 }
 
-std::string TDBDates::URL() { return TAddresses::VendorFile(kDatesFile); }
+std::string TDBDates::URL(const std::string& AFolder) {
+  return AFolder.empty() ? TAddresses::VendorFile(kDatesFile)
+                         : "file://" + AFolder + "/" + kDatesFile;
+}
 
 // ---------------------------------------------------------------- TSectorAndIndustry
 
 bool TSectorAndIndustry::UpdateAvailable() {
   int n = 0;
-  return TDBDates::Verify(FDb, n, eeSectors) && n != 0;
+  return TDBDates::Verify(FDb, n, eeSectors, FFolder) && n != 0;
 }
 
 bool TSectorAndIndustry::Update(bool AForce) {
   int n = 0;
   FUpToDate = false;
-  if (!TDBDates::Verify(FDb, n, eeSectors)) {
-    FReason = "no usable sectors stamp in " + TDBDates::URL();
+  if (!TDBDates::Verify(FDb, n, eeSectors, FFolder)) {
+    FReason = "no usable sectors stamp in " + TDBDates::URL(FFolder);
     return false;
   }
   FUpToDate = n == 0 && !AForce;
@@ -144,7 +149,7 @@ bool TSectorAndIndustry::Update(bool AForce) {
     FReason = "sectors and industries are up to date";
     return false;
   }
-  const std::string raw = VendorDownload(kSectorsFile);
+  const std::string raw = VendorDownload(kSectorsFile, FFolder);
   if (raw.empty()) {
     FReason = std::string("could not download ") + kSectorsFile;
     return false;
@@ -193,7 +198,7 @@ std::string TCompanies::TestURL() { return TDBDates::URL(); }
 
 bool TCompanies::UpdateAvailable() {
   int n = 0;
-  return TDBDates::Verify(FDb, n, eeCompanies) && n != 0;
+  return TDBDates::Verify(FDb, n, eeCompanies, FFolder) && n != 0;
 }
 
 void TCompanies::ParseCompanies(const std::string& AText, TProvider AProvider,
@@ -233,8 +238,8 @@ void TCompanies::ParseCompanies(const std::string& AText, TProvider AProvider,
 bool TCompanies::Update(bool AForce) {
   int n = 0;
   FUpToDate = false;
-  if (!TDBDates::Verify(FDb, n, eeCompanies)) {
-    FReason = "no usable companies stamp in " + TDBDates::URL();
+  if (!TDBDates::Verify(FDb, n, eeCompanies, FFolder)) {
+    FReason = "no usable companies stamp in " + TDBDates::URL(FFolder);
     return false;
   }
   FUpToDate = n == 0 && !AForce;
@@ -242,7 +247,7 @@ bool TCompanies::Update(bool AForce) {
     FReason = "the company catalogue is up to date";
     return false;
   }
-  const std::string raw = VendorDownload(kCompaniesFile);
+  const std::string raw = VendorDownload(kCompaniesFile, FFolder);
   if (raw.empty()) {
     FReason = std::string("could not download ") + kCompaniesFile;
     return false;

@@ -15,16 +15,18 @@ class TPMDatabase;
 
 enum TEEFileTypes { eeSectors, eeCompanies, eeDates };
 
-// The text of a file in the vendor folder; empty when it cannot be had.
-std::string VendorDownload(const std::string& AFileName);
+// The text of a file in the vendor folder (AFolder, a local folder, instead of
+// the configured one when not empty); empty when it cannot be had.
+std::string VendorDownload(const std::string& AFileName, const std::string& AFolder = {});
 
 class TDBDates {
  public:
   // True when the date file holds a numeric stamp for AKind; ANewdate is the
   // server's stamp when it is newer than the stored one, else 0.
-  static bool Verify(TPMDatabase& ADb, int& ANewdate, TEEFileTypes AKind);
+  static bool Verify(TPMDatabase& ADb, int& ANewdate, TEEFileTypes AKind,
+                     const std::string& AFolder = {});
   static void Update(TPMDatabase& ADb, TEEFileTypes AKind, int ANewdate);
-  static std::string URL();
+  static std::string URL(const std::string& AFolder = {});
 };
 
 // Each Update answers whether it took over (or, forced, re-read) a file;
@@ -32,6 +34,8 @@ class TDBDates {
 class TSectorAndIndustry {
  public:
   explicit TSectorAndIndustry(TPMDatabase& ADb) : FDb(ADb) {}
+  // Reads the files from a local folder instead of the configured vendor folder.
+  void SetFolder(const std::string& AFolder) { FFolder = AFolder; }
   bool Update(bool AForce);
   bool UpdateAvailable();
   const std::string& Reason() const { return FReason; }
@@ -41,12 +45,15 @@ class TSectorAndIndustry {
  private:
   TPMDatabase& FDb;
   std::string FReason;
+  std::string FFolder;
   bool FUpToDate = false;
 };
 
 class TCompanies {
  public:
   explicit TCompanies(TPMDatabase& ADb) : FDb(ADb) {}
+  // Reads the files from a local folder instead of the configured vendor folder.
+  void SetFolder(const std::string& AFolder) { FFolder = AFolder; }
   bool Update(bool AForce);
   bool UpdateAvailable();
   static std::string TestURL();
@@ -64,6 +71,7 @@ class TCompanies {
  private:
   TPMDatabase& FDb;
   std::string FReason;
+  std::string FFolder;
   bool FUpToDate = false;
   int FMinCompanies = MinCompanies;
 };

@@ -24,11 +24,12 @@ for f in ./usr/bin/orvandel ./usr/bin/orvandel-cli \
          ./usr/share/metainfo/$id.metainfo.xml \
          ./usr/share/man/man1/orvandel.1 ./usr/share/man/man1/orvandel-cli.1 \
          ./usr/share/orvandel/demo/csi-demo.tar.xz ./usr/share/orvandel/demo/demo-plan.json \
-         ./usr/share/orvandel/demo/demo-watchlist.txt ./usr/share/orvandel/samples/DivStocks.txt; do
+         ./usr/share/orvandel/demo/demo-watchlist.txt ./usr/share/orvandel/samples/DivStocks.txt \
+         ./usr/share/orvandel/constituents/sp500.html ./usr/share/orvandel/constituents/djia.html; do
   grep -qxF -- "$f" <<<"$list" || { echo "not in the package: $f"; fail=1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6widgets6 libsqlite3-0 libcurl4; do
+for d in libqt6widgets6 libsqlite3-0 libcurl4 liblzma5; do
   grep -q "$d" <<<"$depends" || { echo "Depends lacks $d: $depends"; fail=1; }
 done
 scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm' || true)

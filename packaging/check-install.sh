@@ -17,13 +17,15 @@ bin="$work/root/usr/bin"
 share="$work/root/usr/share"
 
 for f in bin/orvandel-cli share/orvandel/demo/csi-demo.tar.xz share/orvandel/demo/demo-plan.json \
-         share/orvandel/samples/DivStocks.txt share/man/man1/orvandel-cli.1; do
+         share/orvandel/samples/DivStocks.txt share/orvandel/constituents/sp500.html \
+         share/orvandel/constituents/djia.html share/man/man1/orvandel-cli.1; do
   [ -e "$work/root/usr/$f" ] || { echo "not installed: usr/$f"; exit 1; }
 done
 [ -e "$bin/orvandel" ] && [ ! -e "$share/applications/net.pemberholt.Orvandel.desktop" ] && {
   echo "the menu entry is not installed"; exit 1; }
 
-# The run inside: version line, a new database, and no way back to the build.
+# The run inside: version line, a new database, the demo database from the
+# installed demo data, and no way back to the build.
 cat >"$work/run.sh" <<'INNER'
 set -euo pipefail
 bin=$1; work=$2; build=$3; expect=$4
@@ -35,6 +37,9 @@ out=$("$bin/orvandel-cli" create "$work/new.db3")
 [ "$out" = "deInitialized" ] || { echo "create: '$out'"; exit 1; }
 "$bin/orvandel-cli" verify "$work/new.db3" | grep -q "^outcome=deInitialized code=3 " || {
   echo "verify of the new database failed"; exit 1; }
+out=$("$bin/orvandel-cli" demo "$work/demo.db3" 2>"$work/demo.log") || {
+  echo "demo failed:"; cat "$work/demo.log"; exit 1; }
+[ "$out" = "database=$work/demo.db3 stocks=100 as_of=20171110" ] || { echo "demo: '$out'"; exit 1; }
 INNER
 
 if unshare -rm true 2>/dev/null; then

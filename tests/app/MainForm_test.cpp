@@ -30,12 +30,15 @@
 #include <thread>
 
 #include "app/DataCollectionTab.h"
+#include "app/DemoBuild.h"
 #include "app/MainRules.h"
 #include "app/Manual.h"
 #include "app/QtUiBridge.h"
 #include "core/ActiveThread.h"
 #include "core/ActiveThreadList.h"
 #include "core/MainLoop.h"
+#include "core/MyIniFile.h"
+#include "core/Paths.h"
 #include "core/ui/DlgCloseThreads.h"
 #include "editors/Expander.h"
 #include "editors/TabGameplan.h"
@@ -374,7 +377,7 @@ TEST_F(MainFormTest, MenusHoldOnlyWhatWorks) {
   QStringList file, help;
   for (QAction* a : form->FileMenu()->actions()) file << a->text();
   for (QAction* a : form->HelpMenu()->actions()) help << a->text();
-  EXPECT_EQ(file, QStringList({"System settings", "Backup/Restore",
+  EXPECT_EQ(file, QStringList({"System settings", "Backup/Restore", "Open the demo database",
                                QString::fromUtf8("Export report…"), "", "Exit"}));
   EXPECT_EQ(help, QStringList({"Manual", "Pemberholt Homepage", "Check for new version", "",
                                "About Orvandel"}));
@@ -646,6 +649,52 @@ TEST_F(MainFormTest, RestoreFromTheFileMenuLeavesTheWindowOnTheRestoredDatabase)
   ASSERT_EQ(form->WatchlistTab()->Controls().Select->count(), 1);
   EXPECT_EQ(form->WatchlistTab()->Controls().Select->item(0)->text(), "Restored only");
   WaitForWorkers();
+}
+
+// "Open the demo database" builds the demo beside the default database (here
+// a copy of the collected fixture stands in for the build) and leaves the
+// window on it, as a restore does; the database that was open is untouched
+// and stays the configured one, which the next start opens.
+TEST_F(MainFormTest, TheDemoDatabaseFromTheFileMenuBecomesTheWindowsDatabase) {
+  orvtest::TTempDir home;
+  orvtest::TScopedEnv homeEnv{"ORVANDEL_HOME", home.Path().string()};
+  const std::string demo = MyDemoDatabasePath();
+  int builds = 0;
+  SetDemoBuilder([&](const std::string& ATarget, std::string&) {
+    ++builds;
+    fs::create_directories(fs::path(ATarget).parent_path());
+    fs::copy_file(FFixture, ATarget);
+    TPMDatabase db(ATarget);
+    TSymbolSortList symbols;
+    symbols.Add("AAPL");
+    return db.WatchlistSave("Demo only", symbols) > 0;
+  });
+  auto form = Start();
+  WaitForWorkers();
+  QAction* action = form->FileMenu()->findChild<QAction*>("OpenDemoDatabase");
+  ASSERT_NE(action, nullptr);
+  action->trigger();
+  SetDemoBuilder({});
+
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(form->Database().Filename(), demo);
+  EXPECT_EQ(TMyIniFile::GetDatabasePath(), "");
+  EXPECT_EQ(form->Tabs()->currentIndex(), TMainForm::tabMain);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Timer()->isActive(); }, 10000));
+  form->Tabs()->setCurrentIndex(TMainForm::tabWatchlist);
+  ASSERT_EQ(form->WatchlistTab()->Controls().Select->count(), 1);
+  EXPECT_EQ(form->WatchlistTab()->Controls().Select->item(0)->text(), "Demo only");
+  WaitForWorkers();
+
+  // Once open, the menu says so and changes nothing.
+  QTimer::singleShot(0, form.get(), [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  });
+  action->trigger();
+  EXPECT_EQ(form->Database().Filename(), demo);
+  form.reset();
+  TPMDatabase previous(FPath);
+  EXPECT_EQ(previous.WatchlistID("Demo only"), 0);
 }
 
 // A restore rebuilds the tabs around the window: the window keeps the size,

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/DemoBuild.h"
 #include "app/Startup.h"
 #include "core/MyIniFile.h"
 #include "core/Paths.h"
@@ -356,4 +357,62 @@ TEST_F(StartupTest, AnUpgradeOfTheDefaultDatabaseConfiguresItsPath) {
   form->btnInitNext->click();
   EXPECT_EQ(StartupError(), TKovoTableError::deUpgrade);
   EXPECT_EQ(TMyIniFile::GetDatabasePath(), path);
+}
+
+// "Open the demo database": built beside the default database under its own
+// name when missing (here by a stand-in build), then opened as a found one;
+// the user's database is never the target.
+TEST_F(StartupTest, OpensTheDemoDatabaseBuildingItOnce) {
+  std::vector<std::string> built;
+  SetDemoBuilder([&](const std::string& ATarget, std::string&) {
+    built.push_back(ATarget);
+    return TKovoTables::Execute(ATarget, false) == TKovoTableError::deInitialized;
+  });
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    auto form = OpenWizard(MyDefaultDatabasePath());
+    EXPECT_TRUE(form->rbNoDemo->isVisible());
+    EXPECT_EQ(form->rbNoDemo->text(), "Open the demo database");
+    EXPECT_FALSE(form->rbNoDemo->geometry().intersects(form->btnInitNext->geometry()));
+    form->rbNoDemo->setChecked(true);
+    form->btnInitNext->click();
+    // No place to choose: straight to the work.
+    EXPECT_EQ(form->CurrentPage(), TStartupForm::tiFinish);
+    EXPECT_EQ(form->cbFinish->text(), "Opening the demo database");
+    EXPECT_TRUE(form->cbFinish->isChecked());
+    EXPECT_FALSE(form->lbError->isVisible());
+    EXPECT_TRUE(form->btnFinish->isEnabled());
+    EXPECT_EQ(StartupError(), TKovoTableError::deInitialized);
+    EXPECT_EQ(TMyIniFile::GetDatabasePath(), MyDemoDatabasePath());
+    form->btnFinish->click();
+    EXPECT_TRUE(StartupAllowsMainWindow(StartupError()));
+  }
+  SetDemoBuilder({});
+  EXPECT_EQ(built, std::vector<std::string>{MyDemoDatabasePath()});  // the second run opened it
+  EXPECT_NE(MyDemoDatabasePath(), MyDefaultDatabasePath());
+  EXPECT_FALSE(fs::exists(MyDefaultDatabasePath()));
+}
+
+TEST_F(StartupTest, AFailedDemoBuildSaysWhyAndGoesBack) {
+  SetDemoBuilder([](const std::string&, std::string& AError) {
+    AError = "the demo's files are not installed";
+    return false;
+  });
+  auto form = OpenWizard(MyDefaultDatabasePath());
+  form->rbNoDemo->setChecked(true);
+  form->btnInitNext->click();
+  SetDemoBuilder({});
+  EXPECT_FALSE(form->cbFinish->isChecked());
+  EXPECT_TRUE(form->lbError->isVisible());
+  EXPECT_EQ(form->lbError->text(),
+            "Error: the demo database could not be built: the demo's files are not installed");
+  EXPECT_FALSE(form->btnFinish->isEnabled());
+  EXPECT_TRUE(form->btnFiBack->isEnabled());
+  EXPECT_FALSE(StartupAllowsMainWindow(StartupError()));
+  EXPECT_EQ(TMyIniFile::GetDatabasePath(), "");
+  // Back, and the error page's look is the usual one again.
+  form->btnFiBack->click();
+  EXPECT_EQ(form->CurrentPage(), TStartupForm::tiInit);
+  EXPECT_EQ(form->lbError->width(), 300);
+  EXPECT_EQ(form->lbError->font().pointSize(), 15);
 }

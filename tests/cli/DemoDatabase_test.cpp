@@ -1,9 +1,14 @@
-// The demo database that `make run` opens, built by scripts/demo-db from the
-// repository's own files (demo/, samples/, the saved constituent pages): every
-// part a new user meets in the first minute is there and works.
+// The demo database that `make run` opens, built by scripts/demo-db through
+// orvandel-cli demo (the window's "Open the demo database" runs the same
+// build) from the repository's own files (demo/, samples/, the saved
+// constituent pages): every part a new user meets in the first minute is
+// there and works.
+#include "engine/DemoDatabase.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -11,6 +16,8 @@
 
 #include "engine/Tutorials.h"
 #include "store/CompanyHistory.h"
+#include "store/PMDatabase.h"
+#include "support/Dates.h"
 #include "support/DbValue.h"
 #include "support/ShellRun.h"
 #include "support/TestEnv.h"
@@ -92,6 +99,20 @@ TEST_F(DemoDatabaseTest, EveryPartOfTheDemoIsThereAndRuns) {
   ASSERT_TRUE(fs::is_regular_file(FDb));
   EXPECT_TRUE(fs::is_regular_file(FDb + ".notice"));
 
+  // Collected as of the price files' last day, as a finished collection.
+  {
+    orv::TPMDatabase db(FDb);
+    EXPECT_EQ(db.DataAsOf(), orvtest::D(orv::DemoAsOf));
+    EXPECT_EQ(db.Provider(), orv::prCSI);
+    EXPECT_EQ(db.Updates_State(), orv::usDone);
+  }
+  // Nothing of the build is left beside the database.
+  std::vector<std::string> beside;
+  for (const auto& e : fs::directory_iterator(fs::path(FDb).parent_path()))
+    beside.push_back(e.path().filename().string());
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"Orvandel.db3", "Orvandel.db3.notice"}));
+
   // The stocks are active at the data's own end (it is collected as of that day).
   EXPECT_EQ(orvtest::DbValue(FDb, "SELECT COUNT(*) FROM CompanyHistory"), 100);
   EXPECT_GE(orvtest::DbValue(FDb, "SELECT COUNT(*) FROM CompanyHistory WHERE Status = " +
@@ -124,9 +145,14 @@ TEST_F(DemoDatabaseTest, EveryPartOfTheDemoIsThereAndRuns) {
   EXPECT_NE(ini.find("Samples=" + RepoPath() + "/samples"), std::string::npos) << ini;
   EXPECT_TRUE(fs::is_regular_file(FHome + "/home/UA/Data/" + orv::TTutorials::EtfFileName));
 
-  // Six tutorial plans, their watch lists not empty, and each picks stocks.
+  // Six tutorial plans, their watch lists not empty, and each picks stocks;
+  // the demo's own plan on its own watch list too.
   const auto plans = Listed("plan");
   const auto lists = Listed("watchlist");
+  EXPECT_EQ(plans.count(orv::DemoWatchlistName), 1u);
+  ASSERT_EQ(lists.count(orv::DemoWatchlistName), 1u);
+  EXPECT_EQ(lists.at(orv::DemoWatchlistName), "100");
+  EXPECT_GT(Picks(orv::DemoWatchlistName), 0);
   for (int t = 0; t < orv::TutorialCount; ++t) {
     const auto tutorial = static_cast<orv::TTutorial>(t);
     const std::string plan = orv::TTutorials::GameplanName(tutorial);
@@ -149,6 +175,19 @@ TEST_F(DemoDatabaseTest, EveryPartOfTheDemoIsThereAndRuns) {
           orvtest::Quoted(RepoPath() + "/demo/demo-plan.json") + " --curves 0");
   EXPECT_EQ(demo.Code, 0) << orvtest::ReadFileBytes(FDir.File("cli.log"));
   EXPECT_NE(demo.Out.find("curve=0 "), std::string::npos) << demo.Out;
+}
+
+// Never over a file that is there: the user's database keeps every byte.
+TEST_F(DemoDatabaseTest, DemoRefusesAnExistingFileAndWrongUsage) {
+  const std::string file = FDir.File("Orvandel.db3");
+  orvtest::WriteFileBytes(file, "the user's own data");
+  const orvtest::TShellRun over = Cli("demo " + orvtest::Quoted(file));
+  EXPECT_EQ(over.Code, 1);
+  EXPECT_EQ(over.Out, "");
+  EXPECT_NE(orvtest::ReadFileBytes(FDir.File("cli.log")).find("exists already"), std::string::npos);
+  EXPECT_EQ(orvtest::ReadFileBytes(file), "the user's own data");
+  EXPECT_EQ(Cli("demo").Code, 2);
+  EXPECT_EQ(Cli("demo " + orvtest::Quoted(file) + " --force").Code, 2);
 }
 
 }  // namespace
