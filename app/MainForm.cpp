@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <atomic>
+#include <filesystem>
 
 #include "app/DataCollectionTab.h"
 #include "app/MainPage.h"
@@ -412,6 +413,13 @@ void TMainForm::UpdateHistoricalPrices() {
         return;
       }
     }
+  } else if (FDatabase->Provider() == prFiles) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(FDatabase->PriceFolder(), error)) {
+      QMessageBox::critical(this, Caption,
+                            "Cannot find the price files.\nPlease check provider settings.");
+      return;
+    }
   }
   FTabs->setCurrentIndex(tabMain);
   StopReaders();
@@ -442,7 +450,7 @@ void TMainForm::OnAfterRestore(bool AAfterRestore) {
   FDatabase->ZLog("Program started", "(release)");
   const QString provider = QString::fromLatin1(TPMDatabase::ProviderName(FDatabase->Provider()));
   FTabs->setTabText(tabData, "Data collection [" + provider + "]");
-  FDataTab->ShowProvider(provider, FDatabase->Provider() == prCSI);
+  FDataTab->ShowProvider(provider, FDatabase->Provider());
 
   auto continueStart = [this, AAfterRestore] {
     if (FIndexFailed) {

@@ -1,0 +1,196 @@
+#include "engine/ui/PriceFilesPanel.h"
+
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <filesystem>
+#include <utility>
+
+#include "core/ActiveThread.h"
+#include "marketdata/BenchMark.h"
+
+namespace orv {
+
+namespace {
+
+// Reads a folder's price files off the user-interface thread; the end event
+// hands the check over there.
+class TPriceFolderCheckThread : public TActiveThread {
+ public:
+  TPriceFolderCheckThread(std::string AFolder, TNotifyEvent AOnDone)
+      : TActiveThread(std::move(AOnDone)), FFolder(std::move(AFolder)) {}
+  const TPriceFolderCheck& Result() const { return FResult; }
+
+ protected:
+  void Execute() override { FResult = TPriceFolderCheck::Run(FFolder); }
+
+ private:
+  std::string FFolder;
+  TPriceFolderCheck FResult;
+};
+
+// How many refused files the summary names before "and N more".
+constexpr int RefusedNamed = 3;
+
+QLabel* PanelLine(QWidget* AParent) {
+  auto* label = new QLabel(AParent);
+  label->setTextFormat(Qt::PlainText);  // file names and reasons are outside text
+  return label;
+}
+
+void Colour(QLabel* ALabel, bool AOk) {
+  ALabel->setStyleSheet(AOk ? "color: black;" : "color: red;");
+}
+
+QString IndexText(const TPriceFolderCheck& ACheck) {
+  QString text;
+  for (TBenchMark b : {tbSP500, tbDJIA}) {
+    const std::string& file = ACheck.IndexFiles[b];
+    if (!text.isEmpty()) text += ", ";
+    text += QString::fromLatin1(BenchMarkName(b)) + ": " +
+            (file.empty() ? QString("built-in history")
+                          : QString::fromStdString((std::filesystem::path(PriceFolderIndexName) /
+                                                    std::filesystem::path(file).filename())
+                                                       .generic_string()));
+  }
+  return text;
+}
+
+}  // namespace
+
+TPriceFilesPanel::TPriceFilesPanel(QWidget* AParent) : QGroupBox("Price files", AParent) {
+  auto* form = new QFormLayout(this);
+  auto* folderRow = new QHBoxLayout;
+  FFolder = new QLineEdit(this);
+  FFolder->setObjectName("PriceFolder");
+  FFolder->setMinimumWidth(320);
+  FBrowse = new QPushButton("Browse…", this);
+  folderRow->addWidget(FFolder, 1);
+  folderRow->addWidget(FBrowse);
+  form->addRow("Folder:", folderRow);
+  FFiles = PanelLine(this);
+  FLayouts = PanelLine(this);
+  FFirst = PanelLine(this);
+  FLast = PanelLine(this);
+  FIndex = PanelLine(this);
+  FRefused = PanelLine(this);
+  FRefused->setWordWrap(true);
+  Colour(FRefused, false);
+  form->addRow("Files:", FFiles);
+  form->addRow("Layouts:", FLayouts);
+  form->addRow("First date:", FFirst);
+  form->addRow("Last date:", FLast);
+  form->addRow("Index:", FIndex);
+  FRefusedLabel = new QLabel("Refused:", this);
+  form->addRow(FRefusedLabel, FRefused);
+  FRefusedLabel->hide();
+  FRefused->hide();
+  ClearLines(QString(), true);
+
+  // Leaving the field or pressing Return checks only a folder that changed.
+  connect(FFolder, &QLineEdit::editingFinished, this, [this] {
+    if (FFolder->text().trimmed() != FFolderText) SetFolder(FFolder->text());
+  });
+  connect(FBrowse, &QPushButton::clicked, this, [this] {
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, "Select the price files folder", FFolderText);
+    if (!dir.isEmpty()) SetFolder(dir);
+  });
+}
+
+void TPriceFilesPanel::SetFolder(const QString& AFolder) {
+  const QString folder = AFolder.trimmed();
+  if (FFolder->text() != folder) FFolder->setText(folder);
+  FFolder->setCursorPosition(0);
+  if (folder == FFolderText && FChecking) return;
+  FFolderText = folder;
+  StartCheck();
+}
+
+void TPriceFilesPanel::StartCheck() {
+  ++FGeneration;
+  FCheck = TPriceFolderCheck();
+  if (FFolderText.isEmpty()) {
+    FChecking = false;
+    ClearLines("No folder chosen", false);
+    emit StateChanged();
+    return;
+  }
+  FChecking = true;
+  ClearLines("Checking the folder…", true);
+  emit StateChanged();
+  QPointer<TPriceFilesPanel> self(this);
+  const unsigned generation = FGeneration;
+  TActiveThread::StartNew<TPriceFolderCheckThread>(
+      FFolderText.toStdString(), [self, generation](TActiveThread* AThread) {
+        // The dialog may have closed, or another folder been chosen meanwhile.
+        if (!self || generation != self->FGeneration) return;
+        auto* thread = static_cast<TPriceFolderCheckThread*>(AThread);
+        self->FChecking = false;
+        if (AThread->FatalException()) {
+          self->FCheck = TPriceFolderCheck();
+          self->ClearLines(QString::fromStdString(AThread->FatalMessage()), false);
+        } else {
+          self->FCheck = thread->Result();
+          self->ShowCheck();
+        }
+        emit self->StateChanged();
+      });
+}
+
+void TPriceFilesPanel::ClearLines(const QString& AFilesText, bool AOk) {
+  FFiles->setText(AFilesText);
+  Colour(FFiles, AOk);
+  for (QLabel* line : {FLayouts, FFirst, FLast, FIndex}) line->clear();
+  FRefused->clear();
+  FRefused->setToolTip(QString());
+  FRefusedLabel->hide();
+  FRefused->hide();
+}
+
+void TPriceFilesPanel::ShowCheck() {
+  const TPriceFolderCheck& c = FCheck;
+  if (!c.FolderFound) {
+    ClearLines("Directory not found", false);
+    return;
+  }
+  ClearLines(c.Valid ? QString("%1 price files found.").arg(c.FileCount)
+                     : QString("No price files found!"),
+             c.Valid);
+  QStringList layouts;
+  for (const std::string& line : c.LayoutLines()) layouts << QString::fromStdString(line);
+  FLayouts->setText(layouts.join('\n'));
+  if (c.Valid) {
+    FFirst->setText(QString::fromStdString(c.First.AsDateString()));
+    FLast->setText(QString::fromStdString(c.Last.AsDateString()));
+    FIndex->setText(IndexText(c));
+  }
+  if (!c.Refused.empty()) {
+    FRefused->setText(RefusedSummary(c));
+    QStringList all;
+    for (const TPriceFolderRefusal& r : c.Refused)
+      all << QString::fromStdString(r.Name + ": " + r.Reason);
+    FRefused->setToolTip(all.join('\n'));
+    FRefusedLabel->show();
+    FRefused->show();
+  }
+}
+
+QString TPriceFilesPanel::RefusedSummary(const TPriceFolderCheck& ACheck) {
+  const int count = static_cast<int>(ACheck.Refused.size());
+  if (count == 0) return QString();
+  QStringList named;
+  for (int i = 0; i < count && i < RefusedNamed; ++i)
+    named << QString::fromStdString(ACheck.Refused[i].Name + " (" + ACheck.Refused[i].Reason + ")");
+  QString text =
+      (count == 1 ? QString("1 file refused: ") : QString("%1 files refused: ").arg(count)) +
+      named.join("; ");
+  if (count > RefusedNamed) text += QString(" and %1 more").arg(count - RefusedNamed);
+  return text;
+}
+
+}  // namespace orv
