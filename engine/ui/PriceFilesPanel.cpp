@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <utility>
 
@@ -24,13 +26,19 @@ class TPriceFolderCheckThread : public TActiveThread {
   TPriceFolderCheckThread(std::string AFolder, TNotifyEvent AOnDone)
       : TActiveThread(std::move(AOnDone)), FFolder(std::move(AFolder)) {}
   const TPriceFolderCheck& Result() const { return FResult; }
+  const std::vector<std::string>& Subfolders() const { return FSubfolders; }
 
  protected:
-  void Execute() override { FResult = TPriceFolderCheck::Run(FFolder); }
+  void Execute() override {
+    FResult = TPriceFolderCheck::Run(FFolder);
+    if (FResult.FolderFound && !FResult.Valid)
+      FSubfolders = TPriceFilesPanel::SubfoldersWithFiles(FFolder);
+  }
 
  private:
   std::string FFolder;
   TPriceFolderCheck FResult;
+  std::vector<std::string> FSubfolders;
 };
 
 // How many refused files the summary names before "and N more".
@@ -89,6 +97,10 @@ TPriceFilesPanel::TPriceFilesPanel(QWidget* AParent) : QGroupBox("Price files", 
   form->addRow(FRefusedLabel, FRefused);
   FRefusedLabel->hide();
   FRefused->hide();
+  FSubfolders = PanelLine(this);
+  FSubfolders->setObjectName("PriceSubfolders");
+  FSubfolders->setWordWrap(true);
+  form->addRow(FSubfolders);
   ClearLines(QString(), true);
 
   // Leaving the field or pressing Return checks only a folder that changed.
@@ -114,6 +126,7 @@ void TPriceFilesPanel::SetFolder(const QString& AFolder) {
 void TPriceFilesPanel::StartCheck() {
   ++FGeneration;
   FCheck = TPriceFolderCheck();
+  FFoundSubfolders.clear();
   if (FFolderText.isEmpty()) {
     FChecking = false;
     ClearLines("No folder chosen", false);
@@ -136,6 +149,7 @@ void TPriceFilesPanel::StartCheck() {
           self->ClearLines(QString::fromStdString(AThread->FatalMessage()), false);
         } else {
           self->FCheck = thread->Result();
+          self->FFoundSubfolders = thread->Subfolders();
           self->ShowCheck();
         }
         emit self->StateChanged();
@@ -150,6 +164,8 @@ void TPriceFilesPanel::ClearLines(const QString& AFilesText, bool AOk) {
   FRefused->setToolTip(QString());
   FRefusedLabel->hide();
   FRefused->hide();
+  FSubfolders->clear();
+  FSubfolders->hide();
 }
 
 void TPriceFilesPanel::ShowCheck() {
@@ -178,6 +194,34 @@ void TPriceFilesPanel::ShowCheck() {
     FRefusedLabel->show();
     FRefused->show();
   }
+  if (!c.Valid && !FFoundSubfolders.empty()) {
+    QStringList names;
+    for (const std::string& name : FFoundSubfolders) names << QString::fromStdString(name);
+    FSubfolders->setText("Subfolders are not read. Files were found in: " + names.join(", ") +
+                         ". Choose one of them, or put the files in one folder.");
+    FSubfolders->show();
+  }
+}
+
+std::vector<std::string> TPriceFilesPanel::SubfoldersWithFiles(const std::string& ADir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> found;
+  std::error_code error;
+  for (fs::directory_iterator it(ADir, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!it->is_directory(error) || name == PriceFolderIndexName) continue;
+    std::error_code inner;
+    for (fs::directory_iterator f(it->path(), inner); !inner && f != end; f.increment(inner)) {
+      std::string ext = f->path().extension().string();
+      for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (ext == ".txt" || ext == ".csv") {
+        found.push_back(name);
+        break;
+      }
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 QString TPriceFilesPanel::RefusedSummary(const TPriceFolderCheck& ACheck) {

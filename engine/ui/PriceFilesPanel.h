@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QString>
 #include <string>
+#include <vector>
 
 #include "marketdata/PriceFolderCheck.h"
 
@@ -35,6 +36,10 @@ class TPriceFilesPanel : public QGroupBox {
   // The refused files in one line: the count and the first few with their
   // reasons, "and N more" for the rest.
   static QString RefusedSummary(const TPriceFolderCheck& ACheck);
+  // The subfolders of ADir (its index folder left out) that hold ".txt" or
+  // ".csv" files, sorted: bulk downloads often unpack into such folders,
+  // which the provider does not descend into.
+  static std::vector<std::string> SubfoldersWithFiles(const std::string& ADir);
 
   // For tests.
   QLineEdit* FolderField() const { return FFolder; }
@@ -45,6 +50,8 @@ class TPriceFilesPanel : public QGroupBox {
   QLabel* LastLine() const { return FLast; }
   QLabel* IndexLine() const { return FIndex; }
   QLabel* RefusedLine() const { return FRefused; }
+  // Under an unusable folder: the subfolders that hold files.
+  QLabel* SubfoldersLine() const { return FSubfolders; }
 
  signals:
   // The folder changed, a check started or a check ended.
@@ -57,6 +64,7 @@ class TPriceFilesPanel : public QGroupBox {
 
   QString FFolderText;
   TPriceFolderCheck FCheck;
+  std::vector<std::string> FFoundSubfolders;
   bool FChecking = false;
   // Counts the checks started: only the newest one's answer is shown.
   unsigned FGeneration = 0;
@@ -70,6 +78,7 @@ class TPriceFilesPanel : public QGroupBox {
   QLabel* FIndex;
   QLabel* FRefusedLabel;
   QLabel* FRefused;
+  QLabel* FSubfolders;
 };
 
 }  // namespace orv

@@ -127,20 +127,28 @@ TEST_F(PriceFilesSelectTest, TheFolderCheckShowsFilesLayoutsDatesAndRefusals) {
 TEST_F(PriceFilesSelectTest, AnUnusableFolderKeepsApplyOffAndStoresNothing) {
   const fs::path empty = FDir.Path() / "empty";
   const fs::path onlyBad = FDir.Path() / "bad";
+  // A bulk download unpacked as it comes: the files one level down.
+  const fs::path nested = FDir.Path() / "nested";
   fs::create_directories(empty);
   fs::create_directories(onlyBad);
   orvtest::WriteFileBytes((onlyBad / "x.txt").string(), std::string("\x7f"
                                                                     "ELF\0\0\x01",
                                                                     7));
+  WriteThreeLayouts(nested / "Stocks");
+  WriteThreeLayouts(nested / "ETFs");
+  WriteThreeLayouts(nested / "index");
+  fs::create_directories(nested / "empty");
   const struct {
     const char* Name;
     std::string Folder;
     const char* FilesLine;
     bool Refusals;
+    const char* Subfolders;  // named in the hint under the lines, if any
   } cases[] = {
-      {"missing", (FDir.Path() / "nowhere").string(), "Directory not found", false},
-      {"empty", empty.string(), "No price files found!", false},
-      {"only refused files", onlyBad.string(), "No price files found!", true},
+      {"missing", (FDir.Path() / "nowhere").string(), "Directory not found", false, nullptr},
+      {"empty", empty.string(), "No price files found!", false, nullptr},
+      {"only refused files", onlyBad.string(), "No price files found!", true, nullptr},
+      {"files in subfolders", nested.string(), "No price files found!", false, "ETFs, Stocks."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -159,6 +167,11 @@ TEST_F(PriceFilesSelectTest, AnUnusableFolderKeepsApplyOffAndStoresNothing) {
           << panel.RefusedLine()->text().toStdString();
     }
     EXPECT_TRUE(panel.LastLine()->text().isEmpty());
+    EXPECT_EQ(panel.SubfoldersLine()->isHidden(), c.Subfolders == nullptr);
+    if (c.Subfolders) {
+      EXPECT_TRUE(panel.SubfoldersLine()->text().contains(QString("found in: ") + c.Subfolders))
+          << panel.SubfoldersLine()->text().toStdString();
+    }
     EXPECT_FALSE(dialog.ApplyButton()->isEnabled());
     dialog.Apply();
     EXPECT_EQ(FErrors, QStringList{"Price files folder is invalid."});
