@@ -85,8 +85,9 @@ TPriceFilesPanel::TPriceFilesPanel(QWidget* AParent) : QGroupBox("Price files", 
   FFirst = PanelLine(this);
   FLast = PanelLine(this);
   FIndex = PanelLine(this);
+  // One refusal a line: a wrapped label gets no height in a form that
+  // grows with its dialog.
   FRefused = PanelLine(this);
-  FRefused->setWordWrap(true);
   Colour(FRefused, false);
   form->addRow("Files:", FFiles);
   form->addRow("Layouts:", FLayouts);
@@ -227,14 +228,12 @@ std::vector<std::string> TPriceFilesPanel::SubfoldersWithFiles(const std::string
 QString TPriceFilesPanel::RefusedSummary(const TPriceFolderCheck& ACheck) {
   const int count = static_cast<int>(ACheck.Refused.size());
   if (count == 0) return QString();
-  QStringList named;
+  QStringList lines{count == 1 ? QString("1 file refused:")
+                               : QString("%1 files refused:").arg(count)};
   for (int i = 0; i < count && i < RefusedNamed; ++i)
-    named << QString::fromStdString(ACheck.Refused[i].Name + " (" + ACheck.Refused[i].Reason + ")");
-  QString text =
-      (count == 1 ? QString("1 file refused: ") : QString("%1 files refused: ").arg(count)) +
-      named.join("; ");
-  if (count > RefusedNamed) text += QString(" and %1 more").arg(count - RefusedNamed);
-  return text;
+    lines << QString::fromStdString(ACheck.Refused[i].Name + ": " + ACheck.Refused[i].Reason);
+  if (count > RefusedNamed) lines << QString("and %1 more").arg(count - RefusedNamed);
+  return lines.join('\n');
 }
 
 }  // namespace orv

@@ -33,7 +33,7 @@ class TPriceFilesPanel : public QGroupBox {
   // The folder can be taken: checked, found and holding price files.
   bool Usable() const { return !FChecking && !FFolderText.isEmpty() && FCheck.Valid; }
 
-  // The refused files in one line: the count and the first few with their
+  // The refused files, one a line: the count, the first few with their
   // reasons, "and N more" for the rest.
   static QString RefusedSummary(const TPriceFolderCheck& ACheck);
   // The subfolders of ADir (its index folder left out) that hold ".txt" or

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +83,7 @@ class PriceFilesSelectTest : public orvtest::PMDatabaseTest {
 TEST_F(PriceFilesSelectTest, TheFolderCheckShowsFilesLayoutsDatesAndRefusals) {
   TProviderSelect dialog(Db());
   Watch(dialog);
+  dialog.show();
   TPriceFilesPanel& panel = *dialog.FilesPanel();
   EXPECT_EQ(dialog.FilesButton()->text(), "Price files");
   EXPECT_TRUE(panel.isHidden());
@@ -108,8 +110,11 @@ TEST_F(PriceFilesSelectTest, TheFolderCheckShowsFilesLayoutsDatesAndRefusals) {
   EXPECT_EQ(panel.LastLine()->text(), "10 Nov 2017");
   EXPECT_EQ(panel.IndexLine()->text(), "S&P500: built-in history, DJIA: built-in history");
   EXPECT_FALSE(panel.RefusedLine()->isHidden());
-  EXPECT_TRUE(panel.RefusedLine()->text().startsWith("1 file refused: notes.csv ("))
+  EXPECT_TRUE(panel.RefusedLine()->text().startsWith("1 file refused:\nnotes.csv: "))
       << panel.RefusedLine()->text().toStdString();
+  // The dialog grew to show it whole.
+  QApplication::processEvents();
+  EXPECT_GE(panel.RefusedLine()->height(), panel.RefusedLine()->sizeHint().height());
   EXPECT_TRUE(dialog.ApplyButton()->isEnabled());  // one bad file does not spoil the folder
 
   // An index file in "index/" replaces the built-in history; checked again
@@ -155,6 +160,7 @@ TEST_F(PriceFilesSelectTest, AnUnusableFolderKeepsApplyOffAndStoresNothing) {
     FErrors.clear();
     TProviderSelect dialog(Db());
     Watch(dialog);
+    dialog.show();
     dialog.ChooseProvider(prFiles);
     dialog.SetPriceFolder(QString::fromStdString(c.Folder));
     WaitChecked(*dialog.FilesPanel());
@@ -163,11 +169,19 @@ TEST_F(PriceFilesSelectTest, AnUnusableFolderKeepsApplyOffAndStoresNothing) {
     EXPECT_TRUE(panel.FilesLine()->styleSheet().contains("red"));
     EXPECT_EQ(panel.RefusedLine()->isHidden(), !c.Refusals);
     if (c.Refusals) {
-      EXPECT_TRUE(panel.RefusedLine()->text().startsWith("1 file refused: x.txt ("))
+      EXPECT_TRUE(panel.RefusedLine()->text().startsWith("1 file refused:\nx.txt: "))
           << panel.RefusedLine()->text().toStdString();
     }
     EXPECT_TRUE(panel.LastLine()->text().isEmpty());
     EXPECT_EQ(panel.SubfoldersLine()->isHidden(), c.Subfolders == nullptr);
+    QApplication::processEvents();
+    // Shown lines get the height their text needs (wrapped ones at their width).
+    for (QLabel* line : {panel.RefusedLine(), panel.SubfoldersLine()}) {
+      if (line->isHidden()) continue;
+      const int need = line->hasHeightForWidth() ? line->heightForWidth(line->width())
+                                                 : line->sizeHint().height();
+      EXPECT_GE(line->height(), need) << line->text().toStdString();
+    }
     if (c.Subfolders) {
       EXPECT_TRUE(panel.SubfoldersLine()->text().contains(QString("found in: ") + c.Subfolders))
           << panel.SubfoldersLine()->text().toStdString();
@@ -239,9 +253,9 @@ TEST(PriceFilesPanelSummary, NamesTheFirstRefusalsAndCountsTheRest) {
     const char* Text;
   } cases[] = {
       {0, ""},
-      {1, "1 file refused: f0.txt (reason 0)"},
-      {3, "3 files refused: f0.txt (reason 0); f1.txt (reason 1); f2.txt (reason 2)"},
-      {5, "5 files refused: f0.txt (reason 0); f1.txt (reason 1); f2.txt (reason 2) and 2 more"},
+      {1, "1 file refused:\nf0.txt: reason 0"},
+      {3, "3 files refused:\nf0.txt: reason 0\nf1.txt: reason 1\nf2.txt: reason 2"},
+      {5, "5 files refused:\nf0.txt: reason 0\nf1.txt: reason 1\nf2.txt: reason 2\nand 2 more"},
   };
   for (const auto& c : cases) {
     TPriceFolderCheck check;
