@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <atomic>
+#include <filesystem>
 
 #include "app/DataCollectionTab.h"
 #include "app/MainPage.h"
@@ -411,6 +412,15 @@ void TMainForm::UpdateHistoricalPrices() {
         QMessageBox::critical(this, Caption, error);
         return;
       }
+    }
+  }
+  if (FDatabase->Provider() == prFiles) {
+    std::error_code ec;
+    const std::string folder = FDatabase->PriceFolder();
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
+      QMessageBox::critical(this, Caption,
+                            "Cannot find the price files folder.\nPlease check provider settings.");
+      return;
     }
   }
   FTabs->setCurrentIndex(tabMain);
