@@ -421,6 +421,15 @@ void TMainForm::UpdateHistoricalPrices() {
       return;
     }
   }
+  if (FDatabase->Provider() == prFiles) {
+    std::error_code ec;
+    const std::string folder = FDatabase->PriceFolder();
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
+      QMessageBox::critical(this, Caption,
+                            "Cannot find the price files folder.\nPlease check provider settings.");
+      return;
+    }
+  }
   FTabs->setCurrentIndex(tabMain);
   StopReaders();
   TYahooUpdateForm::Execute(*FDatabase, FQuotes.get(), *FSnP500, profiles, constituents, nullptr,
