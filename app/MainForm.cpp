@@ -413,13 +413,6 @@ void TMainForm::UpdateHistoricalPrices() {
         return;
       }
     }
-  } else if (FDatabase->Provider() == prFiles) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(FDatabase->PriceFolder(), error)) {
-      QMessageBox::critical(this, Caption,
-                            "Cannot find the price files.\nPlease check provider settings.");
-      return;
-    }
   }
   if (FDatabase->Provider() == prFiles) {
     std::error_code ec;
