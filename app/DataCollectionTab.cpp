@@ -236,11 +236,21 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   FIncludeConstituents = new QCheckBox("Include S&&P500/DJIA constituents");
   FDownloadCSI = new QCheckBox("Download from CSI server");
   FDownloadCSI->setChecked(true);
+  // Files without an "Adj Close" column carry no splits or dividends: the
+  // user must know that their closes go in as they stand.
+  FPriceFilesNote = new QLabel(
+      "Closes of price files without an \"Adj Close\" column are taken as already "
+      "adjusted: no splits or dividends are applied to them.");
+  FPriceFilesNote->setObjectName("PriceFilesNote");
+  FPriceFilesNote->setTextFormat(Qt::PlainText);
+  FPriceFilesNote->setWordWrap(true);
+  FPriceFilesNote->hide();
   FUpdateButton = new QPushButton("Update");
   // Two rows: the window keeps its height.
   updateLayout->addWidget(FIncludeProfiles, 0, 0);
   updateLayout->addWidget(FIncludeConstituents, 0, 1);
   updateLayout->addWidget(FDownloadCSI, 1, 0);
+  updateLayout->addWidget(FPriceFilesNote, 1, 0);
   updateLayout->addWidget(FUpdateButton, 1, 1, Qt::AlignRight);
   connect(FUpdateButton, &QPushButton::clicked, this, &TDataCollectionTab::UpdateClicked);
   auto* editGroup = new QGroupBox("Edit company information:");
@@ -268,9 +278,10 @@ TDataCollectionTab::TDataCollectionTab(std::function<void(bool, const QString&)>
   Done();
 }
 
-void TDataCollectionTab::ShowProvider(const QString& AName, bool ACSI) {
+void TDataCollectionTab::ShowProvider(const QString& AName, TProvider AProvider) {
   FUpdateGroup->setTitle("Update historical prices [" + AName + "]:");
-  FDownloadCSI->setVisible(ACSI);
+  FDownloadCSI->setVisible(AProvider == prCSI);
+  FPriceFilesNote->setVisible(AProvider == prFiles);
 }
 
 QLineEdit* TDataCollectionTab::Field(const QString& AName) const {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/Provider.h"
 #include "core/TradeDate.h"
 #include "engine/Tutorials.h"
 #include "store/Watchlist.h"
@@ -80,8 +81,9 @@ class TDataCollectionTab : public QWidget {
   QPushButton* UpdateButton() const { return FUpdateButton; }
   QPushButton* EditButton() const { return FEditButton; }
   // The provider's name in the update group's caption; the CSI download
-  // box only for CSI.
-  void ShowProvider(const QString& AName, bool ACSI);
+  // box only for CSI, the note on how closes are taken only for price files.
+  void ShowProvider(const QString& AName, TProvider AProvider);
+  QLabel* PriceFilesNote() const { return FPriceFilesNote; }
 
   bool IsOpen() const { return FDatabase != nullptr; }
 
@@ -136,6 +138,7 @@ class TDataCollectionTab : public QWidget {
   QCheckBox* FIncludeProfiles;
   QCheckBox* FIncludeConstituents;
   QCheckBox* FDownloadCSI;
+  QLabel* FPriceFilesNote;
   QPushButton* FUpdateButton;
   QPushButton* FEditButton;
 };

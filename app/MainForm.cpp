@@ -420,6 +420,15 @@ void TMainForm::UpdateHistoricalPrices() {
       }
     }
   }
+  if (FDatabase->Provider() == prFiles) {
+    std::error_code ec;
+    const std::string folder = FDatabase->PriceFolder();
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
+      QMessageBox::critical(this, Caption,
+                            "Cannot find the price files folder.\nPlease check provider settings.");
+      return;
+    }
+  }
   FTabs->setCurrentIndex(tabMain);
   StopReaders();
   TYahooUpdateForm::Execute(*FDatabase, FQuotes.get(), *FSnP500, profiles, constituents, nullptr,
@@ -449,7 +458,7 @@ void TMainForm::OnAfterRestore(bool AAfterRestore) {
   FDatabase->ZLog("Program started", "(release)");
   const QString provider = QString::fromLatin1(TPMDatabase::ProviderName(FDatabase->Provider()));
   FTabs->setTabText(tabData, "Data collection [" + provider + "]");
-  FDataTab->ShowProvider(provider, FDatabase->Provider() == prCSI);
+  FDataTab->ShowProvider(provider, FDatabase->Provider());
 
   auto continueStart = [this, AAfterRestore] {
     if (FIndexFailed) {

@@ -1,4 +1,4 @@
-// orvandel-cli collect DB --provider csi|yahoo ...: the historical data
+// orvandel-cli collect DB --provider csi|yahoo|files ...: the historical data
 // collection without a window, with its progress on standard error. Ctrl-C
 // stops the workers; the previous data then stays readable from the backup.
 #include <algorithm>
@@ -18,10 +18,12 @@
 #include "cli/Commands.h"
 #include "core/MainLoop.h"
 #include "engine/CSIQuoteUpdate.h"
+#include "engine/FilesQuoteUpdate.h"
 #include "engine/Quotes.h"
 #include "engine/VolatilityUpdate.h"
 #include "engine/YahooQuoteUpdate.h"
 #include "marketdata/BenchMark.h"
+#include "marketdata/PriceFolder.h"
 #include "marketdata/SnP500.h"
 #include "marketdata/SnP500Update.h"
 #include "marketdata/Symbols.h"
@@ -179,9 +181,23 @@ int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
                              TPMDatabase::ProviderName(provider));
 
   // The catalogue gets the symbols it lacks.
-  const std::vector<std::string> raw = options.SymbolsFile.empty()
-                                           ? FolderSymbols(options.DataDir)
-                                           : FileSymbols(options.SymbolsFile);
+  TPriceFolderListing listing;
+  if (provider == prFiles) {
+    listing = ListPriceFolder(options.DataDir);
+    if (!listing.Readable)
+      throw std::runtime_error("cannot read the data folder '" + options.DataDir + "'");
+    for (const TPriceFolderRefusal& r : listing.Refused)
+      std::cerr << "skipped " << OneLine(r.Name) << ": " << OneLine(r.Reason) << "\n";
+    // Later collections and the window's update read the same folder.
+    db.PriceFolderSave(options.DataDir);
+  }
+  std::vector<std::string> raw;
+  if (!options.SymbolsFile.empty())
+    raw = FileSymbols(options.SymbolsFile);
+  else if (provider == prFiles)
+    for (const TPriceFolderFile& file : listing.Files) raw.push_back(file.Symbol);
+  else
+    raw = FolderSymbols(options.DataDir);
   TSymbolSortList symbols;
   CleanSymbols(symbols, raw, provider);
   db.CompaniesAdd(symbols);
@@ -194,7 +210,7 @@ int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   TSnP500& calendar = TSnP500::Global();
   {
     TSnP500Update update(db, calendar);
-    if (provider == prCSI) update.SetDatapath(options.DataDir);
+    if (provider == prCSI || provider == prFiles) update.SetDatapath(options.DataDir);
     // Rebuilt every time: without a provider end date (offline) an unforced
     // update would keep an empty or outdated table.
     update.Update(true);
@@ -210,6 +226,12 @@ int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   TQuoteUpdate run({db, &quotes, calendar}, {}, std::make_shared<TStderrLabel>(), nullptr);
   TCustomQuoteUpdate& update = run.Update();
   if (provider == prCSI) update.SetCSIDirectory(options.DataDir);
+  auto* files = dynamic_cast<TFilesQuoteUpdate*>(&update);
+  if (files) {
+    files->SetFolder(options.DataDir);
+    // The catalogue got the symbols asked for above.
+    files->SetAddFolderSymbols(false);
+  }
   update.SetThreadCount(options.Threads);
   run.Execute();
   RunUpdate(loop, update);
@@ -232,12 +254,19 @@ int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
                          [&progress](const std::string& AText) { progress.SetText(AText); });
 
   std::set<std::string> failed;
-  for (const TFUpdateError& e : update.DbaseData().HttpErrorList) failed.insert(e.Symbol);
+  for (const TFUpdateError& e : update.DbaseData().HttpErrorList) {
+    failed.insert(e.Symbol);
+    if (files) std::cerr << "skipped " << e.Symbol << ": " << OneLine(e.Reason) << "\n";
+  }
   const int histories = db.TableSize(dtCompanyHistory);
   AOut << "symbols=" << update.SymbolCount() << " ok=" << update.DbaseData().SymbolsStored.load()
        << " nodata=" << std::max(0, update.SymbolCount() - histories) << " errors=" << failed.size()
        << " quotes=" << db.TableSize(dtQuotes) << " seconds=" << Seconds(seconds)
-       << " volatility_points=" << db.TableSize(dtVolatility) << "\n";
+       << " volatility_points=" << db.TableSize(dtVolatility);
+  if (files)
+    AOut << " files_read=" << files->FilesRead() << " files_unchanged=" << files->FilesUnchanged()
+         << " files_refused=" << listing.Refused.size() + update.DbaseData().HttpErrorList.Count();
+  AOut << "\n";
   return 0;
 }
 

@@ -34,12 +34,8 @@ TCollectOptions ParseCollectOptions(const std::vector<std::string>& AArgs) {
     };
     if (a == "--provider") {
       const std::string& p = value();
-      if (p == "csi")
-        o.Provider = prCSI;
-      else if (p == "yahoo")
-        o.Provider = prYahoo;
-      else
-        throw EUsage("unknown provider '" + p + "' (csi or yahoo)");
+      o.Provider = ProviderFromCliName(p);
+      if (o.Provider == prNone) throw EUsage("unknown provider '" + p + "' (csi, yahoo or files)");
     } else if (a == "--data") {
       o.DataDir = value();
     } else if (a == "--symbols") {
@@ -56,9 +52,10 @@ TCollectOptions ParseCollectOptions(const std::vector<std::string>& AArgs) {
   }
   if (positional.size() != 1 || positional[0].empty()) throw EUsage("expects one database: DB");
   o.Database = positional[0];
-  if (o.Provider == prNone) throw EUsage("--provider csi|yahoo is required");
-  if (o.Provider == prCSI) {
-    if (o.DataDir.empty()) throw EUsage("--provider csi needs --data DIR");
+  if (o.Provider == prNone) throw EUsage("--provider csi|yahoo|files is required");
+  if (o.Provider == prCSI || o.Provider == prFiles) {
+    if (o.DataDir.empty())
+      throw EUsage(std::string("--provider ") + ProviderCliName(o.Provider) + " needs --data DIR");
     std::error_code ec;
     if (!std::filesystem::is_directory(o.DataDir, ec))
       throw EUsage("the data folder '" + o.DataDir + "' does not exist");

@@ -104,9 +104,11 @@ const std::vector<TCommand>& Commands() {
       BacktestCommand(),
       {"collect",
        "collect DB --provider csi --data DIR [--symbols FILE] [--threads N] [--as-of YYYYMMDD]\n  "
-       "collect DB --provider yahoo --symbols FILE [--threads N] [--as-of YYYYMMDD]",
+       "collect DB --provider yahoo --symbols FILE [--threads N] [--as-of YYYYMMDD]\n  "
+       "collect DB --provider files --data DIR [--symbols FILE] [--threads N] [--as-of YYYYMMDD]",
        "collects the daily histories into weekly quotes: symbols, ok, nodata, errors, quotes, "
-       "seconds, volatility_points",
+       "seconds, volatility_points (price files also: files_read, files_unchanged, "
+       "files_refused)",
        CollectCommand},
       {"quotes", "quotes DB SYMBOL", "the stored weekly quotes of SYMBOL as CSV", QuotesCommand},
       {"symbol", "symbol DB SYMBOL [--data DIR]",

@@ -10,6 +10,7 @@
 #include "cli/Commands.h"
 #include "core/MainLoop.h"
 #include "engine/CSIQuoteUpdate.h"
+#include "engine/FilesQuoteUpdate.h"
 #include "engine/YahooQuoteUpdate.h"
 #include "marketdata/SnP500.h"
 #include "marketdata/Symbols.h"
@@ -44,7 +45,7 @@ int SymbolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   auto opened = OpenDatabase(positional[0]);
   TPMDatabase& db = *opened;
   const TProvider provider = db.Provider();
-  if (provider != prCSI && provider != prYahoo)
+  if (provider != prCSI && provider != prYahoo && provider != prFiles)
     throw std::runtime_error("the database has no data provider");
   TSymbols::Verify(symbol, provider);
   TSnP500& calendar = TSnP500::Global();
@@ -54,10 +55,15 @@ int SymbolCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
   TMainLoop loop;
   std::unique_ptr<TCustomQuoteUpdate> update;
   const TQuoteUpdateContext context{db, nullptr, calendar};
-  if (provider == prCSI)
+  if (provider == prCSI) {
     update = std::make_unique<TCSIQuoteUpdate>(context, TOnQuoteUpdateDone());
-  else
+  } else if (provider == prFiles) {
+    auto files = std::make_unique<TFilesQuoteUpdate>(context, TOnQuoteUpdateDone());
+    files->SetFolder(dataDir);
+    update = std::move(files);
+  } else {
     update = std::make_unique<TYahooQuoteUpdate>(context, TOnQuoteUpdateDone());
+  }
   if (!dataDir.empty()) update->SetCSIDirectory(dataDir);
   const auto start = std::chrono::steady_clock::now();
   update->Execute(symbol);

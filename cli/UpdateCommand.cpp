@@ -97,8 +97,11 @@ int Update(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     db->ProviderSave(prCSI);
     db->AfterRestore();
   }
-  if (db->Provider() != prCSI && db->Provider() != prYahoo)
+  if (db->Provider() != prCSI && db->Provider() != prYahoo && db->Provider() != prFiles)
     throw std::runtime_error("the database has no usable provider");
+  if (db->Provider() == prFiles && db->PriceFolder().empty())
+    throw std::runtime_error(
+        "the database has no price files folder; collect it once with --provider files --data DIR");
 
   TMainLoop loop;
   TQuotesManager quotes(db.get());

@@ -6,6 +6,7 @@
 #include "core/ActiveThread.h"
 #include "core/MyIniFile.h"
 #include "engine/CSIQuoteUpdate.h"
+#include "engine/FilesQuoteUpdate.h"
 #include "engine/FinalizeThread.h"
 #include "engine/LoadQuotesThread.h"
 #include "engine/Quotes.h"
@@ -175,6 +176,7 @@ void TCustomQuoteUpdate::OnFinalizeDone(TActiveThread* AThread) {
     }
   }
   if (FFinished) return;
+  if (FFinalizing && FError.empty() && !FAborted) Succeeded();
   FFinalizing = false;
   FFinished = true;
   if (FOnQuoteUpdateDone) FOnQuoteUpdateDone(FOwner);
@@ -188,6 +190,9 @@ TQuoteUpdate::TQuoteUpdate(const TQuoteUpdateContext& AContext,
                            std::shared_ptr<IUiProgressBar> AProgress) {
   if (AContext.Database.Provider() == prYahoo)
     FUpdate = std::make_unique<TYahooQuoteUpdate>(AContext, std::move(AOnQuoteUpdateDone),
+                                                  std::move(AMessage), std::move(AProgress));
+  else if (AContext.Database.Provider() == prFiles)
+    FUpdate = std::make_unique<TFilesQuoteUpdate>(AContext, std::move(AOnQuoteUpdateDone),
                                                   std::move(AMessage), std::move(AProgress));
   else
     FUpdate = std::make_unique<TCSIQuoteUpdate>(AContext, std::move(AOnQuoteUpdateDone),

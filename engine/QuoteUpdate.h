@@ -78,6 +78,8 @@ class TCustomQuoteUpdate {
   virtual void Run() = 0;
   // The provider's part of a diagnostic run.
   virtual void RunSymbol() = 0;
+  // After a full run whose tables were all written, before the done event.
+  virtual void Succeeded() {}
 
   // Statistics, then the finalising thread (full run) or the end at once.
   void Finish();
@@ -120,7 +122,7 @@ class TCustomQuoteUpdate {
 
 class TQuoteUpdate {
  public:
-  // The update class of the database's provider (CSI or Yahoo).
+  // The update class of the database's provider (CSI, Yahoo or price files).
   TQuoteUpdate(const TQuoteUpdateContext& AContext, TOnQuoteUpdateDone AOnQuoteUpdateDone,
                std::shared_ptr<IUiLabel> AMessage, std::shared_ptr<IUiProgressBar> AProgress);
   ~TQuoteUpdate();

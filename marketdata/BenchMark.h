@@ -20,13 +20,16 @@ inline const char* BenchMarkName(TBenchMark ABenchmark) {
 }
 
 // The index symbol at a provider: Yahoo "^GSPC" / "^DJI", CSI "SPX-I" /
-// "@DJIA-I" (the data file name without ".csv"); empty for no provider.
+// "@DJIA-I" (the data file name without ".csv"), price files "GSPC" / "DJI"
+// (the usual names of their index files); empty for no provider.
 inline std::string BenchMarkSymbol(TProvider AProvider, TBenchMark ABenchmark) {
   switch (AProvider) {
     case prYahoo:
       return ABenchmark == tbDJIA ? "^DJI" : "^GSPC";
     case prCSI:
       return ABenchmark == tbDJIA ? "@DJIA-I" : "SPX-I";
+    case prFiles:
+      return ABenchmark == tbDJIA ? "DJI" : "GSPC";
     default:
       return {};
   }

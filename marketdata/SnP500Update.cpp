@@ -10,6 +10,8 @@
 #include "marketdata/CSIParser.h"
 #include "marketdata/IcsClient.h"
 #include "marketdata/NetFile.h"
+#include "marketdata/PriceFile.h"
+#include "marketdata/PriceFolder.h"
 #include "marketdata/SnP500.h"
 #include "marketdata/YahooHistoricalParser.h"
 #include "store/PMDatabase.h"
@@ -74,6 +76,7 @@ bool TSnP500Update::UpdateSP500_DJIA(bool ForceUpdate) {
       FDatabase.TableSize(TDBTables::dtSP500) > 0)
     return true;
   if (FProvider == prCSI && FDatapath.empty()) FDatapath = TMyIniFile::GetCSIDirectories().Data;
+  if (FProvider == prFiles && FDatapath.empty()) FDatapath = FDatabase.PriceFolder();
 
   LoadFromResource();
   // The provider only has days after the built-in history.
@@ -114,6 +117,20 @@ bool TSnP500Update::Fetch(TBenchMark ABenchmark, TDateValueSortlist& AList) {
     // history can be told from one without any day.
     TCSIParser parser(nullptr, FDatapath);
     parser.CreateAdjClosePrices(AList, symbol, TTradeDate());
+    return true;
+  }
+  if (FProvider == prFiles) {
+    // Without an index file the built-in history is the whole series.
+    const std::string file = PriceFolderIndexFile(FDatapath, ABenchmark);
+    if (file.empty()) return false;
+    THistoricalData history;
+    TPriceFileParser parser(history);
+    if (!parser.Read(file, symbol)) {
+      Note(ABenchmark, parser.Error());
+      return false;
+    }
+    const THistoricalPriceList& rows = history.History();
+    for (int i = rows.Count() - 1; i >= 0; --i) AList.Add(rows[i].Datum, rows[i].USP);
     return true;
   }
   if (FProvider != prYahoo) return false;
@@ -180,7 +197,7 @@ void TSnP500Update::Clean(TBenchMark ABenchmark, TDateValueSortlist& AList) {
 }
 
 int TSnP500Update::Download(TBenchMark ABenchmark) {
-  if (FProvider != prCSI && FProvider != prYahoo) return 0;
+  if (FProvider != prCSI && FProvider != prYahoo && FProvider != prFiles) return 0;
   TDateValueSortlist values;
   if (Fetch(ABenchmark, values))
     Clean(ABenchmark, values);

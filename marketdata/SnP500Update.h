@@ -1,6 +1,7 @@
 // TSnP500Update: rebuilds the SP500 table from the built-in daily history
 // plus the days the provider offers after it (CSI: the index files of the
-// data folder; Yahoo: downloads), then reloads the index series. Also asks
+// data folder; Yahoo: downloads; price files: the files of the folder's
+// "index" subfolder, when there are any), then reloads the index series. Also asks
 // the provider for its newest date.
 //
 // Provider data is checked before use: days that are not numbers or not
@@ -43,7 +44,8 @@ class TSnP500Update {
   TSnP500Update(TPMDatabase& ADatabase, TSnP500& ASnP500);
   explicit TSnP500Update(TPMDatabase& ADatabase);
 
-  // The CSI data folder; the configured one unless set.
+  // The CSI data folder or the price files folder; the configured one (CSI)
+  // or the database's one (price files) unless set.
   void SetDatapath(const std::string& ADatapath) { FDatapath = ADatapath; }
 
   // Rebuilds the table when forced or when the stored history does not end

@@ -7,6 +7,8 @@ namespace orv {
 
 namespace {
 std::string Spelling(const std::string& ASymbol, TProvider AProvider) {
+  // Price files name their symbols themselves.
+  if (AProvider == prFiles) return ASymbol;
   if (AProvider == prYahoo) {
     if (ASymbol == "SPX-I") return "^GSPC";
     if (ASymbol == "DJIA-I") return "^DJI";

@@ -205,6 +205,8 @@ void TPMDatabase::ProviderInit() {
   const TProvider keep = FProvider;
   TTransaction tr(*this);
   for (int i = 0; i < DBTablesCount; ++i) ClearTable(DBTableAt(i));
+  // Emptied data must be read again from unchanged files.
+  ClearTable(PriceFilesTable);
   WriteProvider(keep);
   tr.Commit();
 }

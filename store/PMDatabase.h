@@ -37,6 +37,16 @@ namespace orv {
 class TSymbolLookupList;
 struct TRestoreInfo;
 
+// The size and modification time of a symbol's price file when its data was
+// last read (the "Price files" provider): an unchanged file is not read again.
+struct TPriceFileStamp {
+  std::string Symbol;
+  std::int64_t Size = 0;
+  std::int64_t MTime = 0;  // nanoseconds since the epoch
+
+  bool operator==(const TPriceFileStamp&) const = default;
+};
+
 class TPMDatabase : public TSQLite3DatabaseExt {
  public:
   // Opens AFileName, or the configured database path when it is empty;
@@ -205,6 +215,17 @@ class TPMDatabase : public TSQLite3DatabaseExt {
   // Empties every table, keeping the provider: a database taken into use.
   void ProviderInit();
   static const char* ProviderName(TProvider AProvider);
+
+  // ---- the "Price files" provider; its tables exist only in files that use it
+  static constexpr const char* PriceFilesTable = "PriceFiles";
+  static constexpr const char* PriceFolderTable = "PriceFolder";
+  // The folder of the price files; empty when none was chosen.
+  std::string PriceFolder();
+  void PriceFolderSave(const std::string& AFolder);
+  // The stamps of the files the stored data was read from, sorted by symbol.
+  std::vector<TPriceFileStamp> PriceFileStampsLoad();
+  // Replaces every stamp (one transaction).
+  void PriceFileStampsSave(const std::vector<TPriceFileStamp>& AStamps);
 
   // ---- diagnostic log
   void ZLog(const std::string& ACaption, const std::string& AComment);

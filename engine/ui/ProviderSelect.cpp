@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "engine/YahooUpdate.h"
+#include "engine/ui/PriceFilesPanel.h"
 #include "store/PMDatabase.h"
 
 namespace orv {
@@ -57,11 +58,13 @@ TProviderSelect::TProviderSelect(TPMDatabase& ADatabase, QWidget* AParent)
   FYahoo = new QRadioButton("Yahoo currently not available", this);
   FYahoo->setEnabled(false);
   FCSI = new QRadioButton("Commodity Systems Inc.", this);
+  FFiles = new QRadioButton(ProviderLongName(prFiles), this);
   FWarning = new QLabel("Warning: old database will be erased!", this);
   FWarning->setStyleSheet("color: red;");
   FWarning->hide();
   layout->addWidget(FYahoo);
   layout->addWidget(FCSI);
+  layout->addWidget(FFiles);
   layout->addWidget(FWarning);
 
   FCSIGroup = new QGroupBox("CSI", this);
@@ -80,6 +83,8 @@ TProviderSelect::TProviderSelect(TPMDatabase& ADatabase, QWidget* AParent)
     form->addRow(names[i], FLines[i]);
   }
   layout->addWidget(FCSIGroup);
+  FFilesPanel = new TPriceFilesPanel(this);
+  layout->addWidget(FFilesPanel);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -89,12 +94,17 @@ TProviderSelect::TProviderSelect(TPMDatabase& ADatabase, QWidget* AParent)
   buttons->addWidget(cancel);
   layout->addLayout(buttons);
 
-  (FCurrentProvider == prYahoo ? FYahoo : FCSI)->setChecked(true);
+  (FCurrentProvider == prYahoo   ? FYahoo
+   : FCurrentProvider == prFiles ? FFiles
+                                 : FCSI)
+      ->setChecked(true);
   FCurrentDirectories = TMyIniFile::GetCSIDirectories();
   FCSIDirectories = FCurrentDirectories;
   FRoot->setText(QString::fromStdString(FCSIDirectories.Root));
   ShowWhole(FRoot);
   Verify();
+  FCurrentFolder = QString::fromStdString(FDatabase.PriceFolder());
+  FFilesPanel->SetFolder(FCurrentFolder);
 
   connect(FCSI, &QRadioButton::toggled, this, [this](bool AOn) {
     if (AOn) ChooseProvider(prCSI);
@@ -102,6 +112,10 @@ TProviderSelect::TProviderSelect(TPMDatabase& ADatabase, QWidget* AParent)
   connect(FYahoo, &QRadioButton::toggled, this, [this](bool AOn) {
     if (AOn) ChooseProvider(prYahoo);
   });
+  connect(FFiles, &QRadioButton::toggled, this, [this](bool AOn) {
+    if (AOn) ChooseProvider(prFiles);
+  });
+  connect(FFilesPanel, &TPriceFilesPanel::StateChanged, this, [this] { UpdateApply(); });
   connect(browse, &QPushButton::clicked, this, [this] {
     const QString dir =
         QFileDialog::getExistingDirectory(this, "Select the CSI root directory", FRoot->text());
@@ -127,6 +141,8 @@ void TProviderSelect::SetRoot(const QString& ARoot) {
   Verify();
 }
 
+void TProviderSelect::SetPriceFolder(const QString& AFolder) { FFilesPanel->SetFolder(AFolder); }
+
 void TProviderSelect::ChooseProvider(TProvider AProvider) {
   FNewProvider = AProvider;
   UpdateView();
@@ -147,13 +163,21 @@ void TProviderSelect::Verify() {
 
 void TProviderSelect::UpdateView() {
   FCSIGroup->setVisible(FNewProvider == prCSI);
+  FFilesPanel->setVisible(FNewProvider == prFiles);
   FWarning->setVisible(FNewProvider != FCurrentProvider && FDatabase.GetInitialized());
+  UpdateApply();
   if (FDefaultClientHeight > 0) adjustSize();
+}
+
+void TProviderSelect::UpdateApply() {
+  FApply->setEnabled(FNewProvider != prFiles || FFilesPanel->Usable());
+  if (FDefaultClientHeight > 0 && FNewProvider == prFiles) adjustSize();
 }
 
 bool TProviderSelect::Changed() const {
   return FNewProvider != FCurrentProvider ||
-         (FNewProvider == prCSI && !FCSIDirectories.Compare(FCurrentDirectories));
+         (FNewProvider == prCSI && !FCSIDirectories.Compare(FCurrentDirectories)) ||
+         (FNewProvider == prFiles && FFilesPanel->Folder() != FCurrentFolder);
 }
 
 void TProviderSelect::Apply() {
@@ -164,6 +188,14 @@ void TProviderSelect::Apply() {
     }
     TMyIniFile::SetCSIDirectories(FCSIDirectories);
     FCurrentDirectories = FCSIDirectories;
+  } else if (FNewProvider == prFiles) {
+    if (!FFilesPanel->Usable()) {
+      ShowError(FFilesPanel->Checking() ? "The price files folder is still being checked."
+                                        : "Price files folder is invalid.");
+      return;
+    }
+    FDatabase.PriceFolderSave(FFilesPanel->Folder().toStdString());
+    FCurrentFolder = FFilesPanel->Folder();
   }
   FClosing = true;
   if (FNewProvider == FCurrentProvider) {
@@ -201,7 +233,7 @@ TProviderSettings::TProviderSettings(TPMDatabase& ADatabase, QWidget* AParent)
   FProvider->setReadOnly(true);
   FRoot = new QLineEdit(this);
   FRoot->setReadOnly(true);
-  FRootLabel = new QLabel("CSI root:", this);
+  FRootLabel = new QLabel("CSI root:", this);  // or the price files folder
   layout->addRow("Provider:", FProvider);
   layout->addRow(FRootLabel, FRoot);
   auto* buttons = new QHBoxLayout;
@@ -229,9 +261,13 @@ void TProviderSettings::Refresh() {
   const TProvider provider = FDatabase.Provider();
   FProvider->setText(QString::fromStdString(TYahooUpdate::ProviderLongName(provider)));
   const bool csi = provider == prCSI;
-  FRootLabel->setVisible(csi);
-  FRoot->setVisible(csi);
-  FRoot->setText(csi ? QString::fromStdString(TMyIniFile::GetCSIDirectories().Root) : QString());
+  const bool files = provider == prFiles;
+  FRootLabel->setText(files ? "Folder:" : "CSI root:");
+  FRootLabel->setVisible(csi || files);
+  FRoot->setVisible(csi || files);
+  FRoot->setText(csi     ? QString::fromStdString(TMyIniFile::GetCSIDirectories().Root)
+                 : files ? QString::fromStdString(FDatabase.PriceFolder())
+                         : QString());
   ShowWhole(FProvider);
   ShowWhole(FRoot);
   adjustSize();

@@ -1,6 +1,7 @@
 // TProviderSelect ("Select data provider"): the choice of the data provider
-// with the check of the CSI installation; TProviderSettings ("Data
-// provider"): the current provider and CSI root, with "Change".
+// with the check of the CSI installation or of the price files folder;
+// TProviderSettings ("Data provider"): the current provider and its CSI root
+// or price files folder, with "Change".
 #pragma once
 
 #include <QDialog>
@@ -19,6 +20,7 @@ class QRadioButton;
 namespace orv {
 
 class TPMDatabase;
+class TPriceFilesPanel;
 
 class TProviderSelect : public QDialog {
   Q_OBJECT
@@ -34,12 +36,16 @@ class TProviderSelect : public QDialog {
 
   // For tests and the directory picker.
   void SetRoot(const QString& ARoot);
+  void SetPriceFolder(const QString& AFolder);
   void ChooseProvider(TProvider AProvider);
   void Apply();
   const TCSIDirectoryCheck& Check() const { return FCheck; }
   TProvider NewProvider() const { return FNewProvider; }
   QRadioButton* YahooButton() const { return FYahoo; }
   QRadioButton* CSIButton() const { return FCSI; }
+  QRadioButton* FilesButton() const { return FFiles; }
+  TPriceFilesPanel* FilesPanel() const { return FFilesPanel; }
+  QPushButton* ApplyButton() const { return FApply; }
   QLabel* Warning() const { return FWarning; }
   QLabel* DataLine() const { return FLines[2]; }
   QLineEdit* RootField() const { return FRoot; }
@@ -56,6 +62,8 @@ class TProviderSelect : public QDialog {
  private:
   void Verify();
   void UpdateView();
+  // "Apply" waits for the folder check and refuses an unusable folder.
+  void UpdateApply();
   bool Changed() const;
 
   TPMDatabase& FDatabase;
@@ -64,14 +72,17 @@ class TProviderSelect : public QDialog {
   TCSIDirectories FCSIDirectories;
   TCSIDirectories FCurrentDirectories;
   TCSIDirectoryCheck FCheck;
+  QString FCurrentFolder;
   bool FCSIValidated = false;
   int FDefaultClientHeight = 0;
   bool FClosing = false;
 
   QRadioButton* FYahoo;
   QRadioButton* FCSI;
+  QRadioButton* FFiles;
   QLabel* FWarning;
   QGroupBox* FCSIGroup;
+  TPriceFilesPanel* FFilesPanel;
   QLineEdit* FRoot;
   QLabel* FLines[4];
   QPushButton* FApply;
@@ -86,6 +97,7 @@ class TProviderSettings : public QDialog {
   void Refresh();
   QLineEdit* ProviderField() const { return FProvider; }
   QLineEdit* RootField() const { return FRoot; }
+  QLabel* RootLabel() const { return FRootLabel; }
 
  private:
   TPMDatabase& FDatabase;

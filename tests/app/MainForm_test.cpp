@@ -215,6 +215,24 @@ TEST_F(MainFormTest, StartShowsTheLogoThenTheCollectedData) {
   EXPECT_EQ(tab.SymbolList()->count(), 0);
 }
 
+// A database of price files names them on the data tab, with the note on
+// how their closes are taken and without the CSI download.
+TEST_F(MainFormTest, APriceFilesDatabaseShowsItsProviderOnTheDataTab) {
+  {
+    TPMDatabase db(FPath);
+    db.ProviderSave(prFiles);
+  }
+  auto form = Start();
+  EXPECT_EQ(form->Tabs()->tabText(TMainForm::tabData), "Data collection [Price files]");
+  FireTimer(*form);
+  ASSERT_EQ(form->Tabs()->currentIndex(), TMainForm::tabData);
+  TDataCollectionTab& tab = *form->DataTab();
+  EXPECT_EQ(tab.UpdateGroup()->title(), "Update historical prices [Price files]:");
+  EXPECT_TRUE(tab.PriceFilesNote()->isVisible());
+  EXPECT_FALSE(tab.DownloadFromCSI()->isVisible());
+  WaitForWorkers();
+}
+
 TEST_F(MainFormTest, TimerLeavesATabTheUserChose) {
   auto form = Start();
   const int other = form->Tabs()->addTab(new QWidget, "Other");

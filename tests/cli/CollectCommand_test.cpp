@@ -201,7 +201,7 @@ TEST_F(CollectCommand, WrongUsageFailsWithOneLine) {
     std::string Args;
     const char* Err;
   } cases[] = {
-      {"collect " + db, "--provider csi|yahoo is required"},
+      {"collect " + db, "--provider csi|yahoo|files is required"},
       {"collect " + db + " --provider ftp", "unknown provider 'ftp'"},
       {"collect " + db + " --provider csi", "--provider csi needs --data DIR"},
       {"collect " + db + " --provider csi --data /nonexistent/dir", "does not exist"},

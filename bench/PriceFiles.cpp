@@ -1,0 +1,202 @@
+// The "Price files" collection of the whole stocks/ universe (337 files of
+// the bulk "*.us.txt" layout, 1.73 M daily rows): the floor (reading the
+// files and splitting them into lines), the parser alone, the collection
+// with 1 and 2 reading threads, a repeat with no file changed and one with a
+// single file changed; beside them the CSI collection of the same data. The
+// folder (links to the shared files) and the CSI folder are built into the
+// build tree on first use.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MainLoop.h"
+#include "engine/CSIQuoteUpdate.h"
+#include "engine/FilesQuoteUpdate.h"
+#include "engine/Quotes.h"
+#include "marketdata/PriceFile.h"
+#include "marketdata/PriceFolder.h"
+#include "marketdata/SnP500.h"
+#include "marketdata/SnP500Update.h"
+#include "store/KovoTables.h"
+#include "store/PMDatabase.h"
+
+namespace fs = std::filesystem;
+using namespace orv;
+
+namespace {
+
+const std::string kSharedData = ORVANDEL_SHARED_DATA;
+
+double SecondsSince(std::chrono::steady_clock::time_point AStart) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
+}
+
+// One folder of links to every file of stocks/Stocks and stocks/ETFs.
+std::string PriceFolder(const std::string& AWork) {
+  const std::string dir = AWork + "/pricefiles_full";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const char* sub : {"/stocks/Stocks", "/stocks/ETFs"})
+    for (const auto& e : fs::directory_iterator(kSharedData + sub))
+      if (e.path().extension() == ".txt")
+        fs::create_symlink(e.path(), dir + "/" + e.path().filename().string());
+  return dir;
+}
+
+std::string NewFilesDatabase(const std::string& APath, TProvider AProvider,
+                             const std::string& AFolder, const std::vector<std::string>& ASymbols) {
+  fs::remove(APath);
+  if (TKovoTables::Execute(APath, false) != TKovoTableError::deInitialized) return {};
+  TPMDatabase db(APath);
+  db.ProviderSave(AProvider);
+  db.AfterRestore();
+  TSymbolSortList list;
+  for (const auto& s : ASymbols) list.Add(s);
+  db.CompaniesAdd(list);
+  if (AProvider == prFiles) db.PriceFolderSave(AFolder);
+  TSnP500Update update(db, TSnP500::Global());
+  update.SetDatapath(AFolder);
+  update.Update(true);
+  return APath;
+}
+
+struct TRunFigures {
+  double Seconds = 0;
+  int Stored = 0;
+  int Symbols = 0;
+  int Read = -1;
+  int Unchanged = -1;
+  long long Quotes = 0;
+};
+
+template <typename TUpdate>
+TRunFigures RunCollection(const std::string& APath, int AThreads, const std::string& AFolder) {
+  TRunFigures r;
+  TPMDatabase db(APath);
+  TSnP500::Global().Load(db);
+  TMainLoop loop;
+  TQuotesManager quotes(&db);
+  TUpdate update(TQuoteUpdateContext{db, &quotes, TSnP500::Global()}, TOnQuoteUpdateDone());
+  update.SetThreadCount(AThreads);
+  update.SetCSIDirectory(AFolder);
+  const auto start = std::chrono::steady_clock::now();
+  update.Execute();
+  loop.RunUntil([&] { return update.Finished(); });
+  r.Seconds = SecondsSince(start);
+  r.Stored = update.DbaseData().SymbolsStored.load();
+  r.Symbols = update.SymbolCount();
+  if constexpr (std::is_same_v<TUpdate, TFilesQuoteUpdate>) {
+    r.Read = update.FilesRead();
+    r.Unchanged = update.FilesUnchanged();
+  }
+  r.Quotes = db.TableSize(TDBTables::dtQuotes);
+  if (!update.Error().empty()) std::printf("  error: %s\n", update.Error().c_str());
+  return r;
+}
+
+void PrintRun(const char* ACase, const TRunFigures& AFigures, double AFloor) {
+  std::printf("%-40s %7.2f s %8.1f symbols/s  x%.1f floor  stored %d/%d", ACase, AFigures.Seconds,
+              AFigures.Symbols / AFigures.Seconds, AFigures.Seconds / AFloor, AFigures.Stored,
+              AFigures.Symbols);
+  if (AFigures.Read >= 0) std::printf("  read %d unchanged %d", AFigures.Read, AFigures.Unchanged);
+  std::printf("  quotes %lld\n", AFigures.Quotes);
+}
+
+}  // namespace
+
+int main() {
+  if (!fs::is_directory(kSharedData + "/stocks")) {
+    std::printf("PriceFiles: no market data at %s, skipped\n", kSharedData.c_str());
+    return 0;
+  }
+  // The CSI end-date service is not asked: a refusing local port answers.
+  ::setenv("ORVANDEL_URL_CSI", "http://127.0.0.1:9/", 1);
+  const std::string work = fs::current_path().string();
+  const std::string folder = PriceFolder(work);
+  const TPriceFolderListing listing = ListPriceFolder(folder);
+  std::vector<std::string> symbols;
+  for (const TPriceFolderFile& f : listing.Files) symbols.push_back(f.Symbol);
+  std::printf("%zu price files, %zu refused\n", listing.Files.size(), listing.Refused.size());
+
+  // The floor: every file read whole and split into its lines.
+  double floor = 0;
+  {
+    std::string text;
+    long long lines = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const TPriceFolderFile& f : listing.Files) {
+      std::FILE* file = std::fopen(f.Path.c_str(), "rb");
+      if (!file) continue;
+      text.resize(static_cast<size_t>(f.Size));
+      text.resize(std::fread(text.data(), 1, text.size(), file));
+      std::fclose(file);
+      for (const char *p = text.data(), *end = p + text.size();
+           (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p)
+        ++lines;
+    }
+    floor = SecondsSince(start);
+    std::printf("%-40s %7.2f s %8.1f symbols/s  %lld lines\n", "read and split only (floor)", floor,
+                symbols.size() / floor, lines);
+  }
+  {
+    THistoricalData history;
+    TPriceFileParser parser(history);
+    long long rows = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (const TPriceFolderFile& f : listing.Files)
+      if (parser.Read(f.Path, f.Symbol)) rows += history.History().Count();
+    const double seconds = SecondsSince(start);
+    std::printf("%-40s %7.2f s %8.1f symbols/s  x%.1f floor  %lld rows\n", "parser only", seconds,
+                symbols.size() / seconds, seconds / floor, rows);
+  }
+  for (int threads : {1, 2}) {
+    const std::string db = NewFilesDatabase(work + "/bench_files.db3", prFiles, folder, symbols);
+    char name[64];
+    std::snprintf(name, sizeof name, "price files, %d thread%s", threads, threads > 1 ? "s" : "");
+    PrintRun(name, RunCollection<TFilesQuoteUpdate>(db, threads, folder), floor);
+    std::snprintf(name, sizeof name, "  again, no file changed, %d thread%s", threads,
+                  threads > 1 ? "s" : "");
+    PrintRun(name, RunCollection<TFilesQuoteUpdate>(db, threads, folder), floor);
+    if (threads == 2) {
+      // One file replaced by a copy: a new modification time.
+      const std::string one = folder + "/aapl.us.txt";
+      const fs::path target = fs::read_symlink(one);
+      fs::remove(one);
+      fs::copy_file(target, one);
+      PrintRun("  again, one file changed, 2 threads",
+               RunCollection<TFilesQuoteUpdate>(db, 2, folder), floor);
+    }
+  }
+  // The CSI path over the same rows, as bench_QuoteUpdate builds its folder.
+  const std::string csi = work + "/csi_full/";
+  if (!fs::exists(csi + "SPX-I.csv")) {
+    const std::string cmd = "python3 '" + std::string(ORVANDEL_SOURCE_DIR) +
+                            "/tools/make_csi_folder' '" + csi + "' --data '" + kSharedData +
+                            "' >/dev/null";
+    if (std::system(cmd.c_str()) != 0) {
+      std::printf("CSI: could not build the data folder\n");
+      return 0;
+    }
+  }
+  std::vector<std::string> csiSymbols;
+  for (const auto& e : fs::directory_iterator(csi)) {
+    const std::string stem = e.path().stem().string();
+    if (e.path().extension() == ".csv" && stem != "SPX-I" && stem != "@DJIA-I")
+      csiSymbols.push_back(stem);
+  }
+  std::sort(csiSymbols.begin(), csiSymbols.end());
+  for (int threads : {1, 2}) {
+    const std::string db = NewFilesDatabase(work + "/bench_files_csi.db3", prCSI, csi, csiSymbols);
+    char name[64];
+    std::snprintf(name, sizeof name, "CSI collection, %d thread%s", threads,
+                  threads > 1 ? "s" : "");
+    PrintRun(name, RunCollection<TCSIQuoteUpdate>(db, threads, csi), floor);
+  }
+  return 0;
+}

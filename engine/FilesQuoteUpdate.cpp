@@ -1,0 +1,159 @@
+#include "engine/FilesQuoteUpdate.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "core/ActiveThread.h"
+#include "engine/Quotes.h"
+#include "marketdata/PriceFileParseThread.h"
+#include "store/PMDatabase.h"
+
+namespace orv {
+
+namespace {
+
+constexpr int kFilesProgressIntervalMs = 5000;
+constexpr int kFilesReadingThreads = 2;
+
+std::string FilesProgressText(int ADone, int ACount) {
+  return "Collecting data [" + std::to_string(ADone) + "/" + std::to_string(ACount) + " symbols]";
+}
+
+}  // namespace
+
+TFilesQuoteUpdate::TFilesQuoteUpdate(const TQuoteUpdateContext& AContext,
+                                     TOnQuoteUpdateDone AOnQuoteUpdateDone,
+                                     std::shared_ptr<IUiLabel> AMessage,
+                                     std::shared_ptr<IUiProgressBar> AProgress)
+    : TCustomQuoteUpdate(AContext, std::move(AOnQuoteUpdateDone), std::move(AMessage),
+                         std::move(AProgress)),
+      FProgressTimer([this] { OnProgressTimer(); }) {}
+
+TFilesQuoteUpdate::~TFilesQuoteUpdate() { FProgressTimer.Stop(); }
+
+int TFilesQuoteUpdate::FilesRead() const { return FRun ? FRun->FilesRead.load() : 0; }
+
+int TFilesQuoteUpdate::FilesUnchanged() const { return FRun ? FRun->FilesUnchanged.load() : 0; }
+
+void TFilesQuoteUpdate::Prepare() {
+  TPMDatabase& db = FContext.Database;
+  if (FFolder.empty()) FFolder = db.PriceFolder();
+  FListing = ListPriceFolder(FFolder);
+  // Stored data of a run as of a day may lack later rows of an unchanged
+  // file: such a run, and the one after it, read every file.
+  std::vector<TPriceFileStamp> stamps;
+  if (FIncremental && !db.DataAsOf().IsValid()) stamps = db.PriceFileStampsLoad();
+  // The index files answer for the index symbols the catalogue may hold.
+  TPriceFolderListing files = FListing;
+  for (TBenchMark index : {tbSP500, tbDJIA}) {
+    TPriceFolderFile file;
+    file.Path = PriceFolderIndexFile(FFolder, index);
+    file.Symbol = BenchMarkSymbol(prFiles, index);
+    if (file.Path.empty() || !PriceFileStamp(file.Path, file.Size, file.MTime)) continue;
+    file.Name = std::filesystem::path(file.Path).filename().string();
+    files.Files.push_back(file);
+  }
+  FRun = std::make_unique<TPriceFileRun>(files, stamps);
+}
+
+void TFilesQuoteUpdate::Execute() {
+  try {
+    Prepare();
+    if (FAddFolderSymbols && FListing.Readable) {
+      TSymbolSortList symbols;
+      for (const TPriceFolderFile& file : FListing.Files) symbols.Add(file.Symbol);
+      FContext.Database.CompaniesAdd(symbols);
+    }
+  } catch (const std::exception& e) {
+    SetFailed(e.what());
+    FFinished = true;
+    if (FOnQuoteUpdateDone) FOnQuoteUpdateDone(FOwner);
+    return;
+  }
+  if (!FListing.Readable) {
+    SetFailed("The price files folder '" + FFolder + "' cannot be read.");
+    FFinished = true;
+    if (FOnQuoteUpdateDone) FOnQuoteUpdateDone(FOwner);
+    return;
+  }
+  TCustomQuoteUpdate::Execute();
+}
+
+void TFilesQuoteUpdate::Run() {
+  if (FProgress) FProgress->SetMax(FSymbolCount);
+  ShowMessage("Collecting data [" + std::to_string(FSymbolCount) + " symbols]");
+  FProgressTimer.Start(kFilesProgressIntervalMs);
+  StartThreads(ThreadCount(kFilesReadingThreads));
+}
+
+void TFilesQuoteUpdate::RunSymbol() {
+  // A diagnostic run always reads the file.
+  const bool incremental = FIncremental;
+  FIncremental = false;
+  Prepare();
+  FIncremental = incremental;
+  StartThreads(1);
+}
+
+void TFilesQuoteUpdate::StartThreads(int ACount) {
+  TQuoteFallback fallback;
+  if (FContext.Quotes && !FDebug)
+    fallback = [quotes = FContext.Quotes](const TSymbol& ASymbol, TShareDataList& AWeeks,
+                                          TCompanyHistory& AHistory) {
+      return quotes->GetQuoteData(AWeeks, AHistory, ASymbol);
+    };
+  // Settings are copied: the threads must not read the database's cache while
+  // the user-interface thread may change it.
+  const TFSettings settings = FContext.Database.Settings();
+  FActiveThreads = ACount;
+  for (int i = 0; i < ACount; ++i)
+    TActiveThread::StartNew<TPriceFileParseThread>(
+        FUpdateList, *FDbaseData, *FRun, settings, FDebug, fallback,
+        [this](TActiveThread* AThread) { OnFilesThreadDone(AThread); });
+}
+
+void TFilesQuoteUpdate::OnProgressTimer() {
+  const int done = FDbaseData->SymbolsDone.load();
+  ShowMessage(FilesProgressText(done, FSymbolCount));
+  if (FProgress) FProgress->SetValue(done);
+}
+
+void TFilesQuoteUpdate::OnFilesThreadDone(TActiveThread* AThread) {
+  if (AThread->FatalException()) {
+    try {
+      std::rethrow_exception(AThread->FatalException());
+    } catch (const std::exception& e) {
+      // The other thread carries on with the rest of the list.
+      FContext.Database.ZLog("Price files update", e.what());
+    } catch (...) {
+    }
+  }
+  if (--FActiveThreads > 0) return;
+  FProgressTimer.Stop();
+  const TDBaseData& data = *FDbaseData;
+  FStatistics.CSVinvoked = data.SymbolsDone.load();
+  FStatistics.CSVfailed = data.HttpErrorList.Count();
+  FStatistics.ReceivedMB = static_cast<double>(data.BytesRead.load()) * 1e-6;
+  if (!FDebug && !FAborted) ShowMessage(FilesProgressText(data.SymbolsDone.load(), FSymbolCount));
+  Finish();
+}
+
+void TFilesQuoteUpdate::Succeeded() {
+  // Only a run as of no day leaves stamps: its data holds every row of the files.
+  try {
+    FContext.Database.PriceFileStampsSave(
+        FDbaseData->AsOf.IsValid() ? std::vector<TPriceFileStamp>() : FRun->Stamps());
+  } catch (const std::exception& e) {
+    // Without stamps the next collection reads every file again.
+    FContext.Database.ZLog("Price files update", e.what());
+  }
+}
+
+void TFilesQuoteUpdate::Abort() {
+  if (FFinished || FAborted) return;
+  FAborted = true;
+  // The reading threads end after their current symbol.
+  FUpdateList.NextReset(FUpdateList.Count());
+}
+
+}  // namespace orv

@@ -1,0 +1,165 @@
+#include "marketdata/PriceFolder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "marketdata/CsvText.h"
+#include "marketdata/PriceFile.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::int64_t StampTime(const fs::file_time_type& ATime) {
+  return static_cast<std::int64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(ATime.time_since_epoch()).count());
+}
+
+// "file name" -> symbol from the folder's mapping file; refusals for lines
+// whose symbol is no ticker.
+std::map<std::string, std::string> ReadMapping(const std::string& ADir,
+                                               std::vector<TPriceFolderRefusal>& ARefused) {
+  std::map<std::string, std::string> mapping;
+  std::ifstream in(fs::path(ADir) / PriceFolderMappingName, std::ios::binary);
+  if (!in) return mapping;
+  std::vector<std::string_view> fields;
+  bool first = true;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    SplitFields(line, fields);
+    const bool header = first && fields.size() >= 2 &&
+                        (fields[0] == "File" || fields[0] == "file" || fields[0] == "FILE");
+    first = false;
+    if (header || fields.size() < 2 || fields[0].empty()) continue;
+    std::string reason;
+    const std::string symbol = CleanPriceFileSymbol(fields[1], reason);
+    if (symbol.empty()) {
+      ARefused.push_back(
+          {std::string(fields[0]), std::string(PriceFolderMappingName) + ": " + reason});
+      mapping[std::string(fields[0])] = std::string();
+    } else {
+      mapping[std::string(fields[0])] = symbol;
+    }
+  }
+  return mapping;
+}
+
+bool SameNoCase(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i) {
+    char a = A[i], b = B[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PriceFileStamp(const std::string& APath, std::int64_t& ASize, std::int64_t& AMTime) {
+  std::error_code ec;
+  const auto size = fs::file_size(APath, ec);
+  if (ec) return false;
+  const auto time = fs::last_write_time(APath, ec);
+  if (ec) return false;
+  ASize = static_cast<std::int64_t>(size);
+  AMTime = StampTime(time);
+  return true;
+}
+
+TPriceFolderListing ListPriceFolder(const std::string& ADir) {
+  TPriceFolderListing listing;
+  std::error_code ec;
+  if (ADir.empty() || !fs::is_directory(ADir, ec)) return listing;
+  fs::directory_iterator it(ADir, ec);
+  if (ec) return listing;
+  const std::map<std::string, std::string> mapping = ReadMapping(ADir, listing.Refused);
+  std::vector<TPriceFolderFile> files;
+  for (const fs::directory_entry& entry : it) {
+    std::error_code fe;
+    if (!entry.is_regular_file(fe)) continue;
+    const std::string name = entry.path().filename().string();
+    if (!IsPriceFileName(name)) continue;
+    TPriceFolderFile file;
+    file.Name = name;
+    file.Path = entry.path().string();
+    std::string reason;
+    const auto mapped = mapping.find(name);
+    if (mapped != mapping.end()) {
+      if (mapped->second.empty()) continue;  // refused with the mapping's reason
+      file.Symbol = mapped->second;
+    } else {
+      file.Symbol = PriceFileSymbol(name, reason);
+    }
+    if (file.Symbol.empty()) {
+      listing.Refused.push_back({name, reason});
+      continue;
+    }
+    const auto size = entry.file_size(fe);
+    const auto time = fe ? fs::file_time_type() : entry.last_write_time(fe);
+    if (fe) {
+      listing.Refused.push_back({name, "cannot be read"});
+      continue;
+    }
+    if (static_cast<std::int64_t>(size) > MaxPriceFileBytes) {
+      listing.Refused.push_back(
+          {name, "larger than " + std::to_string(MaxPriceFileBytes >> 20) + " MB"});
+      continue;
+    }
+    file.Size = static_cast<std::int64_t>(size);
+    file.MTime = StampTime(time);
+    files.push_back(std::move(file));
+  }
+  listing.Readable = true;
+  // One file per symbol: the first by name wins, so the choice does not
+  // depend on the order the folder lists its files in.
+  std::sort(files.begin(), files.end(), [](const TPriceFolderFile& A, const TPriceFolderFile& B) {
+    return A.Symbol != B.Symbol ? A.Symbol < B.Symbol : A.Name < B.Name;
+  });
+  for (TPriceFolderFile& file : files) {
+    if (!listing.Files.empty() && listing.Files.back().Symbol == file.Symbol) {
+      listing.Refused.push_back({file.Name, "a second file of " + file.Symbol + " (" +
+                                                listing.Files.back().Name + " is read)"});
+      continue;
+    }
+    listing.Files.push_back(std::move(file));
+  }
+  std::sort(
+      listing.Refused.begin(), listing.Refused.end(),
+      [](const TPriceFolderRefusal& A, const TPriceFolderRefusal& B) { return A.Name < B.Name; });
+  return listing;
+}
+
+std::string PriceFolderIndexFile(const std::string& ADir, TBenchMark ABenchmark) {
+  static const char* const kSP500[] = {"^GSPC", "GSPC", "SPX", "SP500"};
+  static const char* const kDJIA[] = {"^DJI", "DJI", "DJIA"};
+  std::error_code ec;
+  const fs::path dir = fs::path(ADir) / PriceFolderIndexName;
+  if (ADir.empty() || !fs::is_directory(dir, ec)) return {};
+  std::vector<std::string> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+    std::error_code fe;
+    if (!entry.is_regular_file(fe)) continue;
+    const std::string name = entry.path().filename().string();
+    if (!IsPriceFileName(name)) continue;
+    std::string reason;
+    const std::string symbol = PriceFileSymbol(name, reason);
+    bool match = false;
+    if (ABenchmark == tbDJIA)
+      for (const char* s : kDJIA) match = match || SameNoCase(symbol, s);
+    else
+      for (const char* s : kSP500) match = match || SameNoCase(symbol, s);
+    if (match) found.push_back(entry.path().string());
+  }
+  if (found.empty()) return {};
+  std::sort(found.begin(), found.end());
+  return found.front();
+}
+
+}  // namespace orv
