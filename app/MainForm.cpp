@@ -697,6 +697,7 @@ void TMainForm::StopReaders() {
   // Curve and optimisation threads read the quotes and the index series
   // without locks: they are asked to end and joined before either changes.
   if (FPerformance) FPerformance->StopReaders();
+  if (FGameplanTab) FGameplanTab->StopSweep();
   ActiveThreadList().TerminateAll();
   ActiveThreadList().KillAll();
 }

@@ -23,6 +23,7 @@
 #include "editors/Expander.h"
 #include "editors/KovoSelectRange.h"
 #include "editors/SaveAsDlg.h"
+#include "editors/SweepDialog.h"
 #include "engine/Account.h"
 #include "engine/GameplanEditRules.h"
 #include "engine/GameplanStore.h"
@@ -130,6 +131,13 @@ void TTABGameplan::CreateControls() {
   col2->addWidget(FRules->Expander());
   col2->addWidget(FRisks->Expander());
   col2->addStretch();
+  FSweepButton = new QPushButton(QString::fromUtf8("Sweep…"));
+  FSweepButton->setObjectName("btnSweep");
+  FSweepButton->setToolTip("Run many variants of this plan and compare them in a heat map");
+  auto* sweepRow = new QHBoxLayout;
+  sweepRow->addWidget(FSweepButton);
+  sweepRow->addStretch();
+  FBacktest->Content()->addLayout(sweepRow);
   col3->addWidget(FBacktest->Expander());
   col3->addWidget(FSummary->Expander());
   col3->addStretch();
@@ -145,6 +153,7 @@ void TTABGameplan::BindExpander(TExpander* AExpander, int ABit) {
 void TTABGameplan::WireHandlers() {
   connect(FSaveButton, &QPushButton::clicked, this, [this] { Save(); });
   connect(FDeleteButton, &QPushButton::clicked, this, [this] { Delete(); });
+  connect(FSweepButton, &QPushButton::clicked, this, [this] { OpenSweep(); });
   connect(FRunButton, &QPushButton::clicked, this, [this] {
     if (Run() && OnRunSucceeded) OnRunSucceeded();
   });
@@ -737,6 +746,7 @@ bool TTABGameplan::PrepareRun(TErrorList& AErrors) {
   }
   // The previous run's threads read the quotes without locks: they end
   // before the quotes may be loaded again.
+  StopSweep();
   if (OnStopReaders) {
     OnStopReaders();
   } else {
@@ -797,6 +807,59 @@ bool TTABGameplan::Run() {
   errors.push_back("Backtest will abort");
   ReportError(errors);
   return false;
+}
+
+// ---------------------------------------------------------------- sweep
+
+void TTABGameplan::OpenSweep() {
+  if (!FSweep) {
+    // The values a user may give are the ones the tab's own controls accept.
+    auto parameter = [](const char* AKey, const QString& ACaption, const QSpinBox* ABox,
+                        const QString& AValues) {
+      return TSweepChoice{AKey, ACaption, static_cast<double>(ABox->minimum()),
+                          static_cast<double>(ABox->maximum()), AValues};
+    };
+    const TGPRiskControls& risks = FRisks->Controls();
+    const TGPScreeningControls& rules = FRules->Controls();
+    std::vector<TSweepChoice> parameters = {
+        parameter("Risks.HoldingPeriod", "Holding period [weeks]", risks.HoldingPeriod,
+                  "1,2,4,8,13"),
+        parameter("Risks.Sizing", "Sizing (# of picks)", risks.PFSize, "5,10,15,20,30"),
+        parameter("Ranking.ShortTime", "Short correlation time", rules.Ranking.Short, "1,4,13,26"),
+        parameter("Ranking.LongTime", "Long correlation time", rules.Ranking.Long, "13,26,52"),
+        parameter("Rules.WeeksInTrend", "Weeks in trend", rules.WeeksInTrend, "1,6,13,26"),
+        parameter("Risks.Longevity.Weeks", "Longevity [weeks]", risks.Longevity.Weeks,
+                  "0,26,52,104"),
+    };
+    FSweep = new TSweepDialog(FDb, FQuotes, TSnP500::Global(), std::move(parameters), this);
+    FSweep->OnPrepare = [this](TFGameplans& APlan) {
+      TErrorList errors;
+      if (!PrepareRun(errors)) {
+        ReportError(errors);
+        return false;
+      }
+      APlan = FPlan;
+      return true;
+    };
+    FSweep->OnLoadVariant = [this](const TFGameplans& APlan) { LoadVariant(APlan); };
+  }
+  GetControls();
+  FSweep->SetPlan(FPlan);
+  FSweep->show();
+  FSweep->raise();
+  FSweep->activateWindow();
+}
+
+void TTABGameplan::StopSweep() {
+  if (FSweep) FSweep->StopAndWait();
+}
+
+void TTABGameplan::LoadVariant(const TFGameplans& APlan) {
+  FPlan = APlan;
+  // The variant keeps the name and key of the plan it was made from, so that
+  // it shows as that plan changed and a run stores it as such.
+  if (FPlanSelect->findText(QString::fromStdString(FPlan.Name)) >= 0) SelectPlanName(FPlan.Name);
+  SetControls();
 }
 
 void TTABGameplan::Clear() {

@@ -20,6 +20,7 @@ namespace orv {
 
 class TPMDatabase;
 class TQuotesManager;
+class TSweepDialog;
 
 class TTABGameplan : public QWidget {
   Q_OBJECT
@@ -56,6 +57,13 @@ class TTABGameplan : public QWidget {
   void SaveAsURL() {}
   // Fills "Stocks summary" from the general watch list's counts.
   void UpdateStocksSummary();
+  // "Sweep…": opens (or raises) the sweep window over the plan as edited.
+  void OpenSweep();
+  // Stops and joins a running sweep (its workers read the quotes).
+  void StopSweep();
+  // A sweep's variant becomes the working plan, an unsaved change of the
+  // plan it was made from.
+  void LoadVariant(const TFGameplans& APlan);
 
   const TFGameplans& Plan() const { return FPlan; }
   void SetControls();
@@ -99,6 +107,9 @@ class TTABGameplan : public QWidget {
   QPushButton* SaveButton() const { return FSaveButton; }
   QPushButton* DeleteButton() const { return FDeleteButton; }
   QPushButton* RunButton() const { return FRunButton; }
+  QPushButton* SweepButton() const { return FSweepButton; }
+  // The sweep window once opened, else nullptr.
+  TSweepDialog* Sweep() const { return FSweep; }
   TGPWatchlistPanel& Watchlist() const { return *FWatchlist; }
   TGPRulesPanel& Rules() const { return *FRules; }
   TGPRisksPanel& Risks() const { return *FRisks; }
@@ -140,6 +151,8 @@ class TTABGameplan : public QWidget {
   QPushButton* FDeleteButton = nullptr;
   QPushButton* FRunButton = nullptr;
   QPushButton* FURLButton = nullptr;  // hidden: plans are not shared as addresses
+  QPushButton* FSweepButton = nullptr;
+  TSweepDialog* FSweep = nullptr;  // a child window of the tab
   bool FUpdating = false;
   bool FSuppressSetControls = false;
   int FPreviousTrade = ttLong;

@@ -126,12 +126,12 @@ bool Stopped(const std::atomic<bool>* AStop) {
 
 // Runs a wallet from AFirst to ALast, rebalancing every AHP weeks from the
 // start and valuing in between (only rebalancing with AValueBetween false).
-// Answers false when a stop request ended it early.
-template <typename OnWeek>
-bool RunWallet(TWallet& AWallet, const TBacktestInput& AInput, int AFirst, int ALast, int AHP,
-               bool AValueBetween, OnWeek AOnWeek, const std::atomic<bool>* AStop = nullptr) {
+// Answers false when AStopped ended it early.
+template <typename OnWeek, typename IsStopped>
+bool RunWalletUntil(TWallet& AWallet, const TBacktestInput& AInput, int AFirst, int ALast, int AHP,
+                    bool AValueBetween, OnWeek AOnWeek, IsStopped AStopped) {
   for (int w = AFirst; w <= ALast; w += AValueBetween ? 1 : AHP) {
-    if (Stopped(AStop)) return false;
+    if (AStopped()) return false;
     bool ok = false;
     try {
       ok = (w - AFirst) % AHP == 0 ? AWallet.Update(w, PortfolioOf(AInput, w)) : AWallet.Update(w);
@@ -144,7 +144,55 @@ bool RunWallet(TWallet& AWallet, const TBacktestInput& AInput, int AFirst, int A
   return true;
 }
 
+template <typename OnWeek>
+bool RunWallet(TWallet& AWallet, const TBacktestInput& AInput, int AFirst, int ALast, int AHP,
+               bool AValueBetween, OnWeek AOnWeek, const std::atomic<bool>* AStop = nullptr) {
+  return RunWalletUntil(AWallet, AInput, AFirst, ALast, AHP, AValueBetween, AOnWeek,
+                        [AStop] { return Stopped(AStop); });
+}
+
+// One curve from AFirstWeek to the end, as its worker and a sweep run it: the
+// points (when asked for) and, unless stopped, the statistics.
+template <typename IsStopped>
+bool RunCurveData(TCurveData& AData, const TBacktestInput& AInput, TWalletCalculationMode AMode,
+                  int AFirstWeek, IsStopped AStopped, const TOnCurveWeek* AOnWeek) {
+  TCurveParam& p = AData.Param;
+  if (p.InvestSeries) p.InvestSeries->Clear();
+  if (p.CashSeries) p.CashSeries->Clear();
+  if (AData.Points) AData.Points->clear();
+  TWallet wallet(AInput.Plan, p, AMode, true, AInput.Environment);
+  double scale = p.Investment == tiCompound ? wallet.GetInitialCapital() : 1.0;
+  if (scale == 0) scale = 1;
+  const bool completed = RunWalletUntil(
+      wallet, AInput, AFirstWeek, AInput.EndWeek(), HoldingPeriodOf(AInput.Plan), true,
+      [&](int w) {
+        const TWalletValue& v = wallet.Value();
+        const double invest = v.NetLiquidationValue / scale;
+        if (p.InvestSeries) p.InvestSeries->Add(v.Datum.Days, invest);
+        if (p.CashSeries) p.CashSeries->Add(v.Datum.Days, v.NetCashValue);
+        if (AData.Points) AData.Points->push_back({w, v.Datum, invest, v.NetCashValue});
+        if (AOnWeek && *AOnWeek) (*AOnWeek)(wallet, w);
+      },
+      AStopped);
+  if (completed && !AStopped()) AData.Statistics = wallet.GetWalletStatistics();
+  return completed && !AStopped();
+}
+
 }  // namespace
+
+bool RunCurveHere(TCurveData& AData, const TBacktestInput& AInput, TWalletCalculationMode AMode,
+                  const std::atomic<bool>& AStop, const TOnCurveWeek& AOnWeek) {
+  AData.Error.clear();
+  AData.Statistics = TWalletStatistics();
+  try {
+    return RunCurveData(
+        AData, AInput, AMode, AInput.StartWeek(),
+        [&AStop] { return AStop.load(std::memory_order_relaxed); }, &AOnWeek);
+  } catch (const std::exception& e) {
+    AData.Error = e.what();
+  }
+  return false;
+}
 
 class TWalletSeriesThread : public TActiveThread {
  public:
@@ -162,23 +210,9 @@ class TWalletSeriesThread : public TActiveThread {
 
  protected:
   void Execute() override {
-    const TBacktestInput& in = *FInput;
-    TCurveParam& p = FData->Param;
-    if (p.InvestSeries) p.InvestSeries->Clear();
-    if (p.CashSeries) p.CashSeries->Clear();
-    if (FData->Points) FData->Points->clear();
-    WorkerFailurePoint("curve" + std::to_string(static_cast<int>(p.Curve)));
-    TWallet wallet(in.Plan, p, FMode, true, in.Environment);
-    double scale = p.Investment == tiCompound ? wallet.GetInitialCapital() : 1.0;
-    if (scale == 0) scale = 1;
-    RunWallet(wallet, in, FFirstWeek, in.EndWeek(), HoldingPeriodOf(in.Plan), true, [&](int w) {
-      const TWalletValue& v = wallet.Value();
-      const double invest = v.NetLiquidationValue / scale;
-      if (p.InvestSeries) p.InvestSeries->Add(v.Datum.Days, invest);
-      if (p.CashSeries) p.CashSeries->Add(v.Datum.Days, v.NetCashValue);
-      if (FData->Points) FData->Points->push_back({w, v.Datum, invest, v.NetCashValue});
-    });
-    if (!Aborted()) FData->Statistics = wallet.GetWalletStatistics();
+    WorkerFailurePoint("curve" + std::to_string(static_cast<int>(FData->Param.Curve)));
+    RunCurveData(
+        *FData, *FInput, FMode, FFirstWeek, [] { return Aborted(); }, nullptr);
   }
 
  private:

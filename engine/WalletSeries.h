@@ -102,6 +102,17 @@ struct TBacktestInput {
 // market-timing worker at its next week.
 std::atomic<bool>& WalletAbort();
 
+// Called after each week's valuation of a curve run on the calling thread.
+using TOnCurveWeek = std::function<void(const TWallet&, int AWeek)>;
+
+// Runs one curve on the calling thread as a curve worker runs it, from the
+// input's start week: AData's statistics and, when AData.Points is set, its
+// points. Only AStop ends it early, not the program-wide flag: a sweep runs
+// beside the window's own back tests. False when stopped (statistics
+// cleared) or failed (AData.Error set).
+bool RunCurveHere(TCurveData& AData, const TBacktestInput& AInput, TWalletCalculationMode AMode,
+                  const std::atomic<bool>& AStop, const TOnCurveWeek& AOnWeek = {});
+
 class TWalletSeries {
  public:
   using TOnCalculateDone = std::function<void(const TCurvelist&)>;
