@@ -560,7 +560,7 @@ void TMainForm::OpenDemoDatabase() {
     check = TKovoTables::Verify(path, version);
   } catch (const std::exception&) {
   }
-  if (check != TKovoTableError::deNoError) {
+  if (check != TKovoTableError::deNoError && check != TKovoTableError::deInitialized) {
     QMessageBox::critical(
         this, Caption,
         QString::fromStdString("The demo database " + path +

@@ -691,6 +691,12 @@ TEST_F(MainFormTest, TheDemoDatabaseFromTheFileMenuBecomesTheWindowsDatabase) {
   WaitForWorkers();
   QAction* action = form->FileMenu()->findChild<QAction*>("OpenDemoDatabase");
   ASSERT_NE(action, nullptr);
+  QTimer::singleShot(2000, form.get(), [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ADD_FAILURE() << box->text().toStdString();
+      box->accept();
+    }
+  });
   action->trigger();
   SetDemoBuilder({});
 
