@@ -188,8 +188,13 @@ int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
       throw std::runtime_error("cannot read the data folder '" + options.DataDir + "'");
     for (const TPriceFolderRefusal& r : listing.Refused)
       std::cerr << "skipped " << OneLine(r.Name) << ": " << OneLine(r.Reason) << "\n";
-    // Later collections and the window's update read the same folder.
-    db.PriceFolderSave(options.DataDir);
+    // Later collections and the window's update read the same folder, from
+    // wherever they are started.
+    std::error_code ec;
+    std::filesystem::path folder =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(options.DataDir), ec);
+    if (ec) folder = std::filesystem::absolute(options.DataDir).lexically_normal();
+    db.PriceFolderSave(folder.string());
   }
   std::vector<std::string> raw;
   if (!options.SymbolsFile.empty())
@@ -258,6 +263,12 @@ int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
     failed.insert(e.Symbol);
     if (files) std::cerr << "skipped " << e.Symbol << ": " << OneLine(e.Reason) << "\n";
   }
+  if (files && files->NothingNew()) {
+    // Nothing was read: the errors are those of the collection that stored the data.
+    std::cerr << "No price file changed since the last collection.\n";
+    auto t = db.GetUniTable("SELECT DISTINCT Symbol FROM UpdateErrors;");
+    for (; !t->Eof(); t->Next()) failed.insert(t->FieldAsString(0));
+  }
   const int histories = db.TableSize(dtCompanyHistory);
   AOut << "symbols=" << update.SymbolCount() << " ok=" << update.DbaseData().SymbolsStored.load()
        << " nodata=" << std::max(0, update.SymbolCount() - histories) << " errors=" << failed.size()
@@ -265,7 +276,7 @@ int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut) {
        << " volatility_points=" << db.TableSize(dtVolatility);
   if (files)
     AOut << " files_read=" << files->FilesRead() << " files_unchanged=" << files->FilesUnchanged()
-         << " files_refused=" << listing.Refused.size() + update.DbaseData().HttpErrorList.Count();
+         << " files_refused=" << listing.Refused.size() + failed.size();
   AOut << "\n";
   return 0;
 }

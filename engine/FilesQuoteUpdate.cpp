@@ -1,5 +1,7 @@
 #include "engine/FilesQuoteUpdate.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 
@@ -33,7 +35,42 @@ TFilesQuoteUpdate::~TFilesQuoteUpdate() { FProgressTimer.Stop(); }
 
 int TFilesQuoteUpdate::FilesRead() const { return FRun ? FRun->FilesRead.load() : 0; }
 
-int TFilesQuoteUpdate::FilesUnchanged() const { return FRun ? FRun->FilesUnchanged.load() : 0; }
+int TFilesQuoteUpdate::FilesUnchanged() const {
+  if (FNothingNew) return FUnchangedCount;
+  return FRun ? FRun->FilesUnchanged.load() : 0;
+}
+
+std::string TFilesQuoteUpdate::Signature() const {
+  // FNV-1a over the text of every stamp: stable from run to run and build to build.
+  std::uint64_t hash = 14695981039346656037ull;
+  const auto add = [&hash](const std::string& AText) {
+    for (unsigned char c : AText) {
+      hash ^= c;
+      hash *= 1099511628211ull;
+    }
+    hash ^= 0xff;
+    hash *= 1099511628211ull;
+  };
+  const auto addFile = [&add](const TPriceFolderFile& AFile) {
+    add(AFile.Symbol + "|" + AFile.Name + "|" + std::to_string(AFile.Size) + "|" +
+        std::to_string(AFile.MTime));
+  };
+  for (const TPriceFolderFile& file : FListing.Files) addFile(file);
+  for (const TPriceFolderRefusal& refused : FListing.Refused)
+    add(refused.Name + "|" + refused.Reason);
+  for (const TPriceFolderFile& file : FIndexFiles) addFile(file);
+  add(std::to_string(FContext.Database.TableSize(TDBTables::dtCompanies)));
+  add(std::to_string(FContext.Calendar.LastTradingDate().Days));
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return CalculationKey() + ":" + text;
+}
+
+std::string TFilesQuoteUpdate::CalculationKey() const {
+  // The settings the weekly calculation reads.
+  const TFSettings& settings = FContext.Database.Settings();
+  return "v" + std::to_string(settings.MaximumVoid) + "d" + std::to_string(settings.ADTLdays);
+}
 
 void TFilesQuoteUpdate::Prepare() {
   TPMDatabase& db = FContext.Database;
@@ -41,10 +78,15 @@ void TFilesQuoteUpdate::Prepare() {
   FListing = ListPriceFolder(FFolder);
   // Stored data of a run as of a day may lack later rows of an unchanged
   // file: such a run, and the one after it, read every file.
+  // Stamps count only for data calculated with the settings of today.
+  const std::string signature = db.PriceFolderSignature();
+  const bool sameCalculation = signature.rfind(CalculationKey() + ":", 0) == 0;
   std::vector<TPriceFileStamp> stamps;
-  if (FIncremental && !db.DataAsOf().IsValid()) stamps = db.PriceFileStampsLoad();
+  if (FIncremental && sameCalculation && !db.DataAsOf().IsValid())
+    stamps = db.PriceFileStampsLoad();
   // The index files answer for the index symbols the catalogue may hold.
   TPriceFolderListing files = FListing;
+  FIndexFiles.clear();
   for (TBenchMark index : {tbSP500, tbDJIA}) {
     TPriceFolderFile file;
     file.Path = PriceFolderIndexFile(FFolder, index);
@@ -52,6 +94,7 @@ void TFilesQuoteUpdate::Prepare() {
     if (file.Path.empty() || !PriceFileStamp(file.Path, file.Size, file.MTime)) continue;
     file.Name = std::filesystem::path(file.Path).filename().string();
     files.Files.push_back(file);
+    FIndexFiles.push_back(file);
   }
   FRun = std::make_unique<TPriceFileRun>(files, stamps);
 }
@@ -75,6 +118,32 @@ void TFilesQuoteUpdate::Execute() {
     FFinished = true;
     if (FOnQuoteUpdateDone) FOnQuoteUpdateDone(FOwner);
     return;
+  }
+  // Nothing new since the last complete collection: the stored data is what
+  // this run would write again, so nothing is read or written.
+  FNothingNew = false;
+  try {
+    TPMDatabase& db = FContext.Database;
+    const std::string stored = FIncremental ? db.PriceFolderSignature() : std::string();
+    if (!stored.empty() && stored == Signature() && !db.DataAsOf().IsValid() &&
+        db.TableSize(TDBTables::dtCompanyHistory) > 0 && !db.BackupAvailable(TDBTables::dtQuotes)) {
+      FStatistics.Clear();
+      FDbaseData->Clear();
+      db.SymbolsLoadForUpdate(FUpdateList);
+      FUpdateList.Sort(ASC);
+      int index = 0;
+      if (FUpdateList.Find("DJIA-I", index)) FUpdateList.Delete(index);
+      FSymbolCount = FUpdateList.Count();
+      FUnchangedCount = static_cast<int>(db.PriceFileStampsLoad().size());
+      FNothingNew = true;
+      ShowMessage("No price file changed since the last collection.");
+      FFinished = true;
+      if (FOnQuoteUpdateDone) FOnQuoteUpdateDone(FOwner);
+      return;
+    }
+  } catch (const std::exception&) {
+    // Without the comparison the run collects as usual.
+    FNothingNew = false;
   }
   TCustomQuoteUpdate::Execute();
 }
@@ -141,8 +210,10 @@ void TFilesQuoteUpdate::OnFilesThreadDone(TActiveThread* AThread) {
 void TFilesQuoteUpdate::Succeeded() {
   // Only a run as of no day leaves stamps: its data holds every row of the files.
   try {
-    FContext.Database.PriceFileStampsSave(
-        FDbaseData->AsOf.IsValid() ? std::vector<TPriceFileStamp>() : FRun->Stamps());
+    TPMDatabase& db = FContext.Database;
+    db.PriceFileStampsSave(FDbaseData->AsOf.IsValid() ? std::vector<TPriceFileStamp>()
+                                                      : FRun->Stamps());
+    if (!FDbaseData->AsOf.IsValid()) db.PriceFolderSignatureSave(Signature());
   } catch (const std::exception& e) {
     // Without stamps the next collection reads every file again.
     FContext.Database.ZLog("Price files update", e.what());

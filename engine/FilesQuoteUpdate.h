@@ -40,6 +40,9 @@ class TFilesQuoteUpdate : public TCustomQuoteUpdate {
   // Files read whole, and symbols kept because their file was unchanged.
   int FilesRead() const;
   int FilesUnchanged() const;
+  // True when the run found the folder, the catalogue and the calendar as
+  // the last complete collection left them, and so changed nothing.
+  bool NothingNew() const { return FNothingNew; }
 
  protected:
   void Run() override;
@@ -48,6 +51,11 @@ class TFilesQuoteUpdate : public TCustomQuoteUpdate {
 
  private:
   void Prepare();
+  // The settings of the weekly calculation, then the folder's files (names,
+  // sizes, times), the index files, the size of the catalogue and the
+  // calendar's last day, condensed.
+  std::string Signature() const;
+  std::string CalculationKey() const;
   void StartThreads(int ACount);
   void OnProgressTimer();
   void OnFilesThreadDone(TActiveThread* AThread);
@@ -57,6 +65,9 @@ class TFilesQuoteUpdate : public TCustomQuoteUpdate {
   bool FIncremental = true;
   TPriceFolderListing FListing;
   std::unique_ptr<TPriceFileRun> FRun;
+  std::vector<TPriceFolderFile> FIndexFiles;
+  bool FNothingNew = false;
+  int FUnchangedCount = 0;
   TUiTimer FProgressTimer;
 };
 

@@ -197,6 +197,12 @@ void TPMDatabase::WriteProvider(TProvider AProvider) {
 
 void TPMDatabase::ProviderSave(TProvider AProvider) {
   TTransaction tr(*this);
+  // Stamps say which files the stored data came from; another provider's
+  // data did not.
+  if (AProvider != FProvider) {
+    ClearTable(PriceFilesTable);
+    PriceFolderSignatureSave(std::string());
+  }
   WriteProvider(AProvider);
   tr.Commit();
 }
@@ -207,6 +213,7 @@ void TPMDatabase::ProviderInit() {
   for (int i = 0; i < DBTablesCount; ++i) ClearTable(DBTableAt(i));
   // Emptied data must be read again from unchanged files.
   ClearTable(PriceFilesTable);
+  PriceFolderSignatureSave(std::string());
   WriteProvider(keep);
   tr.Commit();
 }

@@ -211,6 +211,7 @@ class TPMDatabase : public TSQLite3DatabaseExt {
   bool DBdatesLoad(TFDBdates& ADates);
   void DBdatesSave(const TFDBdates& ADates);
   TProvider GetProvider();
+  // Another provider than the stored one drops the price-file stamps.
   void ProviderSave(TProvider AProvider);
   // Empties every table, keeping the provider: a database taken into use.
   void ProviderInit();
@@ -221,7 +222,13 @@ class TPMDatabase : public TSQLite3DatabaseExt {
   static constexpr const char* PriceFolderTable = "PriceFolder";
   // The folder of the price files; empty when none was chosen.
   std::string PriceFolder();
+  // Another folder than the stored one drops the stamps: its files are read anew.
   void PriceFolderSave(const std::string& AFolder);
+  // What the folder, the catalogue and the calendar were at the end of the
+  // last collection that read them all (empty: unknown); the same again
+  // means nothing new to collect.
+  std::string PriceFolderSignature();
+  void PriceFolderSignatureSave(const std::string& ASignature);
   // The stamps of the files the stored data was read from, sorted by symbol.
   std::vector<TPriceFileStamp> PriceFileStampsLoad();
   // Replaces every stamp (one transaction).

@@ -15,11 +15,29 @@ std::string TPMDatabase::PriceFolder() {
 }
 
 void TPMDatabase::PriceFolderSave(const std::string& AFolder) {
+  const bool moved = PriceFolder() != AFolder;
   TTransaction tr(*this);
-  ExecSQL(SqlText("CREATE TABLE IF NOT EXISTS %s (Path TEXT NOT NULL);", {PriceFolderTable}));
-  ExecSQL(SqlText("DELETE FROM %s;", {PriceFolderTable}));
-  ExecSQL(SqlText("INSERT INTO %s (Path) VALUES (?);", {PriceFolderTable}), AFolder);
+  ExecSQL(
+      SqlText("CREATE TABLE IF NOT EXISTS %s (Path TEXT NOT NULL, Signature TEXT NOT NULL "
+              "DEFAULT '');",
+              {PriceFolderTable}));
+  // Files of another folder are not the ones the stored data came from.
+  if (moved) {
+    ClearTable(PriceFilesTable);
+    ExecSQL(SqlText("DELETE FROM %s;", {PriceFolderTable}));
+    ExecSQL(SqlText("INSERT INTO %s (Path) VALUES (?);", {PriceFolderTable}), AFolder);
+  }
   tr.Commit();
+}
+
+std::string TPMDatabase::PriceFolderSignature() {
+  if (!TableExists(PriceFolderTable)) return {};
+  return GetTableString(SqlText("SELECT Signature FROM %s LIMIT 1;", {PriceFolderTable}));
+}
+
+void TPMDatabase::PriceFolderSignatureSave(const std::string& ASignature) {
+  if (!TableExists(PriceFolderTable)) return;
+  ExecSQL(SqlText("UPDATE %s SET Signature=?;", {PriceFolderTable}), ASignature);
 }
 
 std::vector<TPriceFileStamp> TPMDatabase::PriceFileStampsLoad() {
@@ -34,6 +52,8 @@ std::vector<TPriceFileStamp> TPMDatabase::PriceFileStampsLoad() {
 
 void TPMDatabase::PriceFileStampsSave(const std::vector<TPriceFileStamp>& AStamps) {
   TTransaction tr(*this);
+  // New stamps are a new state of the data: a signature must be saved anew.
+  PriceFolderSignatureSave(std::string());
   ExecSQL(SqlText(
       "CREATE TABLE IF NOT EXISTS %s (Symbol TEXT PRIMARY KEY NOT NULL, Size INTEGER NOT NULL, "
       "MTime INTEGER NOT NULL);",

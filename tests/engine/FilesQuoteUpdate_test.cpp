@@ -131,11 +131,26 @@ TEST_F(FilesQuoteUpdate, RefreshReadsOnlyChangedAndNewFiles) {
     EXPECT_EQ(h.DateEnd, D(h.Symbol == "IBM" ? "20140902" : "20140829")) << h.Symbol;
   EXPECT_EQ(FDb->PriceFileStampsLoad().size(), 6u);
 
-  // Nothing changed: nothing is read.
+  // Nothing changed: nothing is read or written.
+  const long long statistics = FDb->GetTableValue("SELECT ProcessTimeSec FROM UpdateStatistics;");
+  FDb->ExecSQL("UPDATE UpdateStatistics SET ProcessTimeSec=4321;");
   auto third = Collect();
+  EXPECT_TRUE(third->NothingNew());
+  EXPECT_EQ(third->SymbolCount(), 6);
   EXPECT_EQ(third->FilesRead(), 0);
   EXPECT_EQ(third->FilesUnchanged(), 6);
   EXPECT_EQ(StoredWeeks("AAPL"), aapl);
+  EXPECT_EQ(FDb->GetTableValue("SELECT ProcessTimeSec FROM UpdateStatistics;"), 4321);
+  FDb->ExecSQL("UPDATE UpdateStatistics SET ProcessTimeSec=?;", statistics);
+
+  // A changed setting of the weekly calculation reads every file again.
+  TFSettings settings = FDb->Settings();
+  settings.MaximumVoid += 1;
+  FDb->SettingsSave(settings);
+  auto fourth = Collect();
+  EXPECT_FALSE(fourth->NothingNew());
+  EXPECT_EQ(fourth->FilesRead(), 6);
+  EXPECT_EQ(fourth->FilesUnchanged(), 0);
 }
 
 TEST_F(FilesQuoteUpdate, BadOrMissingFileKeepsTheSymbolsEarlierData) {
@@ -177,6 +192,24 @@ TEST_F(FilesQuoteUpdate, RunAsOfADayReadsEveryFileAndLeavesNoStamps) {
   auto full = Collect();
   EXPECT_EQ(full->FilesRead(), 5);
   EXPECT_EQ(FDb->PriceFileStampsLoad().size(), 5u);
+}
+
+TEST_F(FilesQuoteUpdate, StampsGoWithAnotherFolderOrProvider) {
+  Collect();
+  ASSERT_EQ(FDb->PriceFileStampsLoad().size(), 5u);
+  FDb->PriceFolderSave(FFolder);
+  EXPECT_EQ(FDb->PriceFileStampsLoad().size(), 5u);
+  FDb->ProviderSave(prFiles);
+  EXPECT_EQ(FDb->PriceFileStampsLoad().size(), 5u);
+  FDb->PriceFolderSave(FFolder + "/other");
+  EXPECT_TRUE(FDb->PriceFileStampsLoad().empty());
+  EXPECT_EQ(FDb->PriceFolder(), FFolder + "/other");
+
+  FDb->PriceFolderSave(FFolder);
+  Collect();
+  ASSERT_EQ(FDb->PriceFileStampsLoad().size(), 5u);
+  FDb->ProviderSave(prCSI);
+  EXPECT_TRUE(FDb->PriceFileStampsLoad().empty());
 }
 
 }  // namespace

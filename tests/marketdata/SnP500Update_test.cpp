@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -172,6 +173,48 @@ TEST_F(SnP500UpdateTest, CsiFilesExtendTheBuiltInHistory) {
   EXPECT_TRUE(RunCsi(again, true));
   EXPECT_TRUE(again.Report().Rebuilt);
   EXPECT_EQ(Rows("SP500"), D("20220121").Week() + 1);
+}
+
+// Price files: the index files of the folder's "index" subfolder, in the
+// layouts of the price files (S&P 500 with Adj Close, DJIA without), extend
+// the built-in history; without them the built-in history is the series.
+TEST_F(SnP500UpdateTest, PriceFilesIndexFolderExtendsTheBuiltInHistory) {
+  Db().ProviderSave(prFiles);
+  Db().PriceFolderSave(FData.Path().string());
+  {
+    TSnP500Update update(Db(), FSnP);
+    update.Update(true);
+    EXPECT_TRUE(update.Report().Rebuilt);
+    EXPECT_EQ(update.Report().NewDays[tbSP500], 0);
+    EXPECT_TRUE(update.Report().Ignored.empty()) << update.Report().Ignored.front();
+    EXPECT_EQ(Db().SP500LastTradingday(), D("20211231"));
+  }
+  std::filesystem::create_directory(FData.Path() / "index");
+  orvtest::WriteFileBytes(FData.File("index/GSPC.csv"), YahooCsv(FSpx));
+  std::string dji = "Date,Open,High,Low,Close,Volume\n";
+  for (const std::string& l : FDjia) {
+    if (l.size() < 10) continue;
+    const std::string close = l.substr(9, l.find(',', 9) - 9);
+    dji += l.substr(0, 4) + "-" + l.substr(4, 2) + "-" + l.substr(6, 2) + "," + close + "," +
+           close + "," + close + "," + close + ",0\n";
+  }
+  orvtest::WriteFileBytes(FData.File("index/dji.us.txt"), dji);
+  TSnP500Update update(Db(), FSnP);
+  update.Update(true);
+  EXPECT_EQ(update.Report().NewDays[tbSP500], 14);
+  EXPECT_EQ(update.Report().NewDays[tbDJIA], 14);
+  EXPECT_TRUE(update.Report().Ignored.empty()) << update.Report().Ignored.front();
+  EXPECT_EQ(Db().SP500LastTradingday(), D("20220121"));
+  const TSP500WeekRecord& mlk = Week("20220118");
+  EXPECT_DOUBLE_EQ(mlk.SP500F, 4397.94);
+  EXPECT_DOUBLE_EQ(mlk.DJIAF, 34265.37);
+
+  // An index file that cannot be used whole is reported, and left out.
+  orvtest::WriteFileBytes(FData.File("index/GSPC.csv"), "Date;Close\n");
+  TSnP500Update broken(Db(), FSnP);
+  broken.Update(true);
+  ASSERT_FALSE(broken.Report().Ignored.empty());
+  EXPECT_EQ(broken.Report().Ignored.front(), "GSPC: line 1: unknown layout: 'Date;Close'");
 }
 
 TEST_F(SnP500UpdateTest, NewestWeekClosesOnlyWhenTheProviderHasNoMoreDays) {
