@@ -128,11 +128,11 @@ int main(int argc, char** argv) {
     peak[threads] = PeakMiB();
     std::printf(
         "threads=%d variants=%zu valid=%d seconds=%.2f variants_per_s=%.2f "
-        "variants_per_min=%.0f cpu_per_wall=%.2f peak_mib=%.0f\n",
+        "variants_per_min=%.0f cpu_per_wall=%.2f peak_mib=%.1f\n",
         threads, results.size(), valid, seconds, rate[threads], rate[threads] * 60, cpu / seconds,
         peak[threads]);
   }
-  std::printf("speedup=%.2f worker_mib_first=%.0f worker_mib_second=%.0f\n", rate[2] / rate[1],
+  std::printf("speedup=%.2f worker_mib_first=%.1f worker_mib_second=%.1f\n", rate[2] / rate[1],
               peak[1] - peak[0], peak[2] - peak[1]);
   return 0;
 }
