@@ -13,6 +13,7 @@ TCommand WatchlistCommand();
 TCommand VevtestCommand();
 TCommand PortfoliosCommand();
 TCommand BacktestCommand();
+TCommand SweepCommand();
 int LoadCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 int CollectCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
 int QuotesCommand(const std::vector<std::string>& AArgs, std::ostream& AOut);
@@ -102,6 +103,7 @@ const std::vector<TCommand>& Commands() {
       VevtestCommand(),
       PortfoliosCommand(),
       BacktestCommand(),
+      SweepCommand(),
       {"collect",
        "collect DB --provider csi --data DIR [--symbols FILE] [--threads N] [--as-of YYYYMMDD]\n  "
        "collect DB --provider yahoo --symbols FILE [--threads N] [--as-of YYYYMMDD]\n  "
