@@ -275,6 +275,15 @@ struct TSweepDialog::TRun {
   }
 };
 
+QString TSweepDialog::InCaptions(const std::string& AText) const {
+  // The library names plan-file keys; the window names the controls.
+  QString text = QString::fromStdString(AText);
+  for (int i = 0; i < 2; ++i)
+    if (const TSweepChoice* choice = Chosen(i))
+      text.replace(QString::fromStdString(choice->Key), choice->Caption);
+  return text;
+}
+
 bool TSweepDialog::Running() const { return FSweep && !FSweep->Ended; }
 
 bool TSweepDialog::Start() {
@@ -298,12 +307,19 @@ bool TSweepDialog::Start() {
       grid.Parameters.push_back(std::move(p));
     }
   } catch (const std::exception& e) {
-    ShowMessage(QString::fromStdString(e.what()));
+    ShowMessage(InCaptions(e.what()));
     return false;
   }
 
   TFGameplans plan = FPlan;
-  if (OnPrepare && !OnPrepare(plan)) return false;
+  const bool prepared = !OnPrepare || OnPrepare(plan);
+  // Loading the quotes shows its progress over the main window: this one
+  // comes back to the front.
+  if (isVisible()) {
+    raise();
+    activateWindow();
+  }
+  if (!prepared) return false;
   SetPlan(plan);
   auto run = std::make_unique<TRun>(FQuotes, FIndex, FSweep ? FSweep->Serial + 1 : 1);
   try {
@@ -313,7 +329,7 @@ bool TSweepDialog::Start() {
     run->Grid = std::move(grid);
     TSweep::Check(run->Settings, run->Grid);
   } catch (const std::exception& e) {
-    ShowMessage(QString::fromStdString(e.what()));
+    ShowMessage(InCaptions(e.what()));
     return false;
   }
 
@@ -538,6 +554,11 @@ void TSweepDialog::Activate(int ARow, int AColumn) {
     const TFGameplans plan = TSweep::VariantPlan(FSweep->Settings.Plan, FSweep->Grid,
                                                  result->Variant, FSweep->Settings.HistoryEnd);
     if (OnLoadVariant) OnLoadVariant(plan);
+    QStringList values;
+    for (std::size_t i = 0; i < result->Values.size() && i < FSweep->Grid.Parameters.size(); ++i)
+      values << QString("%1 %2").arg(i == 0 ? FRowTitle : FColumnTitle,
+                                     QString::fromStdString(result->Values[i]));
+    FStatus->setText("Loaded into the editor: " + values.join(", "));
   } catch (const std::exception& e) {
     ShowMessage(QString::fromStdString(e.what()));
   }

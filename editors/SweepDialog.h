@@ -112,6 +112,7 @@ class TSweepDialog : public QDialog {
   const TSweepChoice* Chosen(int AIndex) const;
   void OnParameterChange(int AIndex);
   void ShowMessage(const QString& AText);
+  QString InCaptions(const std::string& AText) const;
   void EnableChoices(bool AOn);
   void Progressed(std::int64_t ADone, std::int64_t ATotal);
   void Finished();

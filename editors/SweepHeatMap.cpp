@@ -43,6 +43,9 @@ TSweepHeatMap::TSweepHeatMap(QWidget* AParent)
   FTable->setSelectionBehavior(QAbstractItemView::SelectItems);
   FTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   FTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  // Room for "-100.0 %" in every column, so that columns do not jump with the figure.
+  FTable->horizontalHeader()->setMinimumSectionSize(
+      FTable->fontMetrics().horizontalAdvance("-100.0 %") + 16);
   FTable->setToolTip("Double-click a cell to load its variant into the editor");
   layout->addWidget(FTable, 1);
   connect(FTable, &QTableWidget::cellDoubleClicked, this, [this](int ARow, int AColumn) {
@@ -89,6 +92,10 @@ void TSweepHeatMap::SetCells(const std::vector<std::vector<TCell>>& ACells) {
           bold.setBold(true);
           item->setFont(bold);
         }
+      } else if (cell.Value) {
+        // A figure the period cannot define (MAR without a drawdown).
+        item->setText("n/a");
+        item->setForeground(QColor(0x60, 0x60, 0x60));
       } else if (!cell.Problem.isEmpty()) {
         item->setText("invalid");
         item->setToolTip(cell.Problem);
