@@ -6,14 +6,12 @@
 
 namespace orv {
 
-class TCSIQuoteUpdate : public TCustomQuoteUpdate {
+class TCSIQuoteUpdate : public TFolderQuoteUpdate {
  public:
   TCSIQuoteUpdate(const TQuoteUpdateContext& AContext, TOnQuoteUpdateDone AOnQuoteUpdateDone,
                   std::shared_ptr<IUiLabel> AMessage = {},
                   std::shared_ptr<IUiProgressBar> AProgress = {});
   ~TCSIQuoteUpdate() override;
-
-  void Abort() override;
 
  protected:
   void Run() override;
@@ -21,10 +19,6 @@ class TCSIQuoteUpdate : public TCustomQuoteUpdate {
 
  private:
   void StartThreads(int ACount);
-  void OnProgressTimer();
-  void OnCSIThreadDone(TActiveThread* AThread);
-
-  TUiTimer FProgressTimer;
 };
 
 }  // namespace orv

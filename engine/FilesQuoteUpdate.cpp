@@ -17,21 +17,16 @@ namespace {
 constexpr int kFilesProgressIntervalMs = 5000;
 constexpr int kFilesReadingThreads = 2;
 
-std::string FilesProgressText(int ADone, int ACount) {
-  return "Collecting data [" + std::to_string(ADone) + "/" + std::to_string(ACount) + " symbols]";
-}
-
 }  // namespace
 
 TFilesQuoteUpdate::TFilesQuoteUpdate(const TQuoteUpdateContext& AContext,
                                      TOnQuoteUpdateDone AOnQuoteUpdateDone,
                                      std::shared_ptr<IUiLabel> AMessage,
                                      std::shared_ptr<IUiProgressBar> AProgress)
-    : TCustomQuoteUpdate(AContext, std::move(AOnQuoteUpdateDone), std::move(AMessage),
-                         std::move(AProgress)),
-      FProgressTimer([this] { OnProgressTimer(); }) {}
+    : TFolderQuoteUpdate(AContext, std::move(AOnQuoteUpdateDone), std::move(AMessage),
+                         std::move(AProgress), "Price files update") {}
 
-TFilesQuoteUpdate::~TFilesQuoteUpdate() { FProgressTimer.Stop(); }
+TFilesQuoteUpdate::~TFilesQuoteUpdate() = default;
 
 int TFilesQuoteUpdate::FilesRead() const { return FRun ? FRun->FilesRead.load() : 0; }
 
@@ -165,12 +160,7 @@ void TFilesQuoteUpdate::RunSymbol() {
 }
 
 void TFilesQuoteUpdate::StartThreads(int ACount) {
-  TQuoteFallback fallback;
-  if (FContext.Quotes && !FDebug)
-    fallback = [quotes = FContext.Quotes](const TSymbol& ASymbol, TShareDataList& AWeeks,
-                                          TCompanyHistory& AHistory) {
-      return quotes->GetQuoteData(AWeeks, AHistory, ASymbol);
-    };
+  const TQuoteFallback fallback = StoredQuotesFallback();
   // Settings are copied: the threads must not read the database's cache while
   // the user-interface thread may change it.
   const TFSettings settings = FContext.Database.Settings();
@@ -178,33 +168,7 @@ void TFilesQuoteUpdate::StartThreads(int ACount) {
   for (int i = 0; i < ACount; ++i)
     TActiveThread::StartNew<TPriceFileParseThread>(
         FUpdateList, *FDbaseData, *FRun, settings, FDebug, fallback,
-        [this](TActiveThread* AThread) { OnFilesThreadDone(AThread); });
-}
-
-void TFilesQuoteUpdate::OnProgressTimer() {
-  const int done = FDbaseData->SymbolsDone.load();
-  ShowMessage(FilesProgressText(done, FSymbolCount));
-  if (FProgress) FProgress->SetValue(done);
-}
-
-void TFilesQuoteUpdate::OnFilesThreadDone(TActiveThread* AThread) {
-  if (AThread->FatalException()) {
-    try {
-      std::rethrow_exception(AThread->FatalException());
-    } catch (const std::exception& e) {
-      // The other thread carries on with the rest of the list.
-      FContext.Database.ZLog("Price files update", e.what());
-    } catch (...) {
-    }
-  }
-  if (--FActiveThreads > 0) return;
-  FProgressTimer.Stop();
-  const TDBaseData& data = *FDbaseData;
-  FStatistics.CSVinvoked = data.SymbolsDone.load();
-  FStatistics.CSVfailed = data.HttpErrorList.Count();
-  FStatistics.ReceivedMB = static_cast<double>(data.BytesRead.load()) * 1e-6;
-  if (!FDebug && !FAborted) ShowMessage(FilesProgressText(data.SymbolsDone.load(), FSymbolCount));
-  Finish();
+        [this](TActiveThread* AThread) { OnReadingThreadDone(AThread); });
 }
 
 void TFilesQuoteUpdate::Succeeded() {
@@ -218,13 +182,6 @@ void TFilesQuoteUpdate::Succeeded() {
     // Without stamps the next collection reads every file again.
     FContext.Database.ZLog("Price files update", e.what());
   }
-}
-
-void TFilesQuoteUpdate::Abort() {
-  if (FFinished || FAborted) return;
-  FAborted = true;
-  // The reading threads end after their current symbol.
-  FUpdateList.NextReset(FUpdateList.Count());
 }
 
 }  // namespace orv

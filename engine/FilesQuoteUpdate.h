@@ -16,7 +16,7 @@ namespace orv {
 
 class TPriceFileRun;
 
-class TFilesQuoteUpdate : public TCustomQuoteUpdate {
+class TFilesQuoteUpdate : public TFolderQuoteUpdate {
  public:
   TFilesQuoteUpdate(const TQuoteUpdateContext& AContext, TOnQuoteUpdateDone AOnQuoteUpdateDone,
                     std::shared_ptr<IUiLabel> AMessage = {},
@@ -33,7 +33,6 @@ class TFilesQuoteUpdate : public TCustomQuoteUpdate {
 
   void Execute() override;
   using TCustomQuoteUpdate::Execute;
-  void Abort() override;
 
   // The folder's files as the run found them, refusals included.
   const TPriceFolderListing& Listing() const { return FListing; }
@@ -57,8 +56,6 @@ class TFilesQuoteUpdate : public TCustomQuoteUpdate {
   std::string Signature() const;
   std::string CalculationKey() const;
   void StartThreads(int ACount);
-  void OnProgressTimer();
-  void OnFilesThreadDone(TActiveThread* AThread);
 
   std::string FFolder;
   bool FAddFolderSymbols = true;
@@ -68,7 +65,6 @@ class TFilesQuoteUpdate : public TCustomQuoteUpdate {
   std::vector<TPriceFolderFile> FIndexFiles;
   bool FNothingNew = false;
   int FUnchangedCount = 0;
-  TUiTimer FProgressTimer;
 };
 
 }  // namespace orv

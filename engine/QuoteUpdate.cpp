@@ -202,4 +202,65 @@ TQuoteUpdate::TQuoteUpdate(const TQuoteUpdateContext& AContext,
 
 TQuoteUpdate::~TQuoteUpdate() = default;
 
+namespace {
+
+std::string FolderProgressText(int ADone, int ACount) {
+  return "Collecting data [" + std::to_string(ADone) + "/" + std::to_string(ACount) + " symbols]";
+}
+
+}  // namespace
+
+TFolderQuoteUpdate::TFolderQuoteUpdate(const TQuoteUpdateContext& AContext,
+                                       TOnQuoteUpdateDone AOnQuoteUpdateDone,
+                                       std::shared_ptr<IUiLabel> AMessage,
+                                       std::shared_ptr<IUiProgressBar> AProgress,
+                                       std::string ALogCaption)
+    : TCustomQuoteUpdate(AContext, std::move(AOnQuoteUpdateDone), std::move(AMessage),
+                         std::move(AProgress)),
+      FProgressTimer([this] { OnProgressTimer(); }),
+      FLogCaption(std::move(ALogCaption)) {}
+
+TFolderQuoteUpdate::~TFolderQuoteUpdate() { FProgressTimer.Stop(); }
+
+TQuoteFallback TFolderQuoteUpdate::StoredQuotesFallback() const {
+  if (!FContext.Quotes || FDebug) return {};
+  return [quotes = FContext.Quotes](const TSymbol& ASymbol, TShareDataList& AWeeks,
+                                    TCompanyHistory& AHistory) {
+    return quotes->GetQuoteData(AWeeks, AHistory, ASymbol);
+  };
+}
+
+void TFolderQuoteUpdate::OnProgressTimer() {
+  const int done = FDbaseData->SymbolsDone.load();
+  ShowMessage(FolderProgressText(done, FSymbolCount));
+  if (FProgress) FProgress->SetValue(done);
+}
+
+void TFolderQuoteUpdate::OnReadingThreadDone(TActiveThread* AThread) {
+  if (AThread->FatalException()) {
+    try {
+      std::rethrow_exception(AThread->FatalException());
+    } catch (const std::exception& e) {
+      // The other thread carries on with the rest of the list.
+      FContext.Database.ZLog(FLogCaption, e.what());
+    } catch (...) {
+    }
+  }
+  if (--FActiveThreads > 0) return;
+  FProgressTimer.Stop();
+  const TDBaseData& data = *FDbaseData;
+  FStatistics.CSVinvoked = data.SymbolsDone.load();
+  FStatistics.CSVfailed = data.HttpErrorList.Count();
+  FStatistics.ReceivedMB = static_cast<double>(data.BytesRead.load()) * 1e-6;
+  if (!FDebug && !FAborted) ShowMessage(FolderProgressText(data.SymbolsDone.load(), FSymbolCount));
+  Finish();
+}
+
+void TFolderQuoteUpdate::Abort() {
+  if (FFinished || FAborted) return;
+  FAborted = true;
+  // The reading threads end after their current symbol.
+  FUpdateList.NextReset(FUpdateList.Count());
+}
+
 }  // namespace orv

@@ -120,6 +120,31 @@ class TCustomQuoteUpdate {
   void OnQuotesLoaded();
 };
 
+// The collection from files on disk: reading threads work through the shared
+// symbol list while a timer shows how far they got.
+class TFolderQuoteUpdate : public TCustomQuoteUpdate {
+ public:
+  TFolderQuoteUpdate(const TQuoteUpdateContext& AContext, TOnQuoteUpdateDone AOnQuoteUpdateDone,
+                     std::shared_ptr<IUiLabel> AMessage, std::shared_ptr<IUiProgressBar> AProgress,
+                     std::string ALogCaption);
+  ~TFolderQuoteUpdate() override;
+
+  void Abort() override;
+
+ protected:
+  // Weeks from the stored quotes for a symbol without a file (none when debugging).
+  TQuoteFallback StoredQuotesFallback() const;
+  // One reading thread ended; the last one finishes the run.
+  void OnReadingThreadDone(TActiveThread* AThread);
+
+  TUiTimer FProgressTimer;
+
+ private:
+  void OnProgressTimer();
+
+  std::string FLogCaption;
+};
+
 class TQuoteUpdate {
  public:
   // The update class of the database's provider (CSI, Yahoo or price files).
