@@ -70,16 +70,13 @@ bool TPriceFileParseThread::KeepUnchanged(const TSymbol& ASymbol, const TPriceFo
 }
 
 void TPriceFileParseThread::SaveQuotes(const TSymbol& ASymbol) {
-  TFUpdateError error;
-  error.Symbol = ASymbol;
-  error.Event = yeHistory;
-  try {
+  FWork.SaveSymbol(ASymbol, FFallback, [this, &ASymbol](TFUpdateError& error) {
     const TPriceFolderFile* file = FRun.File(ASymbol);
     if (!file) {
       error.ErrorCode = -1;
       error.Reason = "File not found.";
     } else if (KeepUnchanged(ASymbol, *file)) {
-      return;
+      return true;
     } else if (!FParser.Read(file->Path, ASymbol)) {
       error.ErrorCode = -1;
       error.Reason = file->Name + ": " + FParser.Error();
@@ -88,32 +85,13 @@ void TPriceFileParseThread::SaveQuotes(const TSymbol& ASymbol) {
       FDbaseData.BytesRead += FParser.BytesRead();
       if (FWork.CalculateAndSave()) {
         if (!FDebug) FRun.Stored(*file);
-        return;
+        return true;
       }
       error.ErrorCode = -2;
       error.Reason = file->Name + ": no usable prices";
     }
-  } catch (const EDatabaseError& e) {
-    FWork.StoreFailed(ASymbol, e);
-    return;
-  } catch (const std::exception& e) {
-    // One symbol whose data cannot be used does not end the thread's share of the run.
-    error.ErrorCode = -3;
-    error.Reason = e.what();
-  }
-  if (FDebug) {
-    TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
-    FDbaseData.Database.ZSymbol_UpdateErrorSave(error);
-    return;
-  }
-  FDbaseData.AddError(error);
-  try {
-    TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
-    FWork.SaveFallback(ASymbol, FFallback);
-  } catch (const EDatabaseError& e) {
-    FWork.StoreFailed(ASymbol, e);
-  } catch (const std::exception&) {
-  }
+    return false;
+  });
 }
 
 }  // namespace orv

@@ -57,6 +57,36 @@ void TQuoteParseWork::StoreFailed(const TSymbol& ASymbol, const EDatabaseError& 
   FDbaseData.SetStoreError("storing " + ASymbol + " failed: " + AError.Reason());
 }
 
+void TQuoteParseWork::SaveSymbol(const TSymbol& ASymbol, const TQuoteFallback& AFallback,
+                                 const std::function<bool(TFUpdateError& AError)>& ARead) {
+  TFUpdateError error;
+  error.Symbol = ASymbol;
+  error.Event = yeHistory;
+  try {
+    if (ARead(error)) return;
+  } catch (const EDatabaseError& e) {
+    StoreFailed(ASymbol, e);
+    return;
+  } catch (const std::exception& e) {
+    // One symbol whose data cannot be used does not end the thread's share of the run.
+    error.ErrorCode = -3;
+    error.Reason = e.what();
+  }
+  if (FDebug) {
+    TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
+    FDbaseData.Database.ZSymbol_UpdateErrorSave(error);
+    return;
+  }
+  FDbaseData.AddError(error);
+  try {
+    TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
+    SaveFallback(ASymbol, AFallback);
+  } catch (const EDatabaseError& e) {
+    StoreFailed(ASymbol, e);
+  } catch (const std::exception&) {
+  }
+}
+
 bool TQuoteParseWork::Outlier(TFOutliers& AOutlier) const {
   if (!FCalculated || !FSymbolQuotes.Outlier().Changed()) return false;
   AOutlier = FSymbolQuotes.Outlier().Data();
@@ -107,43 +137,21 @@ void TCSIParseThread::Execute() {
 }
 
 void TCSIParseThread::SaveQuotes(const TSymbol& ASymbol) {
-  TFUpdateError error;
-  error.Symbol = ASymbol;
-  error.Event = yeHistory;
-  try {
+  FWork.SaveSymbol(ASymbol, FFallback, [this, &ASymbol](TFUpdateError& error) {
     FParseError = FParser.Initialize(ASymbol);
     if (FParseError == 0) {
       std::error_code ec;
       const auto size = std::filesystem::file_size(FParser.FileName(ASymbol), ec);
       if (!ec) FDbaseData.BytesRead += static_cast<long long>(size);
-      if (FWork.CalculateAndSave()) return;
+      if (FWork.CalculateAndSave()) return true;
       FParseError = -2;
       error.Reason = "No usable prices.";
     } else {
       error.Reason = FParser.FileName(ASymbol).empty() ? "File not found." : "CSV: invalid data.";
     }
     error.ErrorCode = FParseError;
-  } catch (const EDatabaseError& e) {
-    FWork.StoreFailed(ASymbol, e);
-    return;
-  } catch (const std::exception& e) {
-    // One symbol whose data cannot be used does not end the thread's share of the run.
-    error.ErrorCode = -3;
-    error.Reason = e.what();
-  }
-  if (FDebug) {
-    TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
-    FDbaseData.Database.ZSymbol_UpdateErrorSave(error);
-    return;
-  }
-  FDbaseData.AddError(error);
-  try {
-    TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
-    FWork.SaveFallback(ASymbol, FFallback);
-  } catch (const EDatabaseError& e) {
-    FWork.StoreFailed(ASymbol, e);
-  } catch (const std::exception&) {
-  }
+    return false;
+  });
 }
 
 }  // namespace orv

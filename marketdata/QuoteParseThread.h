@@ -42,6 +42,11 @@ class TQuoteParseWork {
   // Records that the database refused a write of ASymbol's weeks: the run
   // stops, and the symbol is not blamed for it.
   void StoreFailed(const TSymbol& ASymbol, const EDatabaseError& AError);
+  // Reads and stores one symbol's history: ARead returns true once the symbol
+  // is stored, or false with the reason in its error. A symbol that failed is
+  // logged (debug) or recorded and keeps the weeks it had before the run.
+  void SaveSymbol(const TSymbol& ASymbol, const TQuoteFallback& AFallback,
+                  const std::function<bool(TFUpdateError& AError)>& ARead);
   const TCompanyHistory& CompanyHistory() const { return FSymbolQuotes.CompanyHistory(); }
   const TShareDataList* ShareData() const { return FShareDataList.get(); }
   // True when the last calculation succeeded and its outlier record changed.
