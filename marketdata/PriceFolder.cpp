@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "core/SameText.h"
 #include "marketdata/CsvText.h"
 #include "marketdata/PriceFile.h"
 
@@ -47,17 +48,6 @@ std::map<std::string, std::string> ReadMapping(const std::string& ADir,
     }
   }
   return mapping;
-}
-
-bool SameNoCase(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    char a = A[i], b = B[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -152,9 +142,9 @@ std::string PriceFolderIndexFile(const std::string& ADir, TBenchMark ABenchmark)
     const std::string symbol = PriceFileSymbol(name, reason);
     bool match = false;
     if (ABenchmark == tbDJIA)
-      for (const char* s : kDJIA) match = match || SameNoCase(symbol, s);
+      for (const char* s : kDJIA) match = match || SameTextAscii(symbol, s);
     else
-      for (const char* s : kSP500) match = match || SameNoCase(symbol, s);
+      for (const char* s : kSP500) match = match || SameTextAscii(symbol, s);
     if (match) found.push_back(entry.path().string());
   }
   if (found.empty()) return {};

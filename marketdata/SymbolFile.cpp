@@ -2,28 +2,15 @@
 
 #include <array>
 
+#include "core/SameText.h"
+
 namespace orv {
-
-namespace {
-
-bool SameIgnoringCase(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    char a = A[i], b = B[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool IsReservedName(std::string_view ASymbol) {
   static constexpr std::array<std::string_view, 10> kReserved = {
       "CON", "NUL", "PRN", "AUX", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2"};
   for (std::string_view name : kReserved)
-    if (SameIgnoringCase(ASymbol, name)) return true;
+    if (SameTextAscii(ASymbol, name)) return true;
   return false;
 }
 
