@@ -1,6 +1,8 @@
 #include "core/FileIO.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "core/Paths.h"
@@ -125,6 +127,19 @@ void ClearDirectory(const std::string& ADir) {
     std::string name = it->path().filename().string();
     std::error_code e2;
     if (!name.empty() && name[0] != '.' && it->is_regular_file(e2)) fs::remove(it->path(), e2);
+  }
+}
+
+bool ReadFileText(const std::string& APath, std::string& ABuffer, std::size_t AMaxBytes) {
+  ABuffer.clear();
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(APath.c_str(), "rb"), &std::fclose);
+  if (!file) return false;
+  char chunk[65536];
+  for (;;) {
+    const size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
+    ABuffer.append(chunk, n);
+    if (ABuffer.size() > AMaxBytes) return false;
+    if (n < sizeof chunk) return !std::ferror(file.get());
   }
 }
 

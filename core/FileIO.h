@@ -2,6 +2,8 @@
 // true or false and puts an error text into its first argument.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 
 namespace orv {
@@ -27,5 +29,10 @@ std::string FollowLinks(const std::string& APath);
 
 // Deletes the ordinary, non-hidden files directly in ADir; errors are ignored.
 void ClearDirectory(const std::string& ADir);
+
+// Reads a whole file into ABuffer, reusing its storage; false when it cannot
+// be opened or read, or grows beyond AMaxBytes.
+bool ReadFileText(const std::string& APath, std::string& ABuffer,
+                  std::size_t AMaxBytes = std::numeric_limits<std::size_t>::max());
 
 }  // namespace orv

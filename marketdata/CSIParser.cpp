@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/Addresses.h"
+#include "core/FileIO.h"
 #include "marketdata/CsvText.h"
 #include "marketdata/FieldCursor.h"
 #include "marketdata/IcsClient.h"
@@ -27,19 +28,6 @@ std::string WithTrailingSeparator(std::string APath) {
 bool IsFile(const std::string& APath) {
   std::error_code ec;
   return std::filesystem::is_regular_file(APath, ec);
-}
-
-// Reads a whole file into ABuffer (reusing its storage).
-bool ReadWholeFile(const std::string& APath, std::string& ABuffer) {
-  ABuffer.clear();
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(APath.c_str(), "rb"), &std::fclose);
-  if (!file) return false;
-  char chunk[65536];
-  for (;;) {
-    const size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-    ABuffer.append(chunk, n);
-    if (n < sizeof chunk) return !std::ferror(file.get());
-  }
 }
 
 bool ReadDatedFields(std::string_view ALine, size_t AMinFields,
@@ -64,7 +52,7 @@ std::string TCSIParser::FileName(std::string_view ASymbol) const {
 }
 
 bool TCSIParser::LoadFile(const std::string& AFileName) {
-  return ReadWholeFile(AFileName, FCSV) && TLinesBackward::HasTwoLines(FCSV);
+  return ReadFileText(AFileName, FCSV) && TLinesBackward::HasTwoLines(FCSV);
 }
 
 bool TCSIParser::ReadPriceLine(std::string_view ALine, TTradeDate& ADate, double& AClose,
@@ -151,7 +139,7 @@ TTradeDate TCSIParser::LocalEndDate(std::string ADataPath, std::string_view ASym
   const std::string fileName =
       WithTrailingSeparator(std::move(ADataPath)) + std::string(ASymbol) + ".csv";
   std::string text;
-  if (!IsFile(fileName) || !ReadWholeFile(fileName, text)) return TTradeDate();
+  if (!IsFile(fileName) || !ReadFileText(fileName, text)) return TTradeDate();
   std::vector<std::string_view> fields;
   TDateTextReader dates;
   TLinesBackward lines(text);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/FileIO.h"
 #include "core/Symbol.h"
 #include "marketdata/CsvText.h"
 #include "marketdata/FieldCursor.h"
@@ -75,19 +76,6 @@ bool IsEarlyDate(std::string_view AText) {
     year = year * 10 + (AText[i] - '0');
   }
   return year >= 1800 && year <= 1961;
-}
-
-bool ReadPriceFileText(const std::string& APath, std::string& ABuffer) {
-  ABuffer.clear();
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(APath.c_str(), "rb"), &std::fclose);
-  if (!file) return false;
-  char chunk[65536];
-  for (;;) {
-    const size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-    ABuffer.append(chunk, n);
-    if (ABuffer.size() > static_cast<size_t>(MaxPriceFileBytes)) return false;
-    if (n < sizeof chunk) return !std::ferror(file.get());
-  }
 }
 
 std::string_view FirstLine(std::string_view AText, size_t& ANext) {
@@ -248,7 +236,8 @@ bool TPriceFileParser::Read(const std::string& APath, std::string_view ASymbol) 
   if (ec) return Fail(0, "cannot be read");
   if (size > static_cast<std::uintmax_t>(MaxPriceFileBytes))
     return Fail(0, "larger than " + std::to_string(MaxPriceFileBytes >> 20) + " MB");
-  if (!ReadPriceFileText(APath, FText)) return Fail(0, "cannot be read");
+  if (!ReadFileText(APath, FText, static_cast<std::size_t>(MaxPriceFileBytes)))
+    return Fail(0, "cannot be read");
   return ReadText(FText, ASymbol);
 }
 
