@@ -132,32 +132,23 @@ std::string TCustomPerformance::Run(const TFGameplans& APlan, const TWatchList* 
 }
 
 std::string TCustomPerformance::WeightingError(const std::string& AFailure) {
-  return AFailure.empty() ? std::string("Process stopped by user")
-                          : "The optimal weighting factors could not be computed: " + AFailure;
+  TWeightingOutcome outcome;
+  outcome.Failure = AFailure;
+  return outcome.Error();
 }
 
 std::string TCustomPerformance::UpdateWeightingFactors(bool) {
   if (!FOWRatios) FOWRatios = std::make_unique<TOWRatios>();
   if (OnProgress) OnProgress("Initializing weighting factors");
   const auto started = std::chrono::steady_clock::now();
-  bool finished = false;
-  std::string failure;
-  {
-    TWeightingFactors factors(
-        [&](bool AFinished, const std::string& AError) {
-          finished = AFinished;
-          failure = AError;
-        },
-        *FOWRatios, BacktestInput());
-    factors.WaitAll();
-    FWeightingRun.Intervals = factors.Intervals();
-    FWeightingRun.Threads = factors.Threads();
-  }
+  const TWeightingOutcome outcome = TWeightingFactors::Compute(*FOWRatios, BacktestInput());
+  FWeightingRun.Intervals = outcome.Intervals;
+  FWeightingRun.Threads = outcome.Threads;
   FWeightingRun.Seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (finished) return {};
+  if (outcome.Finished) return {};
   FOWRatios.reset();
-  return WeightingError(failure);
+  return outcome.Error();
 }
 
 bool TCustomPerformance::GetCurveParam(TCurveParam& AParam, TCurve ACurve) {

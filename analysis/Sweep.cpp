@@ -246,22 +246,10 @@ class TSweepVariantRun {
     if (!TWeightingFactors::PortfolioVerify(verify, APlan, *AInput.Portfolios))
       return TWeightingFactors::Error(verify);
     ARatios = std::make_unique<TOWRatios>();
-    bool finished = false;
-    std::string failure;
-    {
-      // One optimising worker: the sweep's pool already fills the processors.
-      TWeightingFactors factors(
-          [&](bool AFinished, const std::string& AError) {
-            finished = AFinished;
-            failure = AError;
-          },
-          *ARatios, AInput, nullptr, nullptr, 1);
-      factors.WaitAll();
-    }
-    if (finished) return {};
-    ARatios.reset();
-    return failure.empty() ? std::string("Process stopped by user")
-                           : "The optimal weighting factors could not be computed: " + failure;
+    // One optimising worker: the sweep's pool already fills the processors.
+    const TWeightingOutcome outcome = TWeightingFactors::Compute(*ARatios, AInput, 1);
+    if (!outcome.Finished) ARatios.reset();
+    return outcome.Error();
   }
 
   TSweepCurveResult RunCurve(TCurve ACurve, const TBacktestInput& AInput, TOWRatios* ARatios) {

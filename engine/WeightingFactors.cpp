@@ -290,4 +290,25 @@ void TWeightingFactors::Finish() {
   SyncQueue().Signal();
 }
 
+std::string TWeightingOutcome::Error() const {
+  if (Finished) return {};
+  return Failure.empty() ? std::string("Process stopped by user")
+                         : "The optimal weighting factors could not be computed: " + Failure;
+}
+
+TWeightingOutcome TWeightingFactors::Compute(TOWRatios& ARatios, const TBacktestInput& AInput,
+                                             int AThreadLimit) {
+  TWeightingOutcome outcome;
+  TWeightingFactors factors(
+      [&outcome](bool AFinished, const std::string& AError) {
+        outcome.Finished = AFinished;
+        outcome.Failure = AError;
+      },
+      ARatios, AInput, nullptr, nullptr, AThreadLimit);
+  factors.WaitAll();
+  outcome.Intervals = factors.Intervals();
+  outcome.Threads = factors.Threads();
+  return outcome;
+}
+
 }  // namespace orv

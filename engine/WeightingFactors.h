@@ -25,6 +25,16 @@ struct TWeightingVerifyError {
 // holding period or interval.
 std::atomic<bool>& WeightingAbort();
 
+// How a computation run to its end went.
+struct TWeightingOutcome {
+  bool Finished = false;
+  std::string Failure;
+  int Intervals = 0;
+  int Threads = 0;
+  // Empty when finished, else "Process stopped by user" or the failure's message.
+  std::string Error() const;
+};
+
 class TWeightingFactors {
  public:
   // AFinished false: aborted, or failed with AError (why a worker failed);
@@ -37,6 +47,9 @@ class TWeightingFactors {
   static bool PortfolioVerify(TWeightingVerifyError& AError, const TFGameplans& APlan,
                               const TPortfolioList& APortfolios);
   static std::string Error(const TWeightingVerifyError& AError);
+  // Computes ARatios and waits for the end (no message line, no bar).
+  static TWeightingOutcome Compute(TOWRatios& ARatios, const TBacktestInput& AInput,
+                                   int AThreadLimit = 0);
 
   // Clears the abort flag and starts the reference worker at once. ARatios
   // (not owned) and AInput's portfolios and environment must outlive the
