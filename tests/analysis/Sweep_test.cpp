@@ -17,6 +17,7 @@
 #include "store/KovoTables.h"
 #include "store/PMDatabase.h"
 #include "support/TestEnv.h"
+#include "support/TrendPlan.h"
 
 using namespace orv;
 
@@ -81,26 +82,10 @@ class SweepTest : public ::testing::Test {
 
   // Trend-following over every stock, 4 picks held 2 weeks.
   TFGameplans Plan() const {
-    const TTradeDate end = TTradeDate::Date(kSweepFirst + kSweepWeeks - 1, 5);
-    TFGameplans p = TFGameplans::Defaults(end);
-    p.Name = "sweep";
-    p.WatchlistName = "All";
-    p.Watchlist.id = FDb->WatchlistID("All");
-    for (TKovoSelectValues* r :
-         {&p.Rules.ADTL, &p.Rules.USP, &p.Rules.ASP, &p.Rules.MAR, &p.Rules.TREND})
-      r->IsSelected = false;
-    p.Rules.SurvivalTurns.IsSelected = true;
-    p.Rules.SurvivalTurns.Fallers = false;
-    p.Rules.SurvivalTurns.Short = 2;
-    p.Rules.SurvivalTurns.LongSelected = false;
+    TFGameplans p = orvtest::TrendFollowingPlan(*FDb, "sweep", kSweepFirst, kSweepWeeks);
     p.Risks.PFSize = 4;
     p.Risks.HoldingPeriodWeeks = 2;
-    p.Risks.Trade = ttLong;
-    p.Risks.Weighting.IsSelected = false;
-    p.WorstRun.IsSelected = false;
     p.Backtest.InitialCapital = 40000;
-    p.Backtest.Start_Date = TTradeDate::Date(kSweepFirst + 3, 1);
-    p.Backtest.End_Date = end;
     return p;
   }
 
