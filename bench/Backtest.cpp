@@ -65,21 +65,8 @@ TTradeDate Day(int y, int m, int d) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path data = fs::path(ORVANDEL_SHARED_DATA) / "stocks";
-  if (!fs::exists(data / "Stocks")) {
-    std::printf("skipped: %s not found\n", (data / "Stocks").c_str());
-    return 0;
-  }
-  const fs::path dbPath = fs::path(argv[0]).parent_path() / "bench_backtest_real.db3";
-  if (!fs::exists(dbPath)) {
-    std::fprintf(stderr, "building %s\n", dbPath.c_str());
-    const auto t0 = Clock::now();
-    if (!orvbench::BuildRealUniverse(dbPath, data)) {
-      std::printf("skipped: no stock files\n");
-      return 0;
-    }
-    std::printf("build_seconds=%.2f\n", Seconds(t0));
-  }
+  const fs::path dbPath = orvbench::BacktestUniverse(argv[0]);
+  if (dbPath.empty()) return 0;
   (void)argc;
   TPMDatabase db(dbPath.string());
   auto t = Clock::now();

@@ -136,4 +136,28 @@ inline bool BuildRealUniverse(const std::filesystem::path& APath,
   return true;
 }
 
+// The back-test benchmarks' database beside their executable (AArgv0), built
+// from ORVANDEL_SHARED_DATA's stocks on first use; empty, with the reason
+// printed, when the shared data or its files are missing.
+inline std::filesystem::path BacktestUniverse(const char* AArgv0) {
+  namespace fs = std::filesystem;
+  const fs::path data = fs::path(ORVANDEL_SHARED_DATA) / "stocks";
+  if (!fs::exists(data / "Stocks")) {
+    std::printf("skipped: %s not found\n", (data / "Stocks").c_str());
+    return {};
+  }
+  const fs::path dbPath = fs::path(AArgv0).parent_path() / "bench_backtest_real.db3";
+  if (!fs::exists(dbPath)) {
+    std::fprintf(stderr, "building %s\n", dbPath.c_str());
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!BuildRealUniverse(dbPath, data)) {
+      std::printf("skipped: no stock files\n");
+      return {};
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
+    std::printf("build_seconds=%.2f\n", took.count());
+  }
+  return dbPath;
+}
+
 }  // namespace orvbench
