@@ -179,7 +179,7 @@ TSweepFigures SegmentFigures(const std::vector<TWalletPoint>& APoints,
   const TStandardFigures s = StandardFigures(WeeklyValues(part), {}, ARiskFreeRate);
   f.Final = APoints[ATo].Invest * AScale;
   f.CAGR = s.CAGR;
-  f.MaxDD = std::isnan(s.MaxDrawdown) ? s.MaxDrawdown : -s.MaxDrawdown;
+  f.MaxDD = s.MaxDrawdown;
   f.MAR = s.Calmar;
   f.Sharpe = s.Sharpe;
   f.Transactions = ATransactions[ATo] - (AFromStart ? 0 : ATransactions[AFrom]);

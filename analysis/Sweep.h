@@ -74,7 +74,8 @@ struct TSweepGrid {
 };
 
 // The figures of one curve over a period. Final is the wallet's value
-// (dollars) at the period's end; MaxDD is a positive percent; Sharpe is NaN
+// (dollars) at the period's end; MaxDD is a percent, 0 or negative, as
+// backtest prints it, over the whole period and each side of a split; Sharpe is NaN
 // where the series cannot define it.
 struct TSweepFigures {
   bool Valid = false;  // false: the period holds no point of the curve

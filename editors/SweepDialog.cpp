@@ -514,8 +514,8 @@ void TSweepDialog::ShowMap() {
         break;
       case sfMaxDD:
         // Drawdowns show as losses: the smallest loss is the best cell.
-        c.Value = -AFigures.MaxDD;
-        c.Text = NumberText(-AFigures.MaxDD, 1) + " %";
+        c.Value = AFigures.MaxDD;
+        c.Text = NumberText(AFigures.MaxDD, 1) + " %";
         break;
     }
     return c;

@@ -215,7 +215,10 @@ TEST_F(SweepTest, SplitFiguresCoverTheWeeksBeforeAndFromTheDate) {
       EXPECT_EQ(c.InSample.Transactions + c.OutOfSample.Transactions, c.Whole.Transactions);
       EXPECT_GT(c.InSample.Transactions, 0);
       EXPECT_GT(c.OutOfSample.Transactions, 0);
-      EXPECT_GE(c.InSample.MaxDD, 0);
+      // One sign for drawdowns, whole and split alike.
+      EXPECT_LE(c.Whole.MaxDD, 0);
+      EXPECT_LE(c.InSample.MaxDD, 0);
+      EXPECT_LE(c.OutOfSample.MaxDD, 0);
       EXPECT_FALSE(std::isnan(c.OutOfSample.CAGR));
     }
   // Without a split the parts stay empty.

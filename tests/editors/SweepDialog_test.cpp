@@ -191,7 +191,7 @@ TEST_F(SweepDialogTest, HeatMapFillsWithEachVariantUnderItsHeadsAndFigures) {
   FSweep->FigureButton(TSweepDialog::sfCAGR)->click();
   EXPECT_EQ(Text(map, 1, 2), QString::number(whole.CAGR, 'f', 1) + " %");
   FSweep->FigureButton(TSweepDialog::sfMaxDD)->click();
-  EXPECT_EQ(Text(map, 1, 2), QString::number(-whole.MaxDD, 'f', 1) + " %");
+  EXPECT_EQ(Text(map, 1, 2), QString::number(whole.MaxDD, 'f', 1) + " %");
   EXPECT_TRUE(map->Title()->text().contains("Max drawdown")) << map->Title()->text().toStdString();
 }
 
