@@ -133,6 +133,13 @@ class TPMDatabase : public TSQLite3DatabaseExt {
   // Writes one symbol's weeks (item w as week w) in one transaction under the
   // lock. With ADebug the target is the diagnostic table ZSymbol_Quotes.
   void QuotesSave(const TSymbol& ASymbol, const TShareDataList* AQuotes, bool ADebug = false);
+  // Writes the weeks of several symbols in one transaction under the lock: a
+  // commit waits for the disk, so a collection writes many symbols to one.
+  struct TSymbolWeeks {
+    TSymbol Symbol;
+    const TShareDataList* Weeks;
+  };
+  void QuotesSave(const std::vector<TSymbolWeeks>& ASymbols);
   bool QuotesBackupCreate();
   bool QuotesBackupDestroy();
 
@@ -359,6 +366,8 @@ class TPMDatabase : public TSQLite3DatabaseExt {
   }
   // Writes the current date-time into one column of YahooUpdate's row.
   void UpdateNow(const char* AColumn);
+  // The insert of one symbol's weeks into ATable (see QuoteWeeksTable.h).
+  std::unique_ptr<TSQLite3Statement> PrepareQuotesInsert(const std::string& ATable);
   // The provider row without a transaction of its own.
   void WriteProvider(TProvider AProvider);
   // Reloads the cached settings (after a statistics save).
@@ -369,6 +378,8 @@ class TPMDatabase : public TSQLite3DatabaseExt {
   void ConstituentsWrite(TDBTables ATable, TSymbolInfoList& AList);
 
   std::recursive_mutex FCS;
+  // Whether quote_weeks is registered on this connection.
+  bool FQuoteWeeksTable = false;
   TFSettings fSettings;
   TFSettingsUI fSettingsUI;
   TFBroker FBroker;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/PMDatabase.h"
+#include "store/QuoteWeeksTable.h"
 #include "store/SqlText.h"
 
 namespace orv {
@@ -18,6 +19,41 @@ namespace {
 double HistoryDate(TTradeDate ADate) { return ADate.AsDate(); }
 
 }  // namespace
+
+namespace {
+
+// The weeks come from quote_weeks(?1); ?2 is the symbol.
+constexpr const char* kQuotesInsert =
+    "INSERT INTO %s (idWeek,Symbol,WeekStatus,ADTL,USPM,ASPM,CSplitM,CDivM,USPF,ASPF,CSplitF,"
+    "CDivF,Risk,MAR) SELECT idWeek,?2,WeekStatus,ADTL,USPM,ASPM,CSplitM,CDivM,USPF,ASPF,CSplitF,"
+    "CDivF,Risk,MAR FROM quote_weeks(?1);";
+
+void InsertQuoteWeeks(TSQLite3Statement& AStatement, const TSymbol& ASymbol,
+                      const TShareDataList& AWeeks) {
+  BindQuoteWeeks(AStatement.Handle(), 1, &AWeeks);
+  // A ticker in the database's UTF-16 is not converted again for every week.
+  std::u16string symbol;
+  for (unsigned char c : ASymbol) {
+    if (c >= 0x80) break;
+    symbol.push_back(static_cast<char16_t>(c));
+  }
+  if (symbol.size() == ASymbol.size())
+    sqlite3_bind_text16(AStatement.Handle(), 2, symbol.data(),
+                        static_cast<int>(symbol.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+  else
+    AStatement.Bind(2, ASymbol);
+  AStatement.StepRow();
+}
+
+}  // namespace
+
+std::unique_ptr<TSQLite3Statement> TPMDatabase::PrepareQuotesInsert(const std::string& ATable) {
+  if (!FQuoteWeeksTable) {
+    RegisterQuoteWeeksTable(Handle());
+    FQuoteWeeksTable = true;
+  }
+  return Prepare(SqlText(kQuotesInsert, {ATable}));
+}
 
 void TPMDatabase::QuotesSave(const TSymbol& ASymbol, const TShareDataList* AQuotes, bool ADebug) {
   if (!AQuotes) return;
@@ -34,31 +70,19 @@ void TPMDatabase::QuotesSave(const TSymbol& ASymbol, const TShareDataList* AQuot
     }
   }
   TTransaction tr(*this);
-  auto st = Prepare(SqlText(
-      "INSERT INTO %s (idWeek,Symbol,WeekStatus,ADTL,USPM,ASPM,CSplitM,CDivM,USPF,ASPF,CSplitF,"
-      "CDivF,Risk,MAR) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?);",
-      {table}));
-  // Bound values survive a reset: the symbol is bound once for all its weeks.
-  st->Bind(2, ASymbol);
-  int week = AQuotes->Offset();
-  for (const TShareWeekData& w : *AQuotes) {
-    const TShareDayData& m = w.ShareValue[FTDoW];
-    const TShareDayData& f = w.ShareValue[LTDoW];
-    st->Bind(1, week++);
-    st->Bind(3, static_cast<int>(w.WeekStatus));
-    st->Bind(4, w.ADTL);
-    st->Bind(5, m.USP);
-    st->Bind(6, m.ASP);
-    st->Bind(7, m.CSplit);
-    st->Bind(8, m.CDiv);
-    st->Bind(9, f.USP);
-    st->Bind(10, f.ASP);
-    st->Bind(11, f.CSplit);
-    st->Bind(12, f.CDiv);
-    st->Bind(13, w.Risk);
-    st->Bind(14, w.MAR);
-    st->StepRow();
-  }
+  auto st = PrepareQuotesInsert(table);
+  InsertQuoteWeeks(*st, ASymbol, *AQuotes);
+  st.reset();
+  tr.Commit();
+}
+
+void TPMDatabase::QuotesSave(const std::vector<TSymbolWeeks>& ASymbols) {
+  if (ASymbols.empty()) return;
+  TLock lock(FCS);
+  TTransaction tr(*this);
+  auto st = PrepareQuotesInsert(T(dtQuotes));
+  for (const TSymbolWeeks& s : ASymbols)
+    if (s.Weeks) InsertQuoteWeeks(*st, s.Symbol, *s.Weeks);
   st.reset();
   tr.Commit();
 }

@@ -43,34 +43,52 @@ TCompanyHistory History(const std::string& ASymbol, int AStartDays, int AEndDays
 }  // namespace
 
 TEST_F(PMDatabaseTest, QuotesSaveWritesEveryColumnAtItsWeek) {
-  TShareDataList weeks;
-  FillWeeks(weeks, 100, 3);
-  Db().QuotesSave("AAPL", &weeks);
-  ASSERT_EQ(Rows("Quotes"), 3);
-  auto t = Db().GetUniTable(
-      "SELECT idWeek,Symbol,WeekStatus,ADTL,USPM,ASPM,CSplitM,CDivM,USPF,ASPF,CSplitF,CDivF,Risk,"
-      "MAR FROM Quotes ORDER BY idWeek");
-  for (int i = 0; i < 3; ++i, t->Next()) {
-    ASSERT_FALSE(t->Eof());
-    const TShareWeekData& w = weeks[100 + i];
-    EXPECT_EQ(t->FieldAsInteger(0), 100 + i);
-    EXPECT_EQ(t->FieldAsString(1), "AAPL");
-    EXPECT_EQ(t->FieldAsInteger(2), w.WeekStatus);
-    const double expected[] = {w.ADTL,
-                               w.ShareValue[FTDoW].USP,
-                               w.ShareValue[FTDoW].ASP,
-                               w.ShareValue[FTDoW].CSplit,
-                               w.ShareValue[FTDoW].CDiv,
-                               w.ShareValue[LTDoW].USP,
-                               w.ShareValue[LTDoW].ASP,
-                               w.ShareValue[LTDoW].CSplit,
-                               w.ShareValue[LTDoW].CDiv,
-                               w.Risk,
-                               w.MAR};
-    for (int c = 0; c < 11; ++c)
-      EXPECT_EQ(t->FieldAsDouble(3 + c), expected[c]) << "column " << 3 + c;
+  // One symbol in its own transaction, and several in one: the same rows.
+  TShareDataList aapl, ge, none, empty;
+  FillWeeks(aapl, 100, 3);
+  FillWeeks(ge, 7, 2, 2);
+  // A name beyond ASCII is not a ticker a provider gives, but must not be mangled.
+  const std::string odd = "\xC3\x89TA";
+  Db().QuotesSave("AAPL", &aapl);
+  Db().QuotesSave({{"GE", &ge}, {"NONE", nullptr}, {"EMPTY", &empty}, {odd, &aapl}});
+  ASSERT_EQ(Rows("Quotes"), 8);
+  const struct {
+    std::string Symbol;
+    const TShareDataList& Weeks;
+  } cases[] = {{"AAPL", aapl}, {"GE", ge}, {odd, aapl}};
+  for (const auto& c : cases) {
+    auto t = Db().GetUniTable(
+        "SELECT idWeek,Symbol,WeekStatus,ADTL,USPM,ASPM,CSplitM,CDivM,USPF,ASPF,CSplitF,CDivF,"
+        "Risk,MAR,typeof(idWeek),typeof(WeekStatus),typeof(USPM) FROM Quotes WHERE Symbol=? "
+        "ORDER BY idWeek",
+        c.Symbol);
+    for (int i = 0; i < c.Weeks.Count(); ++i, t->Next()) {
+      ASSERT_FALSE(t->Eof()) << c.Symbol;
+      const TShareWeekData& w = c.Weeks[c.Weeks.Offset() + i];
+      EXPECT_EQ(t->FieldAsInteger(0), c.Weeks.Offset() + i) << c.Symbol;
+      EXPECT_EQ(t->FieldAsString(1), c.Symbol);
+      EXPECT_EQ(t->FieldAsString(2), std::to_string(w.WeekStatus)) << c.Symbol;
+      const double expected[] = {w.ADTL,
+                                 w.ShareValue[FTDoW].USP,
+                                 w.ShareValue[FTDoW].ASP,
+                                 w.ShareValue[FTDoW].CSplit,
+                                 w.ShareValue[FTDoW].CDiv,
+                                 w.ShareValue[LTDoW].USP,
+                                 w.ShareValue[LTDoW].ASP,
+                                 w.ShareValue[LTDoW].CSplit,
+                                 w.ShareValue[LTDoW].CDiv,
+                                 w.Risk,
+                                 w.MAR};
+      for (int col = 0; col < 11; ++col)
+        EXPECT_EQ(t->FieldAsDouble(3 + col), expected[col]) << c.Symbol << " column " << 3 + col;
+      // The storage classes older databases hold: the status as text (a CHAR
+      // column), prices as reals.
+      EXPECT_EQ(t->FieldAsString(14), "integer");
+      EXPECT_EQ(t->FieldAsString(15), "text");
+      EXPECT_EQ(t->FieldAsString(16), "real");
+    }
+    EXPECT_TRUE(t->Eof()) << c.Symbol;
   }
-  EXPECT_TRUE(t->Eof());
 }
 
 TEST_F(PMDatabaseTest, QuotesSaveWithoutAListOrInDebugMode) {
