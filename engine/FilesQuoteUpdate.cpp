@@ -164,6 +164,7 @@ void TFilesQuoteUpdate::StartThreads(int ACount) {
   // Settings are copied: the threads must not read the database's cache while
   // the user-interface thread may change it.
   const TFSettings settings = FContext.Database.Settings();
+  StartWriter();
   FActiveThreads = ACount;
   for (int i = 0; i < ACount; ++i)
     TActiveThread::StartNew<TPriceFileParseThread>(

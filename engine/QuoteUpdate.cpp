@@ -11,6 +11,7 @@
 #include "engine/LoadQuotesThread.h"
 #include "engine/Quotes.h"
 #include "engine/YahooQuoteUpdate.h"
+#include "marketdata/QuoteWriter.h"
 #include "marketdata/SnP500.h"
 #include "store/PMDatabase.h"
 
@@ -220,7 +221,18 @@ TFolderQuoteUpdate::TFolderQuoteUpdate(const TQuoteUpdateContext& AContext,
       FProgressTimer([this] { OnProgressTimer(); }),
       FLogCaption(std::move(ALogCaption)) {}
 
-TFolderQuoteUpdate::~TFolderQuoteUpdate() { FProgressTimer.Stop(); }
+TFolderQuoteUpdate::~TFolderQuoteUpdate() {
+  FProgressTimer.Stop();
+  FDbaseData->Writer = nullptr;
+}
+
+void TFolderQuoteUpdate::StartWriter() {
+  FDbaseData->Writer = nullptr;
+  FWriter.reset();
+  if (FDebug) return;
+  FWriter = std::make_unique<TQuoteWriter>(*FDbaseData);
+  FDbaseData->Writer = FWriter.get();
+}
 
 TQuoteFallback TFolderQuoteUpdate::StoredQuotesFallback() const {
   if (!FContext.Quotes || FDebug) return {};
@@ -247,6 +259,9 @@ void TFolderQuoteUpdate::OnReadingThreadDone(TActiveThread* AThread) {
     }
   }
   if (--FActiveThreads > 0) return;
+  // Each reading thread waited for its weeks to be written before it ended.
+  FDbaseData->Writer = nullptr;
+  FWriter.reset();
   FProgressTimer.Stop();
   const TDBaseData& data = *FDbaseData;
   FStatistics.CSVinvoked = data.SymbolsDone.load();

@@ -25,6 +25,7 @@ namespace orv {
 
 class TActiveThread;
 class TPMDatabase;
+class TQuoteWriter;
 class TQuotesManager;
 class TSnP500;
 
@@ -136,6 +137,9 @@ class TFolderQuoteUpdate : public TCustomQuoteUpdate {
   TQuoteFallback StoredQuotesFallback() const;
   // One reading thread ended; the last one finishes the run.
   void OnReadingThreadDone(TActiveThread* AThread);
+  // The thread that writes the weeks of a full run, started before the
+  // reading threads (a diagnostic run writes its one symbol itself).
+  void StartWriter();
 
   TUiTimer FProgressTimer;
 
@@ -143,6 +147,7 @@ class TFolderQuoteUpdate : public TCustomQuoteUpdate {
   void OnProgressTimer();
 
   std::string FLogCaption;
+  std::unique_ptr<TQuoteWriter> FWriter;
 };
 
 class TQuoteUpdate {

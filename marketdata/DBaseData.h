@@ -14,6 +14,7 @@
 namespace orv {
 
 class TPMDatabase;
+class TQuoteWriter;
 class TSnP500;
 
 struct TDBaseData {
@@ -36,6 +37,9 @@ struct TDBaseData {
   std::atomic<int> SymbolsDone{0};
   // Bytes of price files read (the CSI counterpart of the bytes received).
   std::atomic<long long> BytesRead{0};
+  // The thread that writes the weeks while the reading threads run; null:
+  // each thread writes its own.
+  TQuoteWriter* Writer = nullptr;
 
   void Clear() {
     {

@@ -53,16 +53,22 @@ TPriceFileParseThread::TPriceFileParseThread(TSymbolSortList& AUpdateList, TDBas
       FDebug(ADebug) {}
 
 void TPriceFileParseThread::Execute() {
-  for (TSymbol symbol;
-       !Terminated() && !FDbaseData.StoreFailed() && FUpdateList.NextSymbol(symbol);) {
-    SaveQuotes(symbol);
-    ++FDbaseData.SymbolsDone;
+  try {
+    for (TSymbol symbol;
+         !Terminated() && !FDbaseData.StoreFailed() && FUpdateList.NextSymbol(symbol);) {
+      SaveQuotes(symbol);
+      ++FDbaseData.SymbolsDone;
+    }
+  } catch (...) {
+    // The symbols done so far are written even when the thread fails.
+    FWork.Flush();
+    throw;
   }
+  FWork.Flush();
 }
 
 bool TPriceFileParseThread::KeepUnchanged(const TSymbol& ASymbol, const TPriceFolderFile& AFile) {
   if (FDebug || !FFallback || !FRun.Unchanged(AFile)) return false;
-  TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
   if (!FWork.SaveFallback(ASymbol, FFallback)) return false;
   FRun.Stored(AFile);
   ++FRun.FilesUnchanged;

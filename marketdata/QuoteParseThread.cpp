@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "marketdata/Outlier.h"
+#include "marketdata/QuoteWriter.h"
 #include "marketdata/ShareDataList.h"
 #include "marketdata/SnP500.h"
 #include "store/PMDatabase.h"
@@ -21,36 +22,52 @@ bool TQuoteParseWork::CalculateAndSave() {
   if (!FCalculated || !FShareDataList || FShareDataList->Count() == 0) return false;
   TPMDatabase& db = FDbaseData.Database;
   const TSymbol& symbol = FSymbolQuotes.Symbol();
-  {
+  if (FDebug) {
     TPMDatabase::TLock lock(db.Mutex());
-    db.QuotesSave(symbol, FShareDataList.get(), FDebug);
-    if (FDebug) {
-      db.ZSymbol_OutlierSave(FSymbolQuotes.Outlier().Data());
-      db.ZSymbol_PricesSave(FSymbolQuotes.Prices());
-      db.ZSymbol_PricesNormSave(FSymbolQuotes.PricesNorm());
-    }
+    db.QuotesSave(symbol, FShareDataList.get(), true);
+    db.ZSymbol_OutlierSave(FSymbolQuotes.Outlier().Data());
+    db.ZSymbol_PricesSave(FSymbolQuotes.Prices());
+    db.ZSymbol_PricesNormSave(FSymbolQuotes.PricesNorm());
+    return true;
   }
-  if (FDebug) return true;
+  Store(symbol, std::move(FShareDataList), false);
   FDbaseData.AddHistory(FSymbolQuotes.CompanyHistory());
   TFOutliers outlier;
   if (Outlier(outlier)) FDbaseData.AddOutlier(outlier);
-  ++FDbaseData.SymbolsStored;
   return true;
 }
 
 bool TQuoteParseWork::SaveFallback(const TSymbol& ASymbol, const TQuoteFallback& AFallback) {
   if (!AFallback || FDebug) return false;
-  TShareDataList weeks;
+  auto weeks = std::make_unique<TShareDataList>();
   TCompanyHistory history;
-  if (!AFallback(ASymbol, weeks, history) || weeks.Count() == 0) return false;
+  {
+    // The earlier data is read under the database lock; the write below must
+    // not hold it, since the run's writer takes it.
+    TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
+    if (!AFallback(ASymbol, *weeks, history) || weeks->Count() == 0) return false;
+  }
   // Earlier weeks past the as-of day would put later data into the collection.
   if (FDbaseData.AsOf.IsValid() && history.DateEnd > FDbaseData.AsOf) return false;
-  VerifyMAR(weeks);
+  VerifyMAR(*weeks);
   history.Status = history.DateEnd < FDbaseData.Calendar.LastTradingDate() ? ysNotActive : ysOK;
-  FDbaseData.Database.QuotesSave(ASymbol, &weeks, false);
+  Store(ASymbol, std::move(weeks), true);
   FDbaseData.AddHistory(history);
-  ++FDbaseData.SymbolsKept;
   return true;
+}
+
+void TQuoteParseWork::Store(const TSymbol& ASymbol, std::unique_ptr<TShareDataList> AWeeks,
+                            bool AKept) {
+  if (FDbaseData.Writer && !FDebug) {
+    FDbaseData.Writer->Add(ASymbol, std::move(AWeeks), AKept);
+    return;
+  }
+  FDbaseData.Database.QuotesSave(ASymbol, AWeeks.get(), false);
+  ++(AKept ? FDbaseData.SymbolsKept : FDbaseData.SymbolsStored);
+}
+
+void TQuoteParseWork::Flush() {
+  if (FDbaseData.Writer) FDbaseData.Writer->Flush();
 }
 
 void TQuoteParseWork::StoreFailed(const TSymbol& ASymbol, const EDatabaseError& AError) {
@@ -79,7 +96,6 @@ void TQuoteParseWork::SaveSymbol(const TSymbol& ASymbol, const TQuoteFallback& A
   }
   FDbaseData.AddError(error);
   try {
-    TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
     SaveFallback(ASymbol, AFallback);
   } catch (const EDatabaseError& e) {
     StoreFailed(ASymbol, e);
@@ -129,11 +145,18 @@ TCSIParseThread::TCSIParseThread(TSymbolSortList& AUpdateList, TDBaseData& ADbas
       FDebug(ADebug) {}
 
 void TCSIParseThread::Execute() {
-  for (TSymbol symbol;
-       !Terminated() && !FDbaseData.StoreFailed() && FUpdateList.NextSymbol(symbol);) {
-    SaveQuotes(symbol);
-    ++FDbaseData.SymbolsDone;
+  try {
+    for (TSymbol symbol;
+         !Terminated() && !FDbaseData.StoreFailed() && FUpdateList.NextSymbol(symbol);) {
+      SaveQuotes(symbol);
+      ++FDbaseData.SymbolsDone;
+    }
+  } catch (...) {
+    // The symbols done so far are written even when the thread fails.
+    FWork.Flush();
+    throw;
   }
+  FWork.Flush();
 }
 
 void TCSIParseThread::SaveQuotes(const TSymbol& ASymbol) {

@@ -47,13 +47,19 @@ class TQuoteParseWork {
   // logged (debug) or recorded and keeps the weeks it had before the run.
   void SaveSymbol(const TSymbol& ASymbol, const TQuoteFallback& AFallback,
                   const std::function<bool(TFUpdateError& AError)>& ARead);
+  // Returns once the weeks this thread handed to the run's writer are
+  // written; at once when the run has no writer.
+  void Flush();
   const TCompanyHistory& CompanyHistory() const { return FSymbolQuotes.CompanyHistory(); }
-  const TShareDataList* ShareData() const { return FShareDataList.get(); }
   // True when the last calculation succeeded and its outlier record changed.
   bool Outlier(TFOutliers& AOutlier) const;
   bool Debug() const { return FDebug; }
 
  private:
+  // The symbol's weeks written now, or handed to the run's writer; a symbol
+  // counts as stored (or kept: earlier weeks) once written.
+  void Store(const TSymbol& ASymbol, std::unique_ptr<TShareDataList> AWeeks, bool AKept);
+
   TDBaseData& FDbaseData;
   bool FDebug;
   bool FCalculated = false;

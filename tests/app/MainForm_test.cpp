@@ -630,7 +630,6 @@ TEST_F(MainFormTest, RestoreFromTheFileMenuLeavesTheWindowOnTheRestoredDatabase)
   WaitForWorkers();
   form->Tabs()->setCurrentIndex(TMainForm::tabWatchlist);
   ASSERT_EQ(form->WatchlistTab()->Controls().Select->count(), 0);  // the working file has none
-  const TPMDatabase* before = &form->Database();
 
   QAction* action = form->FileMenu()->findChild<QAction*>("BackupRestore");
   ASSERT_NE(action, nullptr);
@@ -653,7 +652,8 @@ TEST_F(MainFormTest, RestoreFromTheFileMenuLeavesTheWindowOnTheRestoredDatabase)
 
   EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_TRUE(result.startsWith("Restore succesful")) << result.toStdString();
-  EXPECT_NE(&form->Database(), before);
+  // The window is on the restored file: its provider, and below its list (the
+  // new object may well sit where the old one was freed).
   EXPECT_EQ(form->Database().Provider(), prYahoo);
   // The restore went back to "Main"; the continuation arms the short timer.
   EXPECT_EQ(form->Tabs()->currentIndex(), TMainForm::tabMain);

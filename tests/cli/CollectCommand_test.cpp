@@ -106,7 +106,7 @@ class CollectCommand : public ::testing::Test {
     while (std::chrono::steady_clock::now() < deadline &&
            orvtest::ReadFileBytes(err).find("Collecting data [") == std::string::npos)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ::kill(pid, ASignal);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -232,7 +232,7 @@ TEST_F(CollectCommand, KilledRunKeepsTheBackupReadableAndARepeatCompletes) {
   ASSERT_EQ(Cli(Collect()).Code, 0);
   const long long quotes = Query("SELECT COUNT(*) FROM Quotes");
   ASSERT_GT(quotes, 0);
-  AddCopies(400);
+  AddCopies(1000);
 
   std::string err;
   const int status = InterruptCollect(SIGKILL, err);
@@ -246,17 +246,17 @@ TEST_F(CollectCommand, KilledRunKeepsTheBackupReadableAndARepeatCompletes) {
 
   r = Cli(Collect());
   ASSERT_EQ(r.Code, 0) << r.Err;
-  EXPECT_TRUE(std::regex_match(r.Out, std::regex("symbols=420 ok=420 nodata=0 errors=0 .*\n")))
+  EXPECT_TRUE(std::regex_match(r.Out, std::regex("symbols=1020 ok=1020 nodata=0 errors=0 .*\n")))
       << r.Out;
   EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE '%_Backup'"), 0);
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM CompanyHistory"), 420);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM CompanyHistory"), 1020);
   EXPECT_EQ(IntegrityCheck(), "ok");
 }
 
 TEST_F(CollectCommand, CtrlCStopsTheWorkersAndKeepsThePreviousData) {
   ASSERT_EQ(Cli(Collect()).Code, 0);
   const long long quotes = Query("SELECT COUNT(*) FROM Quotes");
-  AddCopies(400);
+  AddCopies(1000);
   std::string err;
   const auto start = std::chrono::steady_clock::now();
   const int status = InterruptCollect(SIGINT, err);
@@ -297,10 +297,12 @@ TEST_F(CollectCommand, ADiskThatFillsStopsTheRunAndKeepsThePreviousData) {
   const std::string error = orvtest::Lines(r.Err).empty() ? "" : orvtest::Lines(r.Err).back();
   // A write past the limit fails with EFBIG, which SQLite reports as an I/O error.
   EXPECT_TRUE(std::regex_match(
-      error, std::regex("orvandel-cli: collect: The collection stopped: the database could not be "
-                        "written \\(storing ZBIG failed: (disk I/O error|database or disk is "
-                        "full)\\)\\. The data from before it stays readable; the next "
-                        "collection completes it\\.")))
+      error,
+      std::regex("orvandel-cli: collect: The collection stopped: the database could not be "
+                 "written \\(storing (\\d+ symbols from \\w+ to )?ZBIG failed: (disk I/O error|"
+                 "database or disk is "
+                 "full)\\)\\. The data from before it stays readable; the next "
+                 "collection completes it\\.")))
       << r.Err;
   // The previous data is whole in the backup, and readers take it from there.
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Quotes_Backup"), quotes);

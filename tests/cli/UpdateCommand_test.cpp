@@ -100,15 +100,19 @@ class UpdateCommand : public ::testing::Test {
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, ORVANDEL_CLI, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
+    // The quote tables are backed up once the run loads the data it keeps as
+    // a fallback; the few symbols here are collected within milliseconds, so
+    // the kill follows at once.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline &&
-           orvtest::ReadFileBytes(err).find("Collecting data [") == std::string::npos)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+           orvtest::ReadFileBytes(err).find("Loading historical backup data") == std::string::npos)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    EXPECT_NE(orvtest::ReadFileBytes(err).find("Collecting data ["), std::string::npos);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+    EXPECT_NE(orvtest::ReadFileBytes(err).find("Loading historical backup data"),
+              std::string::npos);
   }
 
   orvtest::TTempDir FDir;
@@ -202,9 +206,10 @@ TEST_F(UpdateCommand, ADiskThatFillsInThePriceStageStopsThereAndKeepsThePrevious
   EXPECT_EQ(r.Code, 1) << r.Out << r.Err;
   EXPECT_EQ(r.Out, "");
   EXPECT_NE(r.Err.find("orvandel-cli: update: a collection stage failed: The collection stopped: "
-                       "the database could not be written (storing ZBIG failed: "),
+                       "the database could not be written (storing "),
             std::string::npos)
       << r.Err;
+  EXPECT_NE(r.Err.find(" ZBIG failed: "), std::string::npos) << r.Err;
   EXPECT_EQ(r.Err.find("[x] Historical data"), std::string::npos) << r.Err;
   EXPECT_EQ(Query("SELECT State FROM YahooUpdate"), 4);  // usHistorical
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Quotes_Backup"), quotes);
