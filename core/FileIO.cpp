@@ -1,5 +1,8 @@
 #include "core/FileIO.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -134,6 +137,16 @@ bool ReadFileText(const std::string& APath, std::string& ABuffer, std::size_t AM
   ABuffer.clear();
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(APath.c_str(), "rb"), &std::fclose);
   if (!file) return false;
+  // Straight into the buffer at the size the file has now; what it gains
+  // meanwhile is read on below.
+  struct stat st;
+  if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (static_cast<std::uintmax_t>(st.st_size) > AMaxBytes) return false;
+    ABuffer.resize(static_cast<std::size_t>(st.st_size));
+    const size_t n = std::fread(ABuffer.data(), 1, ABuffer.size(), file.get());
+    ABuffer.resize(n);
+    if (n < static_cast<std::size_t>(st.st_size)) return !std::ferror(file.get());
+  }
   char chunk[65536];
   for (;;) {
     const size_t n = std::fread(chunk, 1, sizeof chunk, file.get());

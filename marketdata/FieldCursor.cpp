@@ -24,6 +24,17 @@ const char* FindComma(const char* p, const char* AEnd) {
   return p;
 }
 
+const char* PlainNumberFieldEnd(const char* p, const char* AEnd) {
+  const char* start = p;
+  bool point = false;
+  for (; p < AEnd && *p != ','; ++p) {
+    if (static_cast<unsigned char>(*p - '0') <= 9) continue;
+    if (*p != '.' || point) return nullptr;
+    point = true;
+  }
+  return p - start > (point ? 1 : 0) ? p : nullptr;
+}
+
 const char* ReadNumberField(const char* p, const char* AEnd, double& AValue) {
   // One pass for the plain decimals prices and volumes are written in;
   // anything else is read by StrToFloatUS.

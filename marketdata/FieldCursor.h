@@ -12,6 +12,9 @@ namespace orv {
 const char* FindComma(const char* p, const char* AEnd);
 // Reads the field at p as StrToFloatUS would and answers the field's end.
 const char* ReadNumberField(const char* p, const char* AEnd, double& AValue);
+// The end of the field at p when it is digits with at most one point (at
+// least one digit), else null.
+const char* PlainNumberFieldEnd(const char* p, const char* AEnd);
 
 class TFieldCursor {
  public:
@@ -36,6 +39,14 @@ class TFieldCursor {
     return value;
   }
   void Skip() { Advance(FindComma(FNext, FEnd)); }
+  // Passes a field of plain decimal digits without converting it (a column
+  // that is only checked); false, without moving, for any other field.
+  bool SkipPlainNumber() {
+    const char* end = PlainNumberFieldEnd(FNext, FEnd);
+    if (!end) return false;
+    Advance(end);
+    return true;
+  }
 
  private:
   void Advance(const char* AFieldEnd) {

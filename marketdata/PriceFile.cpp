@@ -294,6 +294,8 @@ bool TPriceFileParser::ReadRows(std::string_view AText) {
     for (int i = 0; i < skipAfterDate && !cursor.Done(); ++i) cursor.Skip();
     for (int i = 0; i < numbers; ++i) {
       if (cursor.Done()) return Fail(lineNo, "too few columns");
+      // Open, High and Low are only checked.
+      if (i < 3 && cursor.SkipPlainNumber()) continue;
       if (cursor.Quoted()) {
         const std::string_view text = cursor.Text();
         return Fail(lineNo, std::string(names[i]) + " '" + Shown(text) + "' is not a number");
