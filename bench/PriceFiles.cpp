@@ -19,6 +19,7 @@
 #include "engine/CSIQuoteUpdate.h"
 #include "engine/FilesQuoteUpdate.h"
 #include "engine/Quotes.h"
+#include "marketdata/CSIParser.h"
 #include "marketdata/PriceFile.h"
 #include "marketdata/PriceFolder.h"
 #include "marketdata/SnP500.h"
@@ -108,6 +109,31 @@ void PrintRun(const char* ACase, const TRunFigures& AFigures, double AFloor) {
   std::printf("  quotes %lld\n", AFigures.Quotes);
 }
 
+// The best of a few runs: the machine's other work only ever adds time.
+constexpr int kRepeats = 3;
+
+template <typename TRun>
+TRunFigures Best(TRun ARun) {
+  TRunFigures best;
+  for (int i = 0; i < kRepeats; ++i) {
+    const TRunFigures r = ARun();
+    if (i == 0 || r.Seconds < best.Seconds) best = r;
+  }
+  return best;
+}
+
+template <typename TParse>
+double BestSeconds(TParse AParse) {
+  double best = 0;
+  for (int i = 0; i < kRepeats; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    AParse();
+    const double seconds = SecondsSince(start);
+    if (i == 0 || seconds < best) best = seconds;
+  }
+  return best;
+}
+
 }  // namespace
 
 int main() {
@@ -122,57 +148,8 @@ int main() {
   const TPriceFolderListing listing = ListPriceFolder(folder);
   std::vector<std::string> symbols;
   for (const TPriceFolderFile& f : listing.Files) symbols.push_back(f.Symbol);
-  std::printf("%zu price files, %zu refused\n", listing.Files.size(), listing.Refused.size());
-
-  // The floor: every file read whole and split into its lines.
-  double floor = 0;
-  {
-    std::string text;
-    long long lines = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (const TPriceFolderFile& f : listing.Files) {
-      std::FILE* file = std::fopen(f.Path.c_str(), "rb");
-      if (!file) continue;
-      text.resize(static_cast<size_t>(f.Size));
-      text.resize(std::fread(text.data(), 1, text.size(), file));
-      std::fclose(file);
-      for (const char *p = text.data(), *end = p + text.size();
-           (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p)
-        ++lines;
-    }
-    floor = SecondsSince(start);
-    std::printf("%-40s %7.2f s %8.1f symbols/s  %lld lines\n", "read and split only (floor)", floor,
-                symbols.size() / floor, lines);
-  }
-  {
-    THistoricalData history;
-    TPriceFileParser parser(history);
-    long long rows = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (const TPriceFolderFile& f : listing.Files)
-      if (parser.Read(f.Path, f.Symbol)) rows += history.History().Count();
-    const double seconds = SecondsSince(start);
-    std::printf("%-40s %7.2f s %8.1f symbols/s  x%.1f floor  %lld rows\n", "parser only", seconds,
-                symbols.size() / seconds, seconds / floor, rows);
-  }
-  for (int threads : {1, 2}) {
-    const std::string db = NewFilesDatabase(work + "/bench_files.db3", prFiles, folder, symbols);
-    char name[64];
-    std::snprintf(name, sizeof name, "price files, %d thread%s", threads, threads > 1 ? "s" : "");
-    PrintRun(name, RunCollection<TFilesQuoteUpdate>(db, threads, folder), floor);
-    std::snprintf(name, sizeof name, "  again, no file changed, %d thread%s", threads,
-                  threads > 1 ? "s" : "");
-    PrintRun(name, RunCollection<TFilesQuoteUpdate>(db, threads, folder), floor);
-    if (threads == 2) {
-      // One file replaced by a copy: a new modification time.
-      const std::string one = folder + "/aapl.us.txt";
-      const fs::path target = fs::read_symlink(one);
-      fs::remove(one);
-      fs::copy_file(target, one);
-      PrintRun("  again, one file changed, 2 threads",
-               RunCollection<TFilesQuoteUpdate>(db, 2, folder), floor);
-    }
-  }
+  std::printf("%zu price files, %zu refused; best of %d runs each\n", listing.Files.size(),
+              listing.Refused.size(), kRepeats);
   // The CSI path over the same rows, as bench_QuoteUpdate builds its folder.
   const std::string csi = work + "/csi_full/";
   if (!fs::exists(csi + "SPX-I.csv")) {
@@ -191,12 +168,79 @@ int main() {
       csiSymbols.push_back(stem);
   }
   std::sort(csiSymbols.begin(), csiSymbols.end());
-  for (int threads : {1, 2}) {
-    const std::string db = NewFilesDatabase(work + "/bench_files_csi.db3", prCSI, csi, csiSymbols);
-    char name[64];
-    std::snprintf(name, sizeof name, "CSI collection, %d thread%s", threads,
-                  threads > 1 ? "s" : "");
-    PrintRun(name, RunCollection<TCSIQuoteUpdate>(db, threads, csi), floor);
+
+  // The floor: every file read whole and split into its lines.
+  long long lines = 0;
+  const double floor = BestSeconds([&] {
+    std::string text;
+    lines = 0;
+    for (const TPriceFolderFile& f : listing.Files) {
+      std::FILE* file = std::fopen(f.Path.c_str(), "rb");
+      if (!file) continue;
+      text.resize(static_cast<size_t>(f.Size));
+      text.resize(std::fread(text.data(), 1, text.size(), file));
+      std::fclose(file);
+      for (const char *p = text.data(), *end = p + text.size();
+           (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p)
+        ++lines;
+    }
+  });
+  std::printf("%-40s %7.2f s %8.1f symbols/s  %lld lines\n", "read and split only (floor)", floor,
+              symbols.size() / floor, lines);
+  {
+    THistoricalData history;
+    TPriceFileParser parser(history);
+    long long rows = 0;
+    const double seconds = BestSeconds([&] {
+      rows = 0;
+      for (const TPriceFolderFile& f : listing.Files)
+        if (parser.Read(f.Path, f.Symbol)) rows += history.History().Count();
+    });
+    std::printf("%-40s %7.2f s %8.1f symbols/s  x%.1f floor  %lld rows\n",
+                "price files: parser only", seconds, symbols.size() / seconds, seconds / floor,
+                rows);
   }
+  {
+    THistoricalData history;
+    TCSIParser parser(&history, csi);
+    long long rows = 0;
+    const double seconds = BestSeconds([&] {
+      rows = 0;
+      for (const std::string& symbol : csiSymbols)
+        if (parser.Initialize(symbol) == 0) rows += history.History().Count();
+    });
+    std::printf("%-40s %7.2f s %8.1f symbols/s  x%.1f floor  %lld rows\n", "CSI: parser only",
+                seconds, csiSymbols.size() / seconds, seconds / floor, rows);
+  }
+  const std::string filesDb = work + "/bench_files.db3";
+  const std::string csiDb = work + "/bench_files_csi.db3";
+  for (int threads : {1, 2}) {
+    const char* plural = threads > 1 ? "s" : "";
+    char name[64];
+    std::snprintf(name, sizeof name, "price files, %d thread%s", threads, plural);
+    PrintRun(name, Best([&] {
+               NewFilesDatabase(filesDb, prFiles, folder, symbols);
+               return RunCollection<TFilesQuoteUpdate>(filesDb, threads, folder);
+             }),
+             floor);
+    std::snprintf(name, sizeof name, "CSI collection, %d thread%s", threads, plural);
+    PrintRun(name, Best([&] {
+               NewFilesDatabase(csiDb, prCSI, csi, csiSymbols);
+               return RunCollection<TCSIQuoteUpdate>(csiDb, threads, csi);
+             }),
+             floor);
+  }
+  // The files database holds the last 2-thread collection.
+  PrintRun("price files again, no file changed",
+           Best([&] { return RunCollection<TFilesQuoteUpdate>(filesDb, 2, folder); }), floor);
+  // One file replaced by a copy: a new modification time each time.
+  const std::string one = folder + "/aapl.us.txt";
+  const fs::path target = fs::read_symlink(one);
+  PrintRun("price files again, one file changed", Best([&] {
+             fs::remove(one);
+             fs::copy_file(target, one);
+             return RunCollection<TFilesQuoteUpdate>(filesDb, 2, folder);
+           }),
+           floor);
   return 0;
 }
