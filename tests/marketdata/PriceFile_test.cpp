@@ -221,6 +221,11 @@ TEST_F(PriceFileRefusal, EveryBadFileIsRefusedWithItsReason) {
        "line 1: unknown layout: 'Date,Close,Volume'"},
       {"number", "", Rows(5, "2017-01-09,10,11,9,ten,1000,0\n"),
        "line 7: Close 'ten' is not a number"},
+      // Open, High and Low are only checked, but as strictly.
+      {"open", "", Rows(5, "2017-01-09,1.2.3,11,9,10,1000,0\n"),
+       "line 7: Open '1.2.3' is not a number"},
+      {"high", "", Rows(5, "2017-01-09,10,,9,10,1000,0\n"), "line 7: High '' is not a number"},
+      {"low", "", Rows(5, "2017-01-09,10,11,.,10,1000,0\n"), "line 7: Low '.' is not a number"},
       {"volume", "", Rows(5, "2017-01-09,10,11,9,10,1e,0\n"),
        "line 7: Volume '1e' is not a number"},
       {"date", "", Rows(5, "2017-13-09,10,11,9,10,1000,0\n"), "line 7: '2017-13-09' is not a date"},
