@@ -10,7 +10,6 @@ namespace orv {
 namespace {
 
 constexpr int kProgressIntervalMs = 5000;
-constexpr int kReadingThreads = 2;
 
 }  // namespace
 
@@ -27,7 +26,7 @@ void TCSIQuoteUpdate::Run() {
   if (FProgress) FProgress->SetMax(FSymbolCount);
   ShowMessage("Collecting data [" + std::to_string(FSymbolCount) + " symbols]");
   FProgressTimer.Start(kProgressIntervalMs);
-  StartThreads(ThreadCount(kReadingThreads));
+  StartThreads(ReadingThreads());
 }
 
 void TCSIQuoteUpdate::RunSymbol() { StartThreads(1); }

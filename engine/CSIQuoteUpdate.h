@@ -1,5 +1,5 @@
-// TCSIQuoteUpdate: the collection from the CSI data folder, read by two
-// threads working through the shared symbol list.
+// TCSIQuoteUpdate: the collection from the CSI data folder, read by threads
+// working through the shared symbol list.
 #pragma once
 
 #include "engine/QuoteUpdate.h"

@@ -15,7 +15,6 @@ namespace orv {
 namespace {
 
 constexpr int kFilesProgressIntervalMs = 5000;
-constexpr int kFilesReadingThreads = 2;
 
 }  // namespace
 
@@ -147,7 +146,7 @@ void TFilesQuoteUpdate::Run() {
   if (FProgress) FProgress->SetMax(FSymbolCount);
   ShowMessage("Collecting data [" + std::to_string(FSymbolCount) + " symbols]");
   FProgressTimer.Start(kFilesProgressIntervalMs);
-  StartThreads(ThreadCount(kFilesReadingThreads));
+  StartThreads(ReadingThreads());
 }
 
 void TFilesQuoteUpdate::RunSymbol() {

@@ -1,5 +1,5 @@
 // TFilesQuoteUpdate: the collection from a folder of daily price files, read
-// by two threads working through the shared symbol list. A file unchanged
+// by threads working through the shared symbol list. A file unchanged
 // since the stored data was read from it (same size and modification time)
 // is not read again: its symbol keeps the stored weeks, so a refresh after a
 // few files changed reads only those.

@@ -1,7 +1,9 @@
 #include "engine/QuoteUpdate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <thread>
 
 #include "core/ActiveThread.h"
 #include "core/MyIniFile.h"
@@ -232,6 +234,11 @@ void TFolderQuoteUpdate::StartWriter() {
   if (FDebug) return;
   FWriter = std::make_unique<TQuoteWriter>(*FDbaseData);
   FDbaseData->Writer = FWriter.get();
+}
+
+int TFolderQuoteUpdate::ReadingThreads() const {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return ThreadCount(std::clamp(cores - 1, 1, 2));
 }
 
 TQuoteFallback TFolderQuoteUpdate::StoredQuotesFallback() const {

@@ -59,7 +59,7 @@ class TCustomQuoteUpdate {
   virtual void Abort() = 0;
 
   void SetOwner(void* AOwner) { FOwner = AOwner; }
-  // Connections (Yahoo) or reading threads (CSI); 0 keeps the default.
+  // Connections (Yahoo) or reading threads (CSI, price files); 0 keeps the default.
   void SetThreadCount(int ACount) { FThreadCount = ACount; }
   void SetCSIDirectory(const std::string& ADirectory) { FCSIDirectory = ADirectory; }
 
@@ -140,6 +140,10 @@ class TFolderQuoteUpdate : public TCustomQuoteUpdate {
   // The thread that writes the weeks of a full run, started before the
   // reading threads (a diagnostic run writes its one symbol itself).
   void StartWriter();
+  // Reading threads unless set: two, but the writer keeps a core of its own,
+  // since writing is the longer part of the work and a reader that takes
+  // its core slows the whole run.
+  int ReadingThreads() const;
 
   TUiTimer FProgressTimer;
 

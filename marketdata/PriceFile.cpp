@@ -281,7 +281,9 @@ bool TPriceFileParser::ReadRows(std::string_view AText) {
     std::string_view line(p, static_cast<size_t>(stop - p));
     p = lf ? lf + 1 : end;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    if ((line.empty() || line[0] == ' ' || line[0] == '\t') &&
+        line.find_first_not_of(" \t") == std::string_view::npos)
+      continue;
     TFieldCursor cursor(line);
     for (int i = 0; i < skipBefore && !cursor.Done(); ++i) cursor.Skip();
     if (cursor.Done()) return Fail(lineNo, "too few columns");
