@@ -53,18 +53,9 @@ TPriceFileParseThread::TPriceFileParseThread(TSymbolSortList& AUpdateList, TDBas
       FDebug(ADebug) {}
 
 void TPriceFileParseThread::Execute() {
-  try {
-    for (TSymbol symbol;
-         !Terminated() && !FDbaseData.StoreFailed() && FUpdateList.NextSymbol(symbol);) {
-      SaveQuotes(symbol);
-      ++FDbaseData.SymbolsDone;
-    }
-  } catch (...) {
-    // The symbols done so far are written even when the thread fails.
-    FWork.Flush();
-    throw;
-  }
-  FWork.Flush();
+  FWork.SaveList(
+      FUpdateList, [this] { return Terminated(); },
+      [this](const TSymbol& ASymbol) { SaveQuotes(ASymbol); });
 }
 
 bool TPriceFileParseThread::KeepUnchanged(const TSymbol& ASymbol, const TPriceFolderFile& AFile) {

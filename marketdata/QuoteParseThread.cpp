@@ -70,6 +70,21 @@ void TQuoteParseWork::Flush() {
   if (FDbaseData.Writer) FDbaseData.Writer->Flush();
 }
 
+void TQuoteParseWork::SaveList(TSymbolSortList& AList, const std::function<bool()>& AStopped,
+                               const std::function<void(const TSymbol& ASymbol)>& ASave) {
+  try {
+    for (TSymbol symbol; !AStopped() && !FDbaseData.StoreFailed() && AList.NextSymbol(symbol);) {
+      ASave(symbol);
+      ++FDbaseData.SymbolsDone;
+    }
+  } catch (...) {
+    // The symbols done so far are written even when the thread fails.
+    Flush();
+    throw;
+  }
+  Flush();
+}
+
 void TQuoteParseWork::StoreFailed(const TSymbol& ASymbol, const EDatabaseError& AError) {
   FDbaseData.SetStoreError("storing " + ASymbol + " failed: " + AError.Reason());
 }
@@ -145,18 +160,9 @@ TCSIParseThread::TCSIParseThread(TSymbolSortList& AUpdateList, TDBaseData& ADbas
       FDebug(ADebug) {}
 
 void TCSIParseThread::Execute() {
-  try {
-    for (TSymbol symbol;
-         !Terminated() && !FDbaseData.StoreFailed() && FUpdateList.NextSymbol(symbol);) {
-      SaveQuotes(symbol);
-      ++FDbaseData.SymbolsDone;
-    }
-  } catch (...) {
-    // The symbols done so far are written even when the thread fails.
-    FWork.Flush();
-    throw;
-  }
-  FWork.Flush();
+  FWork.SaveList(
+      FUpdateList, [this] { return Terminated(); },
+      [this](const TSymbol& ASymbol) { SaveQuotes(ASymbol); });
 }
 
 void TCSIParseThread::SaveQuotes(const TSymbol& ASymbol) {

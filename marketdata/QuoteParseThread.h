@@ -50,6 +50,11 @@ class TQuoteParseWork {
   // Returns once the weeks this thread handed to the run's writer are
   // written; at once when the run has no writer.
   void Flush();
+  // A reading thread's work: ASave for each symbol of the shared list until
+  // it is done, AStopped answers true or a write failed; then Flush, also
+  // when ASave raises.
+  void SaveList(TSymbolSortList& AList, const std::function<bool()>& AStopped,
+                const std::function<void(const TSymbol& ASymbol)>& ASave);
   const TCompanyHistory& CompanyHistory() const { return FSymbolQuotes.CompanyHistory(); }
   // True when the last calculation succeeded and its outlier record changed.
   bool Outlier(TFOutliers& AOutlier) const;
