@@ -1,11 +1,14 @@
 // QuotesSave of a whole collection (2,000 symbols x 2,900 weeks = 5.8 M rows)
 // into a fresh database file, beside the floor: a bare sqlite3_bind /
 // sqlite3_step loop on the same statement with the same transaction per symbol.
+// Then the batch QuotesSave a folder collection's writer uses: 20 symbols to a
+// transaction.
 //
 // Usage: bench_QuotesSave [symbols] [weeks]
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +117,23 @@ double Store(const fs::path& APath, const TShareDataList& AWeeks, int ASymbols) 
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+double StoreBatches(const fs::path& APath, const TShareDataList& AWeeks, int ASymbols) {
+  constexpr int kPerTransaction = 20;
+  TPMDatabase db(APath.string());
+  const auto t0 = Clock::now();
+  std::vector<TPMDatabase::TSymbolWeeks> batch;
+  std::vector<std::string> names;
+  for (int s = 0; s < ASymbols; s += kPerTransaction) {
+    batch.clear();
+    names.clear();
+    for (int k = s; k < std::min(ASymbols, s + kPerTransaction); ++k)
+      names.push_back(SymbolName(k));
+    for (const std::string& name : names) batch.push_back({name, &AWeeks});
+    db.QuotesSave(batch);
+  }
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +150,7 @@ int main(int argc, char** argv) {
   std::printf("QuotesSave: %d symbols x %d weeks = %.0f rows, one transaction per symbol\n",
               symbols, weeks, rows);
   // Each side writes a fresh file; run twice in alternation and keep the best.
-  double floorBest = 1e300, storeBest = 1e300;
+  double floorBest = 1e300, storeBest = 1e300, batchBest = 1e300;
   std::uintmax_t size = 0;
   for (int round = 0; round < 2; ++round) {
     const fs::path f = NewFile(dir, "floor.db3");
@@ -140,10 +160,15 @@ int main(int argc, char** argv) {
     storeBest = std::min(storeBest, Store(s, list, symbols));
     size = fs::file_size(s);
     fs::remove(s);
+    const fs::path b = NewFile(dir, "batch.db3");
+    batchBest = std::min(batchBest, StoreBatches(b, list, symbols));
+    fs::remove(b);
   }
   std::printf("floor (bare bind/step):  %8.2f s  %12.0f rows/s\n", floorBest, rows / floorBest);
   std::printf("TPMDatabase::QuotesSave: %8.2f s  %12.0f rows/s\n", storeBest, rows / storeBest);
   std::printf("ratio store/floor: %.3f (goal <= 1.3)\n", storeBest / floorBest);
+  std::printf("QuotesSave, 20 symbols to a transaction: %8.2f s  %12.0f rows/s\n", batchBest,
+              rows / batchBest);
   std::printf("file size: %.1f MB (%.1f bytes per row)\n", size / 1e6, size / rows);
   fs::remove_all(dir);
   return 0;
