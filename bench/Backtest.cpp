@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/support/RealUniverse.h"
+#include "bench/support/TrendPlan.h"
 #include "engine/PortfolioHandler.h"
 #include "engine/Quotes.h"
 #include "engine/WalletSeries.h"
@@ -55,13 +56,6 @@ double Median(Fn AFn) {
   return t[t.size() / 2];
 }
 
-TTradeDate Day(int y, int m, int d) {
-  using namespace std::chrono;
-  const sys_days day{year{y} / month{static_cast<unsigned>(m)} / static_cast<unsigned>(d)};
-  const sys_days origin{year{1961} / December / 18};
-  return TTradeDate(static_cast<int>((day - origin).count()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,20 +77,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  TFGameplans plan = TFGameplans::Defaults(Day(2017, 11, 10));
-  for (TKovoSelectValues* r :
-       {&plan.Rules.ADTL, &plan.Rules.USP, &plan.Rules.ASP, &plan.Rules.MAR, &plan.Rules.TREND})
-    r->IsSelected = false;
-  plan.Rules.SurvivalTurns.IsSelected = true;
-  plan.Rules.SurvivalTurns.Fallers = false;  // trend-following
-  plan.Rules.SurvivalTurns.Short = 13;
-  plan.Risks.PFSize = 12;
-  plan.Risks.HoldingPeriodWeeks = 4;
-  plan.Risks.Trade = ttLong;
+  TFGameplans plan = orvbench::TrendFollowingPlan(orvbench::BenchDay(2017, 11, 10));
   plan.WorstRun.IsSelected = true;
-  plan.Backtest.InitialCapital = 48000;
-  plan.Backtest.Start_Date = Day(1963, 1, 7);
-  plan.Backtest.End_Date = Day(2017, 11, 10);
   TWatchList all;
   const int stocks = quotes.HistoryList() ? quotes.HistoryList()->Count() : 0;
   for (int i = 0; i < stocks; ++i) all.Add(static_cast<TMemID>(i));

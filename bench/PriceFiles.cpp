@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MainLoop.h"
+#include "bench/support/Collection.h"
 #include "engine/CSIQuoteUpdate.h"
 #include "engine/FilesQuoteUpdate.h"
 #include "engine/Quotes.h"
@@ -67,41 +67,7 @@ std::string NewFilesDatabase(const std::string& APath, TProvider AProvider,
   return APath;
 }
 
-struct TRunFigures {
-  double Seconds = 0;
-  int Stored = 0;
-  int Symbols = 0;
-  int Read = -1;
-  int Unchanged = -1;
-  long long Quotes = 0;
-};
-
-template <typename TUpdate>
-TRunFigures RunCollection(const std::string& APath, int AThreads, const std::string& AFolder) {
-  TRunFigures r;
-  TPMDatabase db(APath);
-  TSnP500::Global().Load(db);
-  TMainLoop loop;
-  TQuotesManager quotes(&db);
-  TUpdate update(TQuoteUpdateContext{db, &quotes, TSnP500::Global()}, TOnQuoteUpdateDone());
-  update.SetThreadCount(AThreads);
-  update.SetCSIDirectory(AFolder);
-  const auto start = std::chrono::steady_clock::now();
-  update.Execute();
-  loop.RunUntil([&] { return update.Finished(); });
-  r.Seconds = SecondsSince(start);
-  r.Stored = update.DbaseData().SymbolsStored.load();
-  r.Symbols = update.SymbolCount();
-  if constexpr (std::is_same_v<TUpdate, TFilesQuoteUpdate>) {
-    r.Read = update.FilesRead();
-    r.Unchanged = update.FilesUnchanged();
-  }
-  r.Quotes = db.TableSize(TDBTables::dtQuotes);
-  if (!update.Error().empty()) std::printf("  error: %s\n", update.Error().c_str());
-  return r;
-}
-
-void PrintRun(const char* ACase, const TRunFigures& AFigures, double AFloor) {
+void PrintRun(const char* ACase, const orvbench::TCollectionFigures& AFigures, double AFloor) {
   std::printf("%-40s %7.2f s %8.1f symbols/s  x%.1f floor  stored %d/%d", ACase, AFigures.Seconds,
               AFigures.Symbols / AFigures.Seconds, AFigures.Seconds / AFloor, AFigures.Stored,
               AFigures.Symbols);
@@ -113,10 +79,10 @@ void PrintRun(const char* ACase, const TRunFigures& AFigures, double AFloor) {
 constexpr int kRepeats = 3;
 
 template <typename TRun>
-TRunFigures Best(TRun ARun) {
-  TRunFigures best;
+orvbench::TCollectionFigures Best(TRun ARun) {
+  orvbench::TCollectionFigures best;
   for (int i = 0; i < kRepeats; ++i) {
-    const TRunFigures r = ARun();
+    const orvbench::TCollectionFigures r = ARun();
     if (i == 0 || r.Seconds < best.Seconds) best = r;
   }
   return best;
@@ -152,22 +118,11 @@ int main() {
               listing.Refused.size(), kRepeats);
   // The CSI path over the same rows, as bench_QuoteUpdate builds its folder.
   const std::string csi = work + "/csi_full/";
-  if (!fs::exists(csi + "SPX-I.csv")) {
-    const std::string cmd = "python3 '" + std::string(ORVANDEL_SOURCE_DIR) +
-                            "/tools/make_csi_folder' '" + csi + "' --data '" + kSharedData +
-                            "' >/dev/null";
-    if (std::system(cmd.c_str()) != 0) {
-      std::printf("CSI: could not build the data folder\n");
-      return 0;
-    }
+  if (!orvbench::EnsureCsiFolder(csi, kSharedData)) {
+    std::printf("CSI: could not build the data folder\n");
+    return 0;
   }
-  std::vector<std::string> csiSymbols;
-  for (const auto& e : fs::directory_iterator(csi)) {
-    const std::string stem = e.path().stem().string();
-    if (e.path().extension() == ".csv" && stem != "SPX-I" && stem != "@DJIA-I")
-      csiSymbols.push_back(stem);
-  }
-  std::sort(csiSymbols.begin(), csiSymbols.end());
+  const std::vector<std::string> csiSymbols = orvbench::CsiSymbols(csi);
 
   // The floor: every file read whole and split into its lines.
   long long lines = 0;
@@ -220,26 +175,27 @@ int main() {
     std::snprintf(name, sizeof name, "price files, %d thread%s", threads, plural);
     PrintRun(name, Best([&] {
                NewFilesDatabase(filesDb, prFiles, folder, symbols);
-               return RunCollection<TFilesQuoteUpdate>(filesDb, threads, folder);
+               return orvbench::RunCollection<TFilesQuoteUpdate>(filesDb, threads, folder);
              }),
              floor);
     std::snprintf(name, sizeof name, "CSI collection, %d thread%s", threads, plural);
     PrintRun(name, Best([&] {
                NewFilesDatabase(csiDb, prCSI, csi, csiSymbols);
-               return RunCollection<TCSIQuoteUpdate>(csiDb, threads, csi);
+               return orvbench::RunCollection<TCSIQuoteUpdate>(csiDb, threads, csi);
              }),
              floor);
   }
   // The files database holds the last 2-thread collection.
   PrintRun("price files again, no file changed",
-           Best([&] { return RunCollection<TFilesQuoteUpdate>(filesDb, 2, folder); }), floor);
+           Best([&] { return orvbench::RunCollection<TFilesQuoteUpdate>(filesDb, 2, folder); }),
+           floor);
   // One file replaced by a copy: a new modification time each time.
   const std::string one = folder + "/aapl.us.txt";
   const fs::path target = fs::read_symlink(one);
   PrintRun("price files again, one file changed", Best([&] {
              fs::remove(one);
              fs::copy_file(target, one);
-             return RunCollection<TFilesQuoteUpdate>(filesDb, 2, folder);
+             return orvbench::RunCollection<TFilesQuoteUpdate>(filesDb, 2, folder);
            }),
            floor);
   return 0;

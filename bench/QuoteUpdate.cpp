@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Collection.h"
 #include "core/MainLoop.h"
 #include "engine/CSIQuoteUpdate.h"
 #include "engine/Quotes.h"
@@ -36,16 +37,6 @@ double Since(std::chrono::steady_clock::time_point AStart) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
 }
 
-std::vector<std::string> CsiSymbols(const std::string& ADir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(ADir)) {
-    const std::string stem = e.path().stem().string();
-    if (e.path().extension() == ".csv" && stem != "SPX-I" && stem != "@DJIA-I") out.push_back(stem);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 std::string NewDatabase(const std::string& APath, TProvider AProvider,
                         const std::vector<std::string>& ASymbols, const std::string& ACsiDir) {
   fs::remove(APath);
@@ -67,37 +58,7 @@ std::string NewDatabase(const std::string& APath, TProvider AProvider,
   return APath;
 }
 
-struct TResult {
-  double Seconds = 0;
-  int Stored = 0;
-  int Symbols = 0;
-  long long Quotes = 0;
-  long long Bytes = 0;
-};
-
-template <typename TUpdate>
-TResult Collect(const std::string& APath, int AThreads, const std::string& ACsiDir) {
-  TResult r;
-  TPMDatabase db(APath);
-  TSnP500::Global().Load(db);
-  TMainLoop loop;
-  TQuotesManager quotes(&db);
-  TUpdate update(TQuoteUpdateContext{db, &quotes, TSnP500::Global()}, TOnQuoteUpdateDone());
-  update.SetThreadCount(AThreads);
-  update.SetCSIDirectory(ACsiDir);
-  const auto start = std::chrono::steady_clock::now();
-  update.Execute();
-  loop.RunUntil([&] { return update.Finished(); });
-  r.Seconds = Since(start);
-  r.Stored = update.DbaseData().SymbolsStored.load();
-  r.Symbols = update.SymbolCount();
-  r.Quotes = db.TableSize(TDBTables::dtQuotes);
-  r.Bytes = db.GetDiskSize();
-  if (!update.Error().empty()) std::printf("  error: %s\n", update.Error().c_str());
-  return r;
-}
-
-void Print(const char* ACase, const TResult& AResult) {
+void Print(const char* ACase, const orvbench::TCollectionFigures& AResult) {
   std::printf("%-34s %7.2f s %8.1f symbols/s  stored %d/%d  quotes %lld  db %.1f MB\n", ACase,
               AResult.Seconds, AResult.Symbols / AResult.Seconds, AResult.Stored, AResult.Symbols,
               AResult.Quotes, AResult.Bytes / 1e6);
@@ -105,16 +66,11 @@ void Print(const char* ACase, const TResult& AResult) {
 
 void BenchCsi(const std::string& AWork) {
   const std::string dir = AWork + "/csi_full/";
-  if (!fs::exists(dir + "SPX-I.csv")) {
-    const std::string source = fs::path(ORVANDEL_SOURCE_DIR).string();
-    const std::string cmd = "python3 '" + source + "/tools/make_csi_folder' '" + dir +
-                            "' --data '" + kShared + "' >/dev/null";
-    if (std::system(cmd.c_str()) != 0) {
-      std::printf("CSI: could not build the data folder\n");
-      return;
-    }
+  if (!orvbench::EnsureCsiFolder(dir, kShared)) {
+    std::printf("CSI: could not build the data folder\n");
+    return;
   }
-  const auto symbols = CsiSymbols(dir);
+  const auto symbols = orvbench::CsiSymbols(dir);
 
   // The floor: every file read and split into its rows, nothing else.
   {
@@ -149,10 +105,10 @@ void BenchCsi(const std::string& AWork) {
     char name[64];
     std::snprintf(name, sizeof name, "CSI collection, %d thread%s", threads,
                   threads > 1 ? "s" : "");
-    Print(name, Collect<TCSIQuoteUpdate>(db, threads, dir));
+    Print(name, orvbench::RunCollection<TCSIQuoteUpdate>(db, threads, dir));
     std::snprintf(name, sizeof name, "CSI repeat over it, %d thread%s", threads,
                   threads > 1 ? "s" : "");
-    Print(name, Collect<TCSIQuoteUpdate>(db, threads, dir));
+    Print(name, orvbench::RunCollection<TCSIQuoteUpdate>(db, threads, dir));
   }
 }
 
@@ -195,7 +151,7 @@ void BenchYahoo(const std::string& AWork) {
     char name[64];
     std::snprintf(name, sizeof name, "Yahoo loopback, %d connection%s", connections,
                   connections > 1 ? "s" : "");
-    Print(name, Collect<TYahooQuoteUpdate>(db, connections, {}));
+    Print(name, orvbench::RunCollection<TYahooQuoteUpdate>(db, connections, {}));
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/support/RealUniverse.h"
+#include "bench/support/TrendPlan.h"
 #include "engine/Quotes.h"
 #include "marketdata/SnP500.h"
 #include "store/PMDatabase.h"
@@ -31,13 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point AStart) {
   return std::chrono::duration<double>(Clock::now() - AStart).count();
-}
-
-TTradeDate SweepDay(int y, int m, int d) {
-  using namespace std::chrono;
-  const sys_days day{year{y} / month{static_cast<unsigned>(m)} / static_cast<unsigned>(d)};
-  const sys_days origin{year{1961} / December / 18};
-  return TTradeDate(static_cast<int>((day - origin).count()));
 }
 
 // The process's peak resident memory in MiB (VmHWM).
@@ -70,23 +64,11 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const TTradeDate end = SweepDay(2017, 11, 10);
+  const TTradeDate end = orvbench::BenchDay(2017, 11, 10);
   TSweepSettings s;
   TFGameplans& plan = s.Plan;
-  plan = TFGameplans::Defaults(end);
-  for (TKovoSelectValues* r :
-       {&plan.Rules.ADTL, &plan.Rules.USP, &plan.Rules.ASP, &plan.Rules.MAR, &plan.Rules.TREND})
-    r->IsSelected = false;
-  plan.Rules.SurvivalTurns.IsSelected = true;
-  plan.Rules.SurvivalTurns.Fallers = false;  // trend-following
-  plan.Rules.SurvivalTurns.Short = 13;
-  plan.Risks.PFSize = 12;
-  plan.Risks.HoldingPeriodWeeks = 4;
-  plan.Risks.Trade = ttLong;
+  plan = orvbench::TrendFollowingPlan(end);
   plan.Watchlist.GWLSelected = true;
-  plan.Backtest.InitialCapital = 48000;
-  plan.Backtest.Start_Date = SweepDay(1963, 1, 7);
-  plan.Backtest.End_Date = end;
   s.HistoryEnd = end;
   s.Broker.TransactionCosts = 4.95f;
   s.Broker.DividendTax = 15;
