@@ -170,21 +170,23 @@ int Rowid(sqlite3_vtab_cursor* ACursor, sqlite_int64* ARowid) {
   return SQLITE_OK;
 }
 
-const sqlite3_module kModule = {
-    /* iVersion */ 0,
-    /* xCreate */ nullptr,  // eponymous only: no CREATE VIRTUAL TABLE
-    Connect,
-    BestIndex,
-    Disconnect,
-    /* xDestroy */ nullptr,
-    Open,
-    Close,
-    Filter,
-    Next,
-    Eof,
-    Column,
-    Rowid,
-};
+// Eponymous only (no xCreate): there is no CREATE VIRTUAL TABLE for it.
+sqlite3_module MakeModule() {
+  sqlite3_module m{};
+  m.xConnect = Connect;
+  m.xBestIndex = BestIndex;
+  m.xDisconnect = Disconnect;
+  m.xOpen = Open;
+  m.xClose = Close;
+  m.xFilter = Filter;
+  m.xNext = Next;
+  m.xEof = Eof;
+  m.xColumn = Column;
+  m.xRowid = Rowid;
+  return m;
+}
+
+const sqlite3_module kModule = MakeModule();
 
 }  // namespace
 
