@@ -14,11 +14,8 @@ class TCSIQuoteUpdate : public TFolderQuoteUpdate {
   ~TCSIQuoteUpdate() override;
 
  protected:
-  void Run() override;
   void RunSymbol() override;
-
- private:
-  void StartThreads(int ACount);
+  void StartReadingThread(const TQuoteFallback& AFallback, const TFSettings& ASettings) override;
 };
 
 }  // namespace orv

@@ -12,12 +12,6 @@
 
 namespace orv {
 
-namespace {
-
-constexpr int kFilesProgressIntervalMs = 5000;
-
-}  // namespace
-
 TFilesQuoteUpdate::TFilesQuoteUpdate(const TQuoteUpdateContext& AContext,
                                      TOnQuoteUpdateDone AOnQuoteUpdateDone,
                                      std::shared_ptr<IUiLabel> AMessage,
@@ -142,13 +136,6 @@ void TFilesQuoteUpdate::Execute() {
   TCustomQuoteUpdate::Execute();
 }
 
-void TFilesQuoteUpdate::Run() {
-  if (FProgress) FProgress->SetMax(FSymbolCount);
-  ShowMessage("Collecting data [" + std::to_string(FSymbolCount) + " symbols]");
-  FProgressTimer.Start(kFilesProgressIntervalMs);
-  StartThreads(ReadingThreads());
-}
-
 void TFilesQuoteUpdate::RunSymbol() {
   // A diagnostic run always reads the file.
   const bool incremental = FIncremental;
@@ -158,17 +145,11 @@ void TFilesQuoteUpdate::RunSymbol() {
   StartThreads(1);
 }
 
-void TFilesQuoteUpdate::StartThreads(int ACount) {
-  const TQuoteFallback fallback = StoredQuotesFallback();
-  // Settings are copied: the threads must not read the database's cache while
-  // the user-interface thread may change it.
-  const TFSettings settings = FContext.Database.Settings();
-  StartWriter();
-  FActiveThreads = ACount;
-  for (int i = 0; i < ACount; ++i)
-    TActiveThread::StartNew<TPriceFileParseThread>(
-        FUpdateList, *FDbaseData, *FRun, settings, FDebug, fallback,
-        [this](TActiveThread* AThread) { OnReadingThreadDone(AThread); });
+void TFilesQuoteUpdate::StartReadingThread(const TQuoteFallback& AFallback,
+                                           const TFSettings& ASettings) {
+  TActiveThread::StartNew<TPriceFileParseThread>(
+      FUpdateList, *FDbaseData, *FRun, ASettings, FDebug, AFallback,
+      [this](TActiveThread* AThread) { OnReadingThreadDone(AThread); });
 }
 
 void TFilesQuoteUpdate::Succeeded() {

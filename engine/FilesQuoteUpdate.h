@@ -44,9 +44,9 @@ class TFilesQuoteUpdate : public TFolderQuoteUpdate {
   bool NothingNew() const { return FNothingNew; }
 
  protected:
-  void Run() override;
   void RunSymbol() override;
   void Succeeded() override;
+  void StartReadingThread(const TQuoteFallback& AFallback, const TFSettings& ASettings) override;
 
  private:
   void Prepare();
@@ -55,7 +55,6 @@ class TFilesQuoteUpdate : public TFolderQuoteUpdate {
   // calendar's last day, condensed.
   std::string Signature() const;
   std::string CalculationKey() const;
-  void StartThreads(int ACount);
 
   std::string FFolder;
   bool FAddFolderSymbols = true;

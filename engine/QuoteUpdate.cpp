@@ -207,6 +207,8 @@ TQuoteUpdate::~TQuoteUpdate() = default;
 
 namespace {
 
+constexpr int kFolderProgressIntervalMs = 5000;
+
 std::string FolderProgressText(int ADone, int ACount) {
   return "Collecting data [" + std::to_string(ADone) + "/" + std::to_string(ACount) + " symbols]";
 }
@@ -228,12 +230,24 @@ TFolderQuoteUpdate::~TFolderQuoteUpdate() {
   FDbaseData->Writer = nullptr;
 }
 
-void TFolderQuoteUpdate::StartWriter() {
+void TFolderQuoteUpdate::Run() {
+  if (FProgress) FProgress->SetMax(FSymbolCount);
+  ShowMessage("Collecting data [" + std::to_string(FSymbolCount) + " symbols]");
+  FProgressTimer.Start(kFolderProgressIntervalMs);
+  StartThreads(ReadingThreads());
+}
+
+void TFolderQuoteUpdate::StartThreads(int ACount) {
+  const TQuoteFallback fallback = StoredQuotesFallback();
+  const TFSettings settings = FContext.Database.Settings();
   FDbaseData->Writer = nullptr;
   FWriter.reset();
-  if (FDebug) return;
-  FWriter = std::make_unique<TQuoteWriter>(*FDbaseData);
-  FDbaseData->Writer = FWriter.get();
+  if (!FDebug) {
+    FWriter = std::make_unique<TQuoteWriter>(*FDbaseData);
+    FDbaseData->Writer = FWriter.get();
+  }
+  FActiveThreads = ACount;
+  for (int i = 0; i < ACount; ++i) StartReadingThread(fallback, settings);
 }
 
 int TFolderQuoteUpdate::ReadingThreads() const {

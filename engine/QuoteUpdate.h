@@ -137,9 +137,15 @@ class TFolderQuoteUpdate : public TCustomQuoteUpdate {
   TQuoteFallback StoredQuotesFallback() const;
   // One reading thread ended; the last one finishes the run.
   void OnReadingThreadDone(TActiveThread* AThread);
-  // The thread that writes the weeks of a full run, started before the
-  // reading threads (a diagnostic run writes its one symbol itself).
-  void StartWriter();
+  // Shows the symbol count, starts the progress timer and the reading threads.
+  void Run() override;
+  // The writer (a full run; a diagnostic run writes its one symbol itself),
+  // then ACount reading threads.
+  void StartThreads(int ACount);
+  // Starts one of the provider's reading threads. Settings are a copy: the
+  // threads must not read the database's cache while the user-interface
+  // thread may change it.
+  virtual void StartReadingThread(const TQuoteFallback& AFallback, const TFSettings& ASettings) = 0;
   // Reading threads unless set: two, but the writer keeps a core of its own,
   // since writing is the longer part of the work and a reader that takes
   // its core slows the whole run.
