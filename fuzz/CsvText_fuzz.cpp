@@ -1,7 +1,9 @@
 // Differential check of the fast readers of the price parsers against the
 // plain ones they stand in for: lines walked backwards against SplitLines,
 // the field cursor against SplitFields and StrToFloatUS, the cached date
-// reader against TTradeDate::YahooToDate. Any difference aborts.
+// reader against TTradeDate::YahooToDate, the masks' reading of short lines
+// against the field cursor's. Any difference aborts.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +54,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         Check(SameNumber(cursor.Number(), orv::StrToFloatUS(fields[i])));
       }
       if (i + 1 == fields.size()) Check(cursor.Done());
+    }
+    if (!line.empty() && line.size() <= orv::TPlainLine::MaxLength) {
+      // The masks' reading, with the bytes after the line from the input too.
+      char padded[orv::TPlainLine::Readable];
+      std::memset(padded, ',', sizeof padded);
+      const size_t after =
+          std::min(text.size() - static_cast<size_t>(line.data() - text.data()), sizeof padded);
+      std::memcpy(padded, line.data(), after);
+      orv::TPlainLine plain(padded, static_cast<int>(line.size()));
+      size_t i = 0;
+      for (int start = 0, end = 0; plain.Next(start, end); ++i) {
+        Check(i < fields.size() || line.find('"') != std::string_view::npos);
+        const std::string_view field = plain.Text(start, end);
+        if (line.find('"') == std::string_view::npos) Check(field == fields[i]);
+        const char* stop = orv::PlainNumberFieldEnd(field.data(), field.data() + field.size());
+        Check(plain.PlainNumber(start, end) == (stop == field.data() + field.size()));
+        double quick = 0, slow = 0;
+        const bool read = plain.Number(start, end, quick);
+        const char* readEnd =
+            orv::ReadPlainDecimal(field.data(), field.data() + field.size(), slow);
+        Check(read == (readEnd == field.data() + field.size() && stop != nullptr));
+        if (read) Check(SameNumber(quick, slow));
+      }
+      Check(i == fields.size() || line.find('"') != std::string_view::npos);
     }
     if (!fields.empty()) {
       orv::TTradeDate fast(7), slow(7);

@@ -4,7 +4,12 @@
 // a field that starts with a double quote to SplitFields instead.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orv {
 
@@ -61,6 +66,139 @@ class TFieldCursor {
   const char* FEnd;
   const char* FLast = nullptr;
   bool FDone;
+};
+
+// The fields of a line of at most 64 bytes, found from three bit masks over
+// its bytes (digits, points, commas) instead of byte by byte: the inner loop
+// of the price-file parser, where a row is some 50 bytes of plain numbers.
+// Reads 64 bytes at the line's start, which must all be readable. Inline,
+// since a row calls it a dozen times.
+class TPlainLine {
+ public:
+  static constexpr int MaxLength = 64;
+  // The bytes that must be readable from the line's start: numbers are
+  // read eight bytes at a time, also at the end of the line.
+  static constexpr int Readable = MaxLength + 16;
+
+  TPlainLine(const char* ALine, int ALength) : FLine(ALine), FLength(ALength) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i point = _mm_set1_epi8('.');
+    const __m128i comma = _mm_set1_epi8(',');
+    for (int k = 0; k < 4; ++k) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ALine + 16 * k));
+      const __m128i d = _mm_sub_epi8(c, zero);
+      // Unsigned d <= 9: the byte is a digit.
+      const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
+      FDigits |= Mask(digit) << (16 * k);
+      FPoints |= Mask(_mm_cmpeq_epi8(c, point)) << (16 * k);
+      FCommas |= Mask(_mm_cmpeq_epi8(c, comma)) << (16 * k);
+    }
+#else
+    for (int i = 0; i < ALength; ++i) {
+      const char c = ALine[i];
+      if (static_cast<unsigned char>(c - '0') <= 9) FDigits |= 1ull << i;
+      if (c == '.') FPoints |= 1ull << i;
+      if (c == ',') FCommas |= 1ull << i;
+    }
+#endif
+    FCommas &= Bits(0, ALength);
+  }
+
+  // The bounds [AStart, AEnd) of the next field; false when none is left.
+  bool Next(int& AStart, int& AEnd) {
+    if (FNext > FLength) return false;
+    AStart = FNext;
+    AEnd = FCommas ? __builtin_ctzll(FCommas) : FLength;
+    FCommas &= FCommas - 1;
+    FNext = AEnd + 1;
+    return true;
+  }
+  // True when [AStart, AEnd) is digits with at most one point, at least one
+  // digit (what TFieldCursor::SkipPlainNumber passes).
+  bool PlainNumber(int AStart, int AEnd) const {
+    const std::uint64_t field = Bits(AStart, AEnd);
+    const std::uint64_t points = FPoints & field;
+    return (field & ~(FDigits | FPoints)) == 0 && (points & (points - 1)) == 0 &&
+           (FDigits & field) != 0;
+  }
+  // The plain number in [AStart, AEnd) as ReadPlainDecimal reads it; false
+  // for anything else, or more than 15 digits.
+  bool Number(int AStart, int AEnd, double& AValue) const {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr std::uint64_t kScale[] = {1,
+                                               10,
+                                               100,
+                                               1000,
+                                               10000,
+                                               100000,
+                                               1000000,
+                                               10000000,
+                                               100000000,
+                                               1000000000,
+                                               10000000000,
+                                               100000000000,
+                                               1000000000000,
+                                               10000000000000,
+                                               100000000000000,
+                                               1000000000000000};
+    if (!PlainNumber(AStart, AEnd)) return false;
+    const std::uint64_t points = FPoints & Bits(AStart, AEnd);
+    const int point = points ? __builtin_ctzll(points) : AEnd;
+    if (AEnd - AStart - (points ? 1 : 0) > 15) return false;
+    const int decimals = points ? AEnd - point - 1 : 0;
+    const std::uint64_t whole = Digits(FLine + AStart, point - AStart);
+    const std::uint64_t mantissa =
+        decimals ? whole * kScale[decimals] + Digits(FLine + point + 1, decimals) : whole;
+    // A whole number needs no division (the slowest step here).
+    AValue =
+        decimals ? static_cast<double>(mantissa) / kPow10[decimals] : static_cast<double>(mantissa);
+    return true;
+  }
+  std::string_view Text(int AStart, int AEnd) const {
+    return std::string_view(FLine + AStart, static_cast<size_t>(AEnd - AStart));
+  }
+
+ private:
+  // Bits AStart up to AEnd (excluded) set; 0 <= AStart <= AEnd <= 64.
+  static std::uint64_t Bits(int AStart, int AEnd) { return Below(AEnd) & ~Below(AStart); }
+  static std::uint64_t Below(int AEnd) { return AEnd >= 64 ? ~0ull : (1ull << AEnd) - 1; }
+  // The value of the ACount (at most 15) digits at p.
+  static std::uint64_t Digits(const char* p, int ACount) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (ACount > 8) return Digits(p, ACount - 8) * 100000000u + Eight(p + ACount - 8, 8);
+    return ACount ? Eight(p, ACount) : 0;
+#else
+    std::uint64_t value = 0;
+    for (int i = 0; i < ACount; ++i) value = value * 10 + static_cast<unsigned>(p[i] - '0');
+    return value;
+#endif
+  }
+  // The value of the ACount (1 to 8) digits at p, from one 8-byte word: the
+  // bytes past the digits are shifted out, then neighbouring digits are
+  // joined into pairs, the pairs into fours and the fours into the whole.
+  static std::uint64_t Eight(const char* p, int ACount) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    word = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - ACount));
+    word = (word * (10 * 256 + 1)) >> 8;
+    word = ((word & 0x00FF00FF00FF00FFull) * (100 * 65536 + 1)) >> 16;
+    return ((word & 0x0000FFFF0000FFFFull) * (10000ull * 4294967296ull + 1)) >> 32;
+  }
+#if defined(__SSE2__)
+  static std::uint64_t Mask(__m128i ABytes) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(ABytes)));
+  }
+#endif
+
+  const char* FLine;
+  int FLength;
+  int FNext = 0;  // start of the next field; past FLength once all are read
+  std::uint64_t FDigits = 0;
+  std::uint64_t FPoints = 0;
+  std::uint64_t FCommas = 0;  // only those inside the line
 };
 
 }  // namespace orv

@@ -1,5 +1,6 @@
 #include "marketdata/PriceFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -231,13 +232,14 @@ bool TPriceFileParser::Read(const std::string& APath, std::string_view ASymbol) 
   FHistorical.SetProvider(prFiles);
   FError.clear();
   FLayout = plUnknown;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(APath, ec);
-  if (ec) return Fail(0, "cannot be read");
-  if (size > static_cast<std::uintmax_t>(MaxPriceFileBytes))
-    return Fail(0, "larger than " + std::to_string(MaxPriceFileBytes >> 20) + " MB");
-  if (!ReadFileText(APath, FText, static_cast<std::size_t>(MaxPriceFileBytes)))
+  if (!ReadFileText(APath, FText, static_cast<std::size_t>(MaxPriceFileBytes))) {
+    // Only a failed read asks why: a file too large is refused unread.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(APath, ec);
+    if (!ec && size > static_cast<std::uintmax_t>(MaxPriceFileBytes))
+      return Fail(0, "larger than " + std::to_string(MaxPriceFileBytes >> 20) + " MB");
     return Fail(0, "cannot be read");
+  }
   return ReadText(FText, ASymbol);
 }
 
@@ -284,11 +286,18 @@ bool TPriceFileParser::ReadRows(std::string_view AText) {
     if ((line.empty() || line[0] == ' ' || line[0] == '\t') &&
         line.find_first_not_of(" \t") == std::string_view::npos)
       continue;
+    TRow row;
+    // A row of plain numbers with room after it reads from its byte masks;
+    // any other goes the long way below, which knows every message.
+    if (line.size() <= TPlainLine::MaxLength && end - line.data() >= TPlainLine::Readable &&
+        ReadPlainRow(line, row)) {
+      if (!Check(lineNo, row)) return false;
+      continue;
+    }
     TFieldCursor cursor(line);
     for (int i = 0; i < skipBefore && !cursor.Done(); ++i) cursor.Skip();
     if (cursor.Done()) return Fail(lineNo, "too few columns");
     const std::string_view dateText = cursor.Text();
-    TRow row;
     if (!FDates.Read(dateText, row.Date)) {
       if (IsEarlyDate(dateText)) continue;
       return Fail(lineNo, "'" + Shown(dateText) + "' is not a date");
@@ -315,22 +324,48 @@ bool TPriceFileParser::ReadRows(std::string_view AText) {
     row.Close = values[3];
     row.AdjClose = FLayout == plAdjClose ? values[4] : values[3];
     row.Volume = values[numbers - 1];
-    if (!FRows.empty() && !(FRows.back().Date < row.Date))
-      return Fail(lineNo, "date " + row.Date.AsYahooDateString() +
-                              (row.Date == FRows.back().Date ? " repeated" : " out of order"));
-    if (!(row.Close > 0))
-      return Fail(lineNo, "close " + Shown(std::to_string(row.Close)) + " is not positive");
-    if (!(row.AdjClose > 0))
-      return Fail(lineNo, "Adj Close " + Shown(std::to_string(row.AdjClose)) + " is not positive");
-    if (row.Volume < 0) return Fail(lineNo, "negative volume");
-    FRows.push_back(row);
+    if (!Check(lineNo, row)) return false;
   }
+  return true;
+}
+
+bool TPriceFileParser::ReadPlainRow(std::string_view ALine, TRow& ARow) {
+  TPlainLine line(ALine.data(), static_cast<int>(ALine.size()));
+  const bool ticker = FLayout == plTickerPer;
+  int start = 0, stop = 0;
+  // Ticker and period are passed unread.
+  if (ticker && !(line.Next(start, stop) && line.Next(start, stop))) return false;
+  if (!line.Next(start, stop) || !FDates.Read(line.Text(start, stop), ARow.Date)) return false;
+  if (ticker && !line.Next(start, stop)) return false;  // time
+  // Open, High and Low are only checked.
+  for (int i = 0; i < 3; ++i)
+    if (!line.Next(start, stop) || !line.PlainNumber(start, stop)) return false;
+  if (!line.Next(start, stop) || !line.Number(start, stop, ARow.Close)) return false;
+  ARow.AdjClose = ARow.Close;
+  if (FLayout == plAdjClose && !(line.Next(start, stop) && line.Number(start, stop, ARow.AdjClose)))
+    return false;
+  return line.Next(start, stop) && line.Number(start, stop, ARow.Volume);
+}
+
+bool TPriceFileParser::Check(int ALine, const TRow& ARow) {
+  if (!FRows.empty() && !(FRows.back().Date < ARow.Date))
+    return Fail(ALine, "date " + ARow.Date.AsYahooDateString() +
+                           (ARow.Date == FRows.back().Date ? " repeated" : " out of order"));
+  if (!(ARow.Close > 0))
+    return Fail(ALine, "close " + Shown(std::to_string(ARow.Close)) + " is not positive");
+  if (!(ARow.AdjClose > 0))
+    return Fail(ALine, "Adj Close " + Shown(std::to_string(ARow.AdjClose)) + " is not positive");
+  if (ARow.Volume < 0) return Fail(ALine, "negative volume");
+  FRows.push_back(ARow);
   return true;
 }
 
 void TPriceFileParser::Fill() {
   THistoricalPriceList& history = FHistorical.History();
-  history.SetCapacity(static_cast<int>(FRows.size()));
+  // The list grows, and never shrinks, from file to file: a fresh block for
+  // every symbol would fault in its pages anew.
+  const int rows = static_cast<int>(FRows.size());
+  if (history.Capacity() < rows) history.SetCapacity(std::max(rows, 2 * history.Capacity()));
   const bool adjusted = FLayout == plAdjClose;
   // The ratio Adj Close / Close of the newest day scales the provider's
   // adjusted closes, so that they meet the closes there.

@@ -98,6 +98,10 @@ class TPriceFileParser {
   };
   bool Fail(int ALine, const std::string& AText);
   bool ReadRows(std::string_view AText);
+  // One row of plain numbers read at once; false leaves it to the full reading.
+  bool ReadPlainRow(std::string_view ALine, TRow& ARow);
+  // The checks of a row against the one before; true once it is kept.
+  bool Check(int ALine, const TRow& ARow);
   void Fill();
 
   THistoricalData& FHistorical;

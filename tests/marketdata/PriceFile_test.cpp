@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -129,6 +130,104 @@ TEST(PriceFile, EachLayoutReadsTheSameDays) {
   EXPECT_NEAR(adjClose.Dividend()[0].Value, 0.47, 0.01);
   EXPECT_NEAR(adjClose.Dividend()[1].Value, 0.47, 0.01);
   EXPECT_EQ(adjClose.Split().Count(), 0);
+}
+
+// What a parser made of a text: the outcome, the message and every value.
+std::string Outcome(bool AOk, const TPriceFileParser& AParser, const THistoricalData& AData) {
+  std::string out = (AOk ? "ok " : "refused ") + AParser.Error() + "\n";
+  char line[160];
+  for (int i = 0; i < AData.History().Count(); ++i) {
+    const THistoricalPrice& r = AData.History()[i];
+    std::snprintf(line, sizeof line, "%d %a %a %a %a\n", static_cast<int>(r.Datum.Days), r.USP,
+                  r.DTL, r.SAdjClose, r.AdjClose);
+    out += line;
+  }
+  for (const TDateValueSortlist* events : {&AData.Dividend(), &AData.Split()})
+    for (int i = 0; i < events->Count(); ++i) {
+      std::snprintf(line, sizeof line, "event %d %a\n", static_cast<int>((*events)[i].Datum.Days),
+                    (*events)[i].Value);
+      out += line;
+    }
+  return out;
+}
+
+// A row with room after it is read from its bytes' masks, the last row of a
+// file field by field: both ways must agree on every row, good or bad. The
+// row under test follows six good ones and is either the file's last line or
+// followed by a blank line long enough for the quick way.
+TEST(PriceFile, ARowReadsTheSameWithRoomAfterItAsAtTheEnd) {
+  const std::string bulkHeader = "Date,Open,High,Low,Close,Volume,OpenInt\n";
+  const std::string tickerHeader =
+      "<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>\n";
+  const std::string adjHeader = "Date,Open,High,Low,Close,Adj Close,Volume\n";
+  std::string bulkRows, tickerRows, adjRows;
+  for (int day = 3; day <= 8; ++day) {
+    const std::string d = std::to_string(day);
+    bulkRows += "2017-01-0" + d + ",10,11,9,10." + d + ",1000,0\n";
+    tickerRows += "X.US,D,2017010" + d + ",000000,10,11,9,10." + d + ",1000,0\n";
+    adjRows += "2017-01-0" + d + ",10,11,9,10." + d + ",9.9" + d + ",1000\n";
+  }
+  // A line of exactly the longest length read the quick way.
+  std::string longest = "2017-01-10,10.5,11,9,10.25,1000,";
+  longest += std::string(64 - longest.size(), '0');
+  // As long, with an empty volume after its last byte.
+  const std::string emptyLast = "2017-01-10,1" + std::string(40, '0') + ",11,9,10.25,";
+  const struct {
+    const std::string& Header;
+    const std::string& Before;
+    std::string Row;
+  } cases[] = {
+      {bulkHeader, bulkRows, "2017-01-10,10.5,11.25,9.75,10.125,123456,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,1234567.89012345,1000,0"},   // 15 digits
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,12345678.90123456,1000,0"},  // 16 digits
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,123456789.5,1234567890,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,10,1234567890123456,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,99999999.9999999,123456789012345,0"},
+      {bulkHeader, bulkRows, "2017-01-10,.5,5.,0007.0700,.5,0,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,0.00000001,7,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,5.,1000.,0"},
+      {bulkHeader, bulkRows, "2017-01-10, 10,11,9,10.5 ,1000,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,\"10.5\",1000,0"},
+      {bulkHeader, bulkRows, "2017-01-10,1e1,11,9,1e1,+1000,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,-5,1000,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,10,-1000,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,0,1000,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,,9,10,1000,0"},
+      {bulkHeader, bulkRows, "2017-01-10,1.2.3,11,9,10,1000,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,10.5\xC3\xA9,1000,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,10.5\t,1000,0"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,10,1000"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,10"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,10,1000,0,more,columns"},
+      {bulkHeader, bulkRows, "2017-01-10,10,11,9,10,1000,0\r"},
+      {bulkHeader, bulkRows, "20170110,10,11,9,10,1000,0"},
+      {bulkHeader, bulkRows, "2017/01/10,10,11,9,10,1000,0"},
+      {bulkHeader, bulkRows, "2017-02-30,10,11,9,10,1000,0"},
+      {bulkHeader, bulkRows, "2017-01-08,10,11,9,10,1000,0"},
+      {bulkHeader, bulkRows, "2017-01-05,10,11,9,10,1000,0"},
+      {bulkHeader, bulkRows, "1950-01-03,10,11,9,10,1000,0"},
+      {bulkHeader, bulkRows, longest},
+      {bulkHeader, bulkRows, longest + "0"},
+      {bulkHeader, bulkRows, emptyLast},
+      {bulkHeader, bulkRows, ",10,11,9,10,1000,0"},
+      {tickerHeader, tickerRows, "X.US,D,20170110,000000,10.5,11,9,10.25,1000,0"},
+      {tickerHeader, tickerRows, "X.US,D,20170110,000000,10.5,11,9,ten,1000,0"},
+      {tickerHeader, tickerRows, "X.US,D,20170110"},
+      {tickerHeader, tickerRows, "X.US,D"},
+      {adjHeader, adjRows, "2017-01-10,10,11,9,10.5,10.25,1000"},
+      {adjHeader, adjRows, "2017-01-10,10,11,9,10.5,5.125,1000"},
+      {adjHeader, adjRows, "2017-01-10,10,11,9,10.5,0,1000"},
+      {adjHeader, adjRows, "2017-01-10,10,11,9,10.5,,1000"},
+  };
+  for (const auto& c : cases) {
+    const std::string atEnd = c.Header + c.Before + c.Row;
+    const std::string withRoom = atEnd + "\n" + std::string(100, ' ') + "\n";
+    THistoricalData a, b;
+    TPriceFileParser quick(a), plain(b);
+    const bool quickOk = quick.ReadText(withRoom, "X");
+    const bool plainOk = plain.ReadText(atEnd, "X");
+    EXPECT_EQ(Outcome(quickOk, quick, a), Outcome(plainOk, plain, b)) << c.Row;
+  }
 }
 
 // The adjusted closes the weekly calculation makes from a history.
