@@ -2,7 +2,8 @@
 // the bulk "*.us.txt" layout, 1.73 M daily rows): the floor (reading the
 // files and splitting them into lines), the parser alone, the collection
 // with 1 and 2 reading threads, a repeat with no file changed and one with a
-// single file changed; beside them the CSI collection of the same data. The
+// single file changed; beside them the CSI collection of the same data, run
+// in turns with the price-file collection, and the ratio of the two. The
 // folder (links to the shared files) and the CSI folder are built into the
 // build tree on first use.
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/support/Collection.h"
@@ -77,6 +79,8 @@ void PrintRun(const char* ACase, const orvbench::TCollectionFigures& AFigures, d
 
 // The best of a few runs: the machine's other work only ever adds time.
 constexpr int kRepeats = 3;
+// The two providers' collections are compared over more runs.
+constexpr int kTurns = 7;
 
 template <typename TRun>
 orvbench::TCollectionFigures Best(TRun ARun) {
@@ -86,6 +90,31 @@ orvbench::TCollectionFigures Best(TRun ARun) {
     if (i == 0 || r.Seconds < best.Seconds) best = r;
   }
   return best;
+}
+
+// The price-file and the CSI collection taken in turns, so that a slower
+// spell of the machine weighs on both alike: the best run of each, and the
+// median of the turns' ratios (files / CSI).
+struct TTurns {
+  orvbench::TCollectionFigures Files;
+  orvbench::TCollectionFigures Csi;
+  double MedianRatio = 0;
+};
+
+template <typename TFiles, typename TCsi>
+TTurns BestOfTurns(TFiles AFiles, TCsi ACsi) {
+  TTurns turns;
+  std::vector<double> ratios;
+  for (int i = 0; i < kTurns; ++i) {
+    const orvbench::TCollectionFigures f = AFiles();
+    const orvbench::TCollectionFigures c = ACsi();
+    if (i == 0 || f.Seconds < turns.Files.Seconds) turns.Files = f;
+    if (i == 0 || c.Seconds < turns.Csi.Seconds) turns.Csi = c;
+    ratios.push_back(f.Seconds / c.Seconds);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  turns.MedianRatio = ratios[ratios.size() / 2];
+  return turns;
 }
 
 template <typename TParse>
@@ -114,8 +143,9 @@ int main() {
   const TPriceFolderListing listing = ListPriceFolder(folder);
   std::vector<std::string> symbols;
   for (const TPriceFolderFile& f : listing.Files) symbols.push_back(f.Symbol);
-  std::printf("%zu price files, %zu refused; best of %d runs each\n", listing.Files.size(),
-              listing.Refused.size(), kRepeats);
+  std::printf(
+      "%zu price files, %zu refused; best of %d runs each (collections: %d, in turns with CSI)\n",
+      listing.Files.size(), listing.Refused.size(), kRepeats, kTurns);
   // The CSI path over the same rows, as bench_QuoteUpdate builds its folder.
   const std::string csi = work + "/csi_full/";
   if (!orvbench::EnsureCsiFolder(csi, kSharedData)) {
@@ -170,20 +200,23 @@ int main() {
   const std::string filesDb = work + "/bench_files.db3";
   const std::string csiDb = work + "/bench_files_csi.db3";
   for (int threads : {1, 2}) {
+    const TTurns turns = BestOfTurns(
+        [&] {
+          NewFilesDatabase(filesDb, prFiles, folder, symbols);
+          return orvbench::RunCollection<TFilesQuoteUpdate>(filesDb, threads, folder);
+        },
+        [&] {
+          NewFilesDatabase(csiDb, prCSI, csi, csiSymbols);
+          return orvbench::RunCollection<TCSIQuoteUpdate>(csiDb, threads, csi);
+        });
     const char* plural = threads > 1 ? "s" : "";
     char name[64];
     std::snprintf(name, sizeof name, "price files, %d thread%s", threads, plural);
-    PrintRun(name, Best([&] {
-               NewFilesDatabase(filesDb, prFiles, folder, symbols);
-               return orvbench::RunCollection<TFilesQuoteUpdate>(filesDb, threads, folder);
-             }),
-             floor);
+    PrintRun(name, turns.Files, floor);
     std::snprintf(name, sizeof name, "CSI collection, %d thread%s", threads, plural);
-    PrintRun(name, Best([&] {
-               NewFilesDatabase(csiDb, prCSI, csi, csiSymbols);
-               return orvbench::RunCollection<TCSIQuoteUpdate>(csiDb, threads, csi);
-             }),
-             floor);
+    PrintRun(name, turns.Csi, floor);
+    std::printf("%-40s best x%.2f, median of turns x%.2f (goal: at most x1.00)\n",
+                "  price files / CSI", turns.Files.Seconds / turns.Csi.Seconds, turns.MedianRatio);
   }
   // The files database holds the last 2-thread collection.
   PrintRun("price files again, no file changed",
