@@ -156,9 +156,10 @@ void TFilesQuoteUpdate::Succeeded() {
   // Only a run as of no day leaves stamps: its data holds every row of the files.
   try {
     TPMDatabase& db = FContext.Database;
-    db.PriceFileStampsSave(FDbaseData->AsOf.IsValid() ? std::vector<TPriceFileStamp>()
-                                                      : FRun->Stamps());
-    if (!FDbaseData->AsOf.IsValid()) db.PriceFolderSignatureSave(Signature());
+    if (FDbaseData->AsOf.IsValid())
+      db.PriceFileStampsSave({});
+    else
+      db.PriceFileStampsSave(FRun->Stamps(), Signature());
   } catch (const std::exception& e) {
     // Without stamps the next collection reads every file again.
     FContext.Database.ZLog("Price files update", e.what());

@@ -1,5 +1,7 @@
 #include "marketdata/PriceFolder.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -19,6 +21,20 @@ namespace {
 std::int64_t StampTime(const fs::file_time_type& ATime) {
   return static_cast<std::int64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(ATime.time_since_epoch()).count());
+}
+
+// Kind, size and modification time of APath (links followed) from one stat
+// call; the time as the file system library reports it, so that stamps
+// stored by either way compare equal.
+bool StatFile(const std::string& APath, bool& ARegular, std::int64_t& ASize, std::int64_t& AMTime) {
+  struct stat st;
+  if (::stat(APath.c_str(), &st) != 0) return false;
+  ARegular = S_ISREG(st.st_mode);
+  ASize = static_cast<std::int64_t>(st.st_size);
+  const std::chrono::sys_time<std::chrono::nanoseconds> time(
+      std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+  AMTime = StampTime(std::chrono::file_clock::from_sys(time));
+  return true;
 }
 
 // "file name" -> symbol from the folder's mapping file; refusals for lines
@@ -53,14 +69,8 @@ std::map<std::string, std::string> ReadMapping(const std::string& ADir,
 }  // namespace
 
 bool PriceFileStamp(const std::string& APath, std::int64_t& ASize, std::int64_t& AMTime) {
-  std::error_code ec;
-  const auto size = fs::file_size(APath, ec);
-  if (ec) return false;
-  const auto time = fs::last_write_time(APath, ec);
-  if (ec) return false;
-  ASize = static_cast<std::int64_t>(size);
-  AMTime = StampTime(time);
-  return true;
+  bool regular = false;
+  return StatFile(APath, regular, ASize, AMTime);
 }
 
 TPriceFolderListing ListPriceFolder(const std::string& ADir) {
@@ -72,10 +82,13 @@ TPriceFolderListing ListPriceFolder(const std::string& ADir) {
   const std::map<std::string, std::string> mapping = ReadMapping(ADir, listing.Refused);
   std::vector<TPriceFolderFile> files;
   for (const fs::directory_entry& entry : it) {
-    std::error_code fe;
-    if (!entry.is_regular_file(fe)) continue;
     const std::string name = entry.path().filename().string();
     if (!IsPriceFileName(name)) continue;
+    // One stat for kind, size and time: a folder of thousands of files is
+    // listed at every collection.
+    std::int64_t size = 0, mtime = 0;
+    bool regular = false;
+    if (!StatFile(entry.path().string(), regular, size, mtime) || !regular) continue;
     TPriceFolderFile file;
     file.Name = name;
     file.Path = entry.path().string();
@@ -91,19 +104,13 @@ TPriceFolderListing ListPriceFolder(const std::string& ADir) {
       listing.Refused.push_back({name, reason});
       continue;
     }
-    const auto size = entry.file_size(fe);
-    const auto time = fe ? fs::file_time_type() : entry.last_write_time(fe);
-    if (fe) {
-      listing.Refused.push_back({name, "cannot be read"});
-      continue;
-    }
-    if (static_cast<std::int64_t>(size) > MaxPriceFileBytes) {
+    if (size > MaxPriceFileBytes) {
       listing.Refused.push_back(
           {name, "larger than " + std::to_string(MaxPriceFileBytes >> 20) + " MB"});
       continue;
     }
-    file.Size = static_cast<std::int64_t>(size);
-    file.MTime = StampTime(time);
+    file.Size = size;
+    file.MTime = mtime;
     files.push_back(std::move(file));
   }
   listing.Readable = true;

@@ -238,8 +238,10 @@ class TPMDatabase : public TSQLite3DatabaseExt {
   void PriceFolderSignatureSave(const std::string& ASignature);
   // The stamps of the files the stored data was read from, sorted by symbol.
   std::vector<TPriceFileStamp> PriceFileStampsLoad();
-  // Replaces every stamp (one transaction).
-  void PriceFileStampsSave(const std::vector<TPriceFileStamp>& AStamps);
+  // Replaces every stamp and the folder's signature (empty: unknown), in one
+  // transaction.
+  void PriceFileStampsSave(const std::vector<TPriceFileStamp>& AStamps,
+                           const std::string& ASignature = std::string());
 
   // ---- diagnostic log
   void ZLog(const std::string& ACaption, const std::string& AComment);

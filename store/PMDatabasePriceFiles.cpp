@@ -50,10 +50,12 @@ std::vector<TPriceFileStamp> TPMDatabase::PriceFileStampsLoad() {
   return stamps;
 }
 
-void TPMDatabase::PriceFileStampsSave(const std::vector<TPriceFileStamp>& AStamps) {
+void TPMDatabase::PriceFileStampsSave(const std::vector<TPriceFileStamp>& AStamps,
+                                      const std::string& ASignature) {
   TTransaction tr(*this);
-  // New stamps are a new state of the data: a signature must be saved anew.
-  PriceFolderSignatureSave(std::string());
+  // New stamps are a new state of the data: only the signature given with
+  // them stands for it.
+  PriceFolderSignatureSave(ASignature);
   ExecSQL(SqlText(
       "CREATE TABLE IF NOT EXISTS %s (Symbol TEXT PRIMARY KEY NOT NULL, Size INTEGER NOT NULL, "
       "MTime INTEGER NOT NULL);",
