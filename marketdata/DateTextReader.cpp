@@ -50,7 +50,12 @@ bool TDateTextReader::Read(std::string_view AText, TTradeDate& ADate) {
   else if (AText.size() == 8)
     plain = FourDigits(p, year) && TwoDigits(p + 4, month) && TwoDigits(p + 6, day);
   if (!plain) return Slow(AText, ADate);
+  return Read(AText, year, month, day, ADate);
+}
 
+bool TDateTextReader::Read(std::string_view AText, int AYear, int AMonth, int ADay,
+                           TTradeDate& ADate) {
+  const int year = AYear, month = AMonth, day = ADay;
   if (year != FYear || month != FMonth) {
     FYear = year;
     FMonth = month;

@@ -15,6 +15,9 @@ class TDateTextReader {
   // As YahooToDate: true and ADate set for a valid date, else false with
   // ADate unchanged.
   bool Read(std::string_view AText, TTradeDate& ADate);
+  // The same for a text of one of the two plain forms whose caller has
+  // already taken year, month and day from it.
+  bool Read(std::string_view AText, int AYear, int AMonth, int ADay, TTradeDate& ADate);
 
  private:
   bool Slow(std::string_view AText, TTradeDate& ADate);

@@ -4,6 +4,7 @@
 // a field that starts with a double quote to SplitFields instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -68,19 +69,19 @@ class TFieldCursor {
   bool FDone;
 };
 
-// The fields of a line of at most 64 bytes, found from three bit masks over
+// The fields of a line of at most 63 bytes, found from three bit masks over
 // its bytes (digits, points, commas) instead of byte by byte: the inner loop
 // of the price-file parser, where a row is some 50 bytes of plain numbers.
-// Reads 64 bytes at the line's start, which must all be readable. Inline,
-// since a row calls it a dozen times.
+// Reads 64 bytes at the line's start, and up to 8 past its end, which must
+// all be readable. Inline throughout: a row calls it a dozen times.
 class TPlainLine {
  public:
-  static constexpr int MaxLength = 64;
-  // The bytes that must be readable from the line's start: numbers are
-  // read eight bytes at a time, also at the end of the line.
-  static constexpr int Readable = MaxLength + 16;
+  static constexpr int MaxLength = 63;
+  // The bytes that must be readable from the line's start.
+  static constexpr int Readable = 80;
 
-  TPlainLine(const char* ALine, int ALength) : FLine(ALine), FLength(ALength) {
+  [[gnu::always_inline]] TPlainLine(const char* ALine, int ALength)
+      : FLine(ALine), FLength(ALength) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_set1_epi8('0');
     const __m128i nine = _mm_set1_epi8(9);
@@ -106,6 +107,18 @@ class TPlainLine {
     FCommas &= Bits(0, ALength);
   }
 
+  // The ends of the first ACount fields (a comma, or the line's end for
+  // the last field); false when the line has fewer fields.
+  [[gnu::always_inline]] bool Ends(int* AEnds, int ACount) const {
+    std::uint64_t commas = FCommas;
+    for (int i = 0; i < ACount - 1; ++i) {
+      if (!commas) return false;
+      AEnds[i] = __builtin_ctzll(commas);
+      commas &= commas - 1;
+    }
+    AEnds[ACount - 1] = commas ? __builtin_ctzll(commas) : FLength;
+    return true;
+  }
   // The bounds [AStart, AEnd) of the next field; false when none is left.
   bool Next(int& AStart, int& AEnd) {
     if (FNext > FLength) return false;
@@ -115,9 +128,21 @@ class TPlainLine {
     FNext = AEnd + 1;
     return true;
   }
+  // True when the AEnds.size() fields from AStart to AEnds.back() (the ends
+  // as Ends gives them) each pass PlainNumber.
+  template <std::size_t N>
+  [[gnu::always_inline]] bool PlainNumbers(int AStart, const int* AEnds) const {
+    if (Bits(AStart, AEnds[N - 1]) & ~(FDigits | FPoints | FCommas)) return false;
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::uint64_t field = Bits(i ? AEnds[i - 1] + 1 : AStart, AEnds[i]);
+      const std::uint64_t points = FPoints & field;
+      if ((points & (points - 1)) != 0 || (FDigits & field) == 0) return false;
+    }
+    return true;
+  }
   // True when [AStart, AEnd) is digits with at most one point, at least one
   // digit (what TFieldCursor::SkipPlainNumber passes).
-  bool PlainNumber(int AStart, int AEnd) const {
+  [[gnu::always_inline]] bool PlainNumber(int AStart, int AEnd) const {
     const std::uint64_t field = Bits(AStart, AEnd);
     const std::uint64_t points = FPoints & field;
     return (field & ~(FDigits | FPoints)) == 0 && (points & (points - 1)) == 0 &&
@@ -125,7 +150,7 @@ class TPlainLine {
   }
   // The plain number in [AStart, AEnd) as ReadPlainDecimal reads it; false
   // for anything else, or more than 15 digits.
-  bool Number(int AStart, int AEnd, double& AValue) const {
+  [[gnu::always_inline]] bool Number(int AStart, int AEnd, double& AValue) const {
     static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     static constexpr std::uint64_t kScale[] = {1,
@@ -150,25 +175,48 @@ class TPlainLine {
     if (AEnd - AStart - (points ? 1 : 0) > 15) return false;
     const int decimals = points ? AEnd - point - 1 : 0;
     const std::uint64_t whole = Digits(FLine + AStart, point - AStart);
-    const std::uint64_t mantissa =
-        decimals ? whole * kScale[decimals] + Digits(FLine + point + 1, decimals) : whole;
     // A whole number needs no division (the slowest step here).
-    AValue =
-        decimals ? static_cast<double>(mantissa) / kPow10[decimals] : static_cast<double>(mantissa);
+    if (!decimals) {
+      AValue = static_cast<double>(whole);
+      return true;
+    }
+    const std::uint64_t mantissa = whole * kScale[decimals] + Digits(FLine + point + 1, decimals);
+    AValue = static_cast<double>(mantissa) / kPow10[decimals];
     return true;
+  }
+  // Year, month and day of a date in [AStart, AEnd) of one of the two forms
+  // TDateTextReader reads at once, "yyyy?mm?dd" and "yyyymmdd"; false for
+  // any other text.
+  [[gnu::always_inline]] bool PlainDate(int AStart, int AEnd, int& AYear, int& AMonth,
+                                        int& ADay) const {
+    const std::uint64_t digits = FDigits >> AStart;
+    const char* p = FLine + AStart;
+    const auto two = [p](int i) { return (p[i] - '0') * 10 + (p[i + 1] - '0'); };
+    if (AEnd - AStart == 10 && (digits & 0x36F) == 0x36F) {
+      AYear = two(0) * 100 + two(2);
+      AMonth = two(5);
+      ADay = two(8);
+      return true;
+    }
+    if (AEnd - AStart == 8 && (digits & 0xFF) == 0xFF) {
+      AYear = two(0) * 100 + two(2);
+      AMonth = two(4);
+      ADay = two(6);
+      return true;
+    }
+    return false;
   }
   std::string_view Text(int AStart, int AEnd) const {
     return std::string_view(FLine + AStart, static_cast<size_t>(AEnd - AStart));
   }
 
  private:
-  // Bits AStart up to AEnd (excluded) set; 0 <= AStart <= AEnd <= 64.
-  static std::uint64_t Bits(int AStart, int AEnd) { return Below(AEnd) & ~Below(AStart); }
-  static std::uint64_t Below(int AEnd) { return AEnd >= 64 ? ~0ull : (1ull << AEnd) - 1; }
+  // Bits AStart up to AEnd (excluded) set; 0 <= AStart <= AEnd <= 63.
+  static std::uint64_t Bits(int AStart, int AEnd) { return (1ull << AEnd) - (1ull << AStart); }
   // The value of the ACount (at most 15) digits at p.
-  static std::uint64_t Digits(const char* p, int ACount) {
+  [[gnu::always_inline]] static std::uint64_t Digits(const char* p, int ACount) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (ACount > 8) return Digits(p, ACount - 8) * 100000000u + Eight(p + ACount - 8, 8);
+    if (ACount > 8) return Eight(p, ACount - 8) * 100000000u + Eight(p + ACount - 8, 8);
     return ACount ? Eight(p, ACount) : 0;
 #else
     std::uint64_t value = 0;
@@ -179,7 +227,7 @@ class TPlainLine {
   // The value of the ACount (1 to 8) digits at p, from one 8-byte word: the
   // bytes past the digits are shifted out, then neighbouring digits are
   // joined into pairs, the pairs into fours and the fours into the whole.
-  static std::uint64_t Eight(const char* p, int ACount) {
+  [[gnu::always_inline]] static std::uint64_t Eight(const char* p, int ACount) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
     word = (word & 0x0F0F0F0F0F0F0F0Full) << (8 * (8 - ACount));
@@ -200,5 +248,4 @@ class TPlainLine {
   std::uint64_t FPoints = 0;
   std::uint64_t FCommas = 0;  // only those inside the line
 };
-
 }  // namespace orv

@@ -1,5 +1,7 @@
 #include "marketdata/PriceFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "core/Symbol.h"
 #include "marketdata/CsvText.h"
 #include "marketdata/FieldCursor.h"
+#include "marketdata/LinesBackward.h"
 
 namespace orv {
 
@@ -232,7 +235,7 @@ bool TPriceFileParser::Read(const std::string& APath, std::string_view ASymbol) 
   FHistorical.SetProvider(prFiles);
   FError.clear();
   FLayout = plUnknown;
-  if (!ReadFileText(APath, FText, static_cast<std::size_t>(MaxPriceFileBytes))) {
+  if (!Load(APath)) {
     // Only a failed read asks why: a file too large is refused unread.
     std::error_code ec;
     const auto size = std::filesystem::file_size(APath, ec);
@@ -241,6 +244,34 @@ bool TPriceFileParser::Read(const std::string& APath, std::string_view ASymbol) 
     return Fail(0, "cannot be read");
   }
   return ReadText(FText, ASymbol);
+}
+
+bool TPriceFileParser::Load(const std::string& APath) {
+  const std::size_t limit = static_cast<std::size_t>(MaxPriceFileBytes);
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(APath.c_str(), "rb"), &std::fclose);
+  struct stat st;
+  if (file && ::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) &&
+      static_cast<std::uintmax_t>(st.st_size) <= limit) {
+    // Into a buffer that only grows, and is not cleared first: each file
+    // would otherwise be written twice.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (FBufferSize < size) {
+      FBufferSize = std::max(size, 2 * FBufferSize);
+      FBuffer.reset(new char[FBufferSize]);
+    }
+    const std::size_t n = std::fread(FBuffer.get(), 1, size, file.get());
+    char more;
+    if (n == size && std::fread(&more, 1, 1, file.get()) == 0 && !std::ferror(file.get())) {
+      FText = std::string_view(FBuffer.get(), size);
+      return true;
+    }
+  }
+  // Anything else (a file that grows while read, one that is no plain file)
+  // the general way.
+  FText = std::string_view();
+  if (!ReadFileText(APath, FTextCopy, limit)) return false;
+  FText = FTextCopy;
+  return true;
 }
 
 bool TPriceFileParser::ReadText(std::string_view AText, std::string_view ASymbol) {
@@ -252,6 +283,14 @@ bool TPriceFileParser::ReadText(std::string_view AText, std::string_view ASymbol
   if (AText.size() > static_cast<size_t>(MaxPriceFileBytes))
     return Fail(0, "larger than " + std::to_string(MaxPriceFileBytes >> 20) + " MB");
   if (std::memchr(AText.data(), '\0', AText.size())) return Fail(0, "not a text file");
+  const bool quick = ReadQuick(WithoutBom(AText));
+  if (quick && FHistorical.History().Count() >= kPriceFileMinimumRows) return true;
+  // A refused file leaves nothing behind.
+  FHistorical.Clear();
+  FHistorical.SetSymbol(ASymbol);
+  FHistorical.SetProvider(prFiles);
+  if (quick) return Fail(0, "fewer than " + std::to_string(kPriceFileMinimumRows) + " price rows");
+  // The full reading, from the top: it finds the first fault and names its line.
   if (!ReadRows(WithoutBom(AText))) return false;
   if (static_cast<int>(FRows.size()) < kPriceFileMinimumRows)
     return Fail(0, "fewer than " + std::to_string(kPriceFileMinimumRows) + " price rows");
@@ -329,22 +368,109 @@ bool TPriceFileParser::ReadRows(std::string_view AText) {
   return true;
 }
 
+bool TPriceFileParser::ReadQuick(std::string_view AText) {
+  size_t next = 0;
+  FLayout = RecognisePriceFileLayout(FirstLine(AText, next));
+  if (FLayout == plUnknown) return false;
+  const bool adjusted = FLayout == plAdjClose;
+  THistoricalPriceList& history = FHistorical.History();
+  const char* const end = AText.data() + AText.size();
+  char padded[TPlainLine::Readable];
+  TRow newer;
+  bool first = true;
+  double newestRatio = 1.0;
+  TLinesBackward lines(AText.substr(next));
+  for (std::string_view line; lines.Next(line);) {
+    if ((line.empty() || line[0] == ' ' || line[0] == '\t') &&
+        line.find_first_not_of(" \t") == std::string_view::npos)
+      continue;
+    if (line.size() > TPlainLine::MaxLength) return false;
+    // The last lines of the file are read from a copy with room after them.
+    if (end - line.data() < TPlainLine::Readable) {
+      std::memset(padded, 0, sizeof padded);
+      std::memcpy(padded, line.data(), line.size());
+      line = std::string_view(padded, line.size());
+    }
+    TRow row;
+    if (!ReadPlainRow(line, row)) return false;
+    // The checks of the full reading, met from the other end.
+    if (!(row.Close > 0) || !(row.AdjClose > 0) || row.Volume < 0) return false;
+    if (first) {
+      newestRatio = adjusted ? row.AdjClose / row.Close : 1.0;
+      first = false;
+    } else {
+      if (!(row.Date < newer.Date)) return false;
+      if (adjusted) AddEvent(newer, row);
+    }
+    history.Add(HistoryRow(row, adjusted, newestRatio));
+    newer = row;
+  }
+  return true;
+}
+
+THistoricalPrice TPriceFileParser::HistoryRow(const TRow& ARow, bool AAdjusted,
+                                              double ANewestRatio) {
+  THistoricalPrice row;
+  row.Datum = ARow.Date;
+  row.USP = ARow.Close;
+  // The volume counts shares: volume x close is the value traded, in millions.
+  row.DTL = ARow.Volume * ARow.Close * 1e-6;
+  row.SAdjClose = AAdjusted ? ARow.Close : 0;
+  row.AdjClose = AAdjusted ? ARow.AdjClose / ANewestRatio : 1.0;
+  return row;
+}
+
+void TPriceFileParser::AddEvent(const TRow& ANewer, const TRow& AOlder) {
+  // Each step of Adj Close / Close between a day and the day before
+  // becomes the event that reproduces it: a cash dividend with its ex-date
+  // on the newer day, or a split where the step is too large for one.
+  const double q = (AOlder.AdjClose / AOlder.Close) / (ANewer.AdjClose / ANewer.Close);
+  if (std::fabs(q - 1.0) <= kRatioNoise) return;
+  if (q < 1.0 && q > kSplitStep)
+    FHistorical.Dividend().Add(ANewer.Date, ANewer.Close * (1.0 / q - 1.0));
+  else
+    FHistorical.Split().Add(ANewer.Date, 1.0 / q);
+}
+
 bool TPriceFileParser::ReadPlainRow(std::string_view ALine, TRow& ARow) {
-  TPlainLine line(ALine.data(), static_cast<int>(ALine.size()));
-  const bool ticker = FLayout == plTickerPer;
-  int start = 0, stop = 0;
-  // Ticker and period are passed unread.
-  if (ticker && !(line.Next(start, stop) && line.Next(start, stop))) return false;
-  if (!line.Next(start, stop) || !FDates.Read(line.Text(start, stop), ARow.Date)) return false;
-  if (ticker && !line.Next(start, stop)) return false;  // time
-  // Open, High and Low are only checked.
-  for (int i = 0; i < 3; ++i)
-    if (!line.Next(start, stop) || !line.PlainNumber(start, stop)) return false;
-  if (!line.Next(start, stop) || !line.Number(start, stop, ARow.Close)) return false;
-  ARow.AdjClose = ARow.Close;
-  if (FLayout == plAdjClose && !(line.Next(start, stop) && line.Number(start, stop, ARow.AdjClose)))
+  switch (FLayout) {
+    case plDateOHLCV:
+      return ReadPlainRow<plDateOHLCV>(ALine, ARow);
+    case plTickerPer:
+      return ReadPlainRow<plTickerPer>(ALine, ARow);
+    case plAdjClose:
+      return ReadPlainRow<plAdjClose>(ALine, ARow);
+    default:
+      return false;
+  }
+}
+
+template <TPriceFileLayout ALayout>
+bool TPriceFileParser::ReadPlainRow(std::string_view ALine, TRow& ARow) {
+  const TPlainLine line(ALine.data(), static_cast<int>(ALine.size()));
+  // Ticker and period come before the date, the time after it; the fields
+  // after the volume are not read.
+  constexpr bool ticker = ALayout == plTickerPer;
+  constexpr int date = ticker ? 2 : 0;
+  constexpr int open = ticker ? 4 : 1;
+  constexpr int close = open + 3;
+  constexpr int volume = close + (ALayout == plAdjClose ? 2 : 1);
+  int ends[volume + 1];
+  if (!line.Ends(ends, volume + 1)) return false;
+  const auto start = [&ends](int AField) { return AField ? ends[AField - 1] + 1 : 0; };
+  const std::string_view dateText = line.Text(start(date), ends[date]);
+  int year, month, day;
+  if (!(line.PlainDate(start(date), ends[date], year, month, day)
+            ? FDates.Read(dateText, year, month, day, ARow.Date)
+            : FDates.Read(dateText, ARow.Date)))
     return false;
-  return line.Next(start, stop) && line.Number(start, stop, ARow.Volume);
+  // Open, High and Low are only checked.
+  if (!line.PlainNumbers<3>(start(open), ends + open)) return false;
+  if (!line.Number(start(close), ends[close], ARow.Close)) return false;
+  ARow.AdjClose = ARow.Close;
+  if (ALayout == plAdjClose && !line.Number(start(close + 1), ends[close + 1], ARow.AdjClose))
+    return false;
+  return line.Number(start(volume), ends[volume], ARow.Volume);
 }
 
 bool TPriceFileParser::Check(int ALine, const TRow& ARow) {
@@ -371,26 +497,8 @@ void TPriceFileParser::Fill() {
   // adjusted closes, so that they meet the closes there.
   const double newestRatio = adjusted ? FRows.back().AdjClose / FRows.back().Close : 1.0;
   for (size_t i = FRows.size(); i-- > 0;) {
-    const TRow& r = FRows[i];
-    THistoricalPrice row;
-    row.Datum = r.Date;
-    row.USP = r.Close;
-    // The volume counts shares: volume x close is the value traded, in millions.
-    row.DTL = r.Volume * r.Close * 1e-6;
-    row.SAdjClose = adjusted ? r.Close : 0;
-    row.AdjClose = adjusted ? r.AdjClose / newestRatio : 1.0;
-    history.Add(row);
-    if (!adjusted || i == 0) continue;
-    // Each step of Adj Close / Close between a day and the day before
-    // becomes the event that reproduces it: a cash dividend with its ex-date
-    // on the newer day, or a split where the step is too large for one.
-    const TRow& older = FRows[i - 1];
-    const double q = (older.AdjClose / older.Close) / (r.AdjClose / r.Close);
-    if (std::fabs(q - 1.0) <= kRatioNoise) continue;
-    if (q < 1.0 && q > kSplitStep)
-      FHistorical.Dividend().Add(r.Date, r.Close * (1.0 / q - 1.0));
-    else
-      FHistorical.Split().Add(r.Date, 1.0 / q);
+    history.Add(HistoryRow(FRows[i], adjusted, newestRatio));
+    if (adjusted && i > 0) AddEvent(FRows[i], FRows[i - 1]);
   }
 }
 

@@ -8,7 +8,9 @@
 // data rather than getting a history with holes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,15 +99,31 @@ class TPriceFileParser {
     double Volume = 0;
   };
   bool Fail(int ALine, const std::string& AText);
+  // The file's bytes into FText; false when it cannot be read or is too large.
+  bool Load(const std::string& APath);
+  // The whole text read newest row first, straight into the history, as
+  // long as every row is plain and in order; false (with the history partly
+  // filled) as soon as one is not: ReadRows then reads it from the top.
+  bool ReadQuick(std::string_view AText);
   bool ReadRows(std::string_view AText);
   // One row of plain numbers read at once; false leaves it to the full reading.
+  bool ReadPlainRow(std::string_view ALine, TRow& ARow);
+  template <TPriceFileLayout ALayout>
   bool ReadPlainRow(std::string_view ALine, TRow& ARow);
   // The checks of a row against the one before; true once it is kept.
   bool Check(int ALine, const TRow& ARow);
   void Fill();
+  // The history's row for ARow; ANewestRatio is Adj Close / Close of the newest day.
+  static THistoricalPrice HistoryRow(const TRow& ARow, bool AAdjusted, double ANewestRatio);
+  // The dividend or split the step of Adj Close / Close from AOlder to ANewer shows, if any.
+  void AddEvent(const TRow& ANewer, const TRow& AOlder);
 
   THistoricalData& FHistorical;
-  std::string FText;
+  // The text of the file read last: in FBuffer, or in FTextCopy.
+  std::string_view FText;
+  std::unique_ptr<char[]> FBuffer;
+  std::size_t FBufferSize = 0;
+  std::string FTextCopy;
   std::string FError;
   TPriceFileLayout FLayout = plUnknown;
   std::vector<TRow> FRows;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -169,9 +170,9 @@ TEST(PriceFile, ARowReadsTheSameWithRoomAfterItAsAtTheEnd) {
   }
   // A line of exactly the longest length read the quick way.
   std::string longest = "2017-01-10,10.5,11,9,10.25,1000,";
-  longest += std::string(64 - longest.size(), '0');
+  longest += std::string(63 - longest.size(), '0');
   // As long, with an empty volume after its last byte.
-  const std::string emptyLast = "2017-01-10,1" + std::string(40, '0') + ",11,9,10.25,";
+  const std::string emptyLast = "2017-01-10,1" + std::string(39, '0') + ",11,9,10.25,";
   const struct {
     const std::string& Header;
     const std::string& Before;
@@ -403,6 +404,27 @@ TEST_F(PriceFileRefusal, ListingMapsNamesAndRefusesWhatIsNoTicker) {
             (FDir.Path() / "index" / "GSPC.csv").string());
   EXPECT_EQ(PriceFolderIndexFile(FDir.Path().string(), tbDJIA), "");
   EXPECT_FALSE(ListPriceFolder(FDir.File("missing")).Readable);
+}
+
+// The stamps stored by earlier versions came from the file system library:
+// the listing's must be the same numbers, or every file would read as changed.
+TEST_F(PriceFileRefusal, StampsAreTheFileSystemLibrarysSizeAndTime) {
+  const std::string path = Write("aapl.us.txt", Rows(6));
+  const fs::file_time_type time =
+      fs::file_time_type(std::chrono::nanoseconds(fs::last_write_time(path).time_since_epoch()) -
+                         std::chrono::nanoseconds(123456789));
+  fs::last_write_time(path, time);
+  const auto expected = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            fs::last_write_time(path).time_since_epoch())
+                            .count();
+  const TPriceFolderListing listing = ListPriceFolder(FDir.Path().string());
+  ASSERT_EQ(listing.Files.size(), 1u);
+  EXPECT_EQ(listing.Files[0].MTime, expected);
+  EXPECT_EQ(listing.Files[0].Size, static_cast<std::int64_t>(fs::file_size(path)));
+  std::int64_t size = 0, mtime = 0;
+  ASSERT_TRUE(PriceFileStamp(path, size, mtime));
+  EXPECT_EQ(mtime, expected);
+  EXPECT_EQ(size, listing.Files[0].Size);
 }
 
 TEST_F(PriceFileRefusal, FolderCheckCountsLayoutsDatesAndRefusals) {
