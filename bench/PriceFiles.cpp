@@ -106,8 +106,16 @@ TTurns BestOfTurns(TFiles AFiles, TCsi ACsi) {
   TTurns turns;
   std::vector<double> ratios;
   for (int i = 0; i < kTurns; ++i) {
-    const orvbench::TCollectionFigures f = AFiles();
-    const orvbench::TCollectionFigures c = ACsi();
+    // Each goes first in every other turn: the one after the other meets
+    // the write-back of the database its forerunner left.
+    orvbench::TCollectionFigures f, c;
+    if (i % 2 == 0) {
+      f = AFiles();
+      c = ACsi();
+    } else {
+      c = ACsi();
+      f = AFiles();
+    }
     if (i == 0 || f.Seconds < turns.Files.Seconds) turns.Files = f;
     if (i == 0 || c.Seconds < turns.Csi.Seconds) turns.Csi = c;
     ratios.push_back(f.Seconds / c.Seconds);
