@@ -47,7 +47,7 @@ void TQuoteWriter::Add(const TSymbol& ASymbol, std::unique_ptr<TShareDataList> A
   if (FDbaseData.StoreFailed() || weeks == 0) return;
   FQueue.push_back({ASymbol, std::move(AWeeks), AKept});
   FQueuedWeeks += weeks;
-  if (FQueuedWeeks >= FMinimumWeeks) FChanged.notify_all();
+  if (FQueuedWeeks >= Threshold()) FChanged.notify_all();
 }
 
 void TQuoteWriter::Flush() {
@@ -64,7 +64,7 @@ void TQuoteWriter::Execute() {
   std::unique_lock<std::mutex> lock(FLock);
   for (;;) {
     FChanged.wait(lock, [&] {
-      return FStop || (!FQueue.empty() && (FQueuedWeeks >= FMinimumWeeks || FFlushes > 0));
+      return FStop || (!FQueue.empty() && (FQueuedWeeks >= Threshold() || FFlushes > 0));
     });
     if (FQueue.empty()) {
       if (FStop) return;
@@ -73,6 +73,7 @@ void TQuoteWriter::Execute() {
     std::deque<TItem> batch;
     batch.swap(FQueue);
     FQueuedWeeks = 0;
+    ++FTransactions;
     FWriting = true;
     FChanged.notify_all();  // room in the queue again
     lock.unlock();

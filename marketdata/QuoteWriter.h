@@ -22,7 +22,10 @@ struct TDBaseData;
 
 class TQuoteWriter {
  public:
-  // AMinimumWeeks: the weeks a transaction waits for unless flushed.
+  // AMinimumWeeks: the weeks a transaction waits for unless flushed. The
+  // first waits for an eighth of them, the next ones for twice as many as
+  // the one before: the writer starts early (before, it has nothing to do,
+  // and the run waits for it at the end) while its readers catch up.
   explicit TQuoteWriter(TDBaseData& ADbaseData, int AMinimumWeeks = 16384);
   // Writes what is queued, then ends the thread.
   ~TQuoteWriter();
@@ -43,6 +46,10 @@ class TQuoteWriter {
   };
   void Execute();
   void Write(std::deque<TItem>& AItems);
+  // The weeks the next transaction waits for.
+  int Threshold() const {
+    return FTransactions >= 3 ? FMinimumWeeks : FMinimumWeeks >> (3 - FTransactions);
+  }
 
   TDBaseData& FDbaseData;
   const int FMinimumWeeks;
@@ -54,6 +61,7 @@ class TQuoteWriter {
   int FFlushes = 0;
   bool FWriting = false;
   bool FStop = false;
+  int FTransactions = 0;  // taken so far
   std::thread FThread;
 };
 
