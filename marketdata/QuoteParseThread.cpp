@@ -3,6 +3,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "core/ThreadPriority.h"
 #include "marketdata/Outlier.h"
 #include "marketdata/QuoteWriter.h"
 #include "marketdata/ShareDataList.h"
@@ -10,6 +11,13 @@
 #include "store/PMDatabase.h"
 
 namespace orv {
+
+namespace {
+
+// How far a reading thread's nice value is raised while a writer runs.
+constexpr int kReaderPrioritySteps = 5;
+
+}  // namespace
 
 // ---------------------------------------------------------------- TQuoteParseWork
 
@@ -72,6 +80,9 @@ void TQuoteParseWork::Flush() {
 
 void TQuoteParseWork::SaveList(TSymbolSortList& AList, const std::function<bool()>& AStopped,
                                const std::function<void(const TSymbol& ASymbol)>& ASave) {
+  // The writer is what the run waits for: where threads outnumber cores it
+  // gets one first (and the window stays quick).
+  if (FDbaseData.Writer) LowerThisThreadPriority(kReaderPrioritySteps);
   try {
     for (TSymbol symbol; !AStopped() && !FDbaseData.StoreFailed() && AList.NextSymbol(symbol);) {
       ASave(symbol);
