@@ -79,13 +79,13 @@ TEST_F(PMDatabaseTest, UpdateErrorsReplaceTheTableSortedBySymbol) {
 }
 
 TEST_F(PMDatabaseTest, UpdateStatisticsRoundTrip) {
-  TFUpdateStatistics s{1, 2, 3, 4.0};
+  TFUpdateStatistics s{1, 2, 3, 4.0, {}};
   Db().UpdateStatisticsLoad(s);
   EXPECT_EQ(s.CSVinvoked, 0);
   EXPECT_EQ(s.ReceivedMB, 0);
 
-  Db().UpdateStatisticsSave({9000, 12, 3600, 1234.56});
-  Db().UpdateStatisticsSave({9001, 13, 3601, 1234.49});
+  Db().UpdateStatisticsSave({9000, 12, 3600, 1234.56, {}});
+  Db().UpdateStatisticsSave({9001, 13, 3601, 1234.49, {}});
   EXPECT_EQ(Rows("UpdateStatistics"), 1);
   EXPECT_EQ(Value("SELECT HTMLinvoked + HTMLfailed FROM UpdateStatistics"), 0);
   Db().UpdateStatisticsLoad(s);
