@@ -49,12 +49,9 @@ bool TQuoteParseWork::SaveFallback(const TSymbol& ASymbol, const TQuoteFallback&
   if (!AFallback || FDebug) return false;
   auto weeks = std::make_unique<TShareDataList>();
   TCompanyHistory history;
-  {
-    // The earlier data is read under the database lock; the write below must
-    // not hold it, since the run's writer takes it.
-    TPMDatabase::TLock lock(FDbaseData.Database.Mutex());
-    if (!AFallback(ASymbol, *weeks, history) || weeks->Count() == 0) return false;
-  }
+  // No database lock: the earlier weeks come from the quotes loaded before
+  // the run, and the lock would wait out each transaction of the writer.
+  if (!AFallback(ASymbol, *weeks, history) || weeks->Count() == 0) return false;
   // Earlier weeks past the as-of day would put later data into the collection.
   if (FDbaseData.AsOf.IsValid() && history.DateEnd > FDbaseData.AsOf) return false;
   VerifyMAR(*weeks);

@@ -23,6 +23,7 @@
 namespace orv {
 
 // The weeks and company history a symbol had before the run, when known.
+// Reading threads call it at the same time, without the database lock.
 using TQuoteFallback =
     std::function<bool(const TSymbol& ASymbol, TShareDataList& AWeeks, TCompanyHistory& AHistory)>;
 
