@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -154,6 +155,33 @@ bool ReadFileText(const std::string& APath, std::string& ABuffer, std::size_t AM
     if (ABuffer.size() > AMaxBytes) return false;
     if (n < sizeof chunk) return !std::ferror(file.get());
   }
+}
+
+bool TFileBuffer::Read(const std::string& APath, std::size_t AMaxBytes) {
+  FText = std::string_view();
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(APath.c_str(), "rb"), &std::fclose);
+    struct stat st;
+    if (file && ::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uintmax_t>(st.st_size) <= AMaxBytes) {
+      const auto size = static_cast<std::size_t>(st.st_size);
+      if (FCapacity < size) {
+        FCapacity = std::max(size, 2 * FCapacity);
+        FBuffer.reset(new char[FCapacity]);
+      }
+      const std::size_t n = std::fread(FBuffer.get(), 1, size, file.get());
+      char more;
+      if (n == size && std::fread(&more, 1, 1, file.get()) == 0 && !std::ferror(file.get())) {
+        FText = std::string_view(FBuffer.get(), size);
+        return true;
+      }
+    }
+  }
+  // Anything else (a file that grows while read, one that is no plain file)
+  // the general way.
+  if (!ReadFileText(APath, FCopy, AMaxBytes)) return false;
+  FText = FCopy;
+  return true;
 }
 
 }  // namespace orv

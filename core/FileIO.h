@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace orv {
 
@@ -34,5 +36,23 @@ void ClearDirectory(const std::string& ADir);
 // be opened or read, or grows beyond AMaxBytes.
 bool ReadFileText(const std::string& APath, std::string& ABuffer,
                   std::size_t AMaxBytes = std::numeric_limits<std::size_t>::max());
+
+// A whole file in memory, for a reader of many files: the buffer is kept
+// and only grows, and it is not cleared before each read (every byte would
+// be written twice).
+class TFileBuffer {
+ public:
+  // Reads APath whole; false when it cannot be opened or read, or holds
+  // more than AMaxBytes (Text() is empty then).
+  bool Read(const std::string& APath, std::size_t AMaxBytes);
+  // The file read last; valid until the next Read.
+  std::string_view Text() const { return FText; }
+
+ private:
+  std::unique_ptr<char[]> FBuffer;
+  std::size_t FCapacity = 0;
+  std::string FCopy;  // a file ReadFileText had to read
+  std::string_view FText;
+};
 
 }  // namespace orv

@@ -1,7 +1,5 @@
 #include "marketdata/PriceFile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -235,7 +233,7 @@ bool TPriceFileParser::Read(const std::string& APath, std::string_view ASymbol) 
   FHistorical.SetProvider(prFiles);
   FError.clear();
   FLayout = plUnknown;
-  if (!Load(APath)) {
+  if (!FFile.Read(APath, static_cast<std::size_t>(MaxPriceFileBytes))) {
     // Only a failed read asks why: a file too large is refused unread.
     std::error_code ec;
     const auto size = std::filesystem::file_size(APath, ec);
@@ -243,35 +241,7 @@ bool TPriceFileParser::Read(const std::string& APath, std::string_view ASymbol) 
       return Fail(0, "larger than " + std::to_string(MaxPriceFileBytes >> 20) + " MB");
     return Fail(0, "cannot be read");
   }
-  return ReadText(FText, ASymbol);
-}
-
-bool TPriceFileParser::Load(const std::string& APath) {
-  const std::size_t limit = static_cast<std::size_t>(MaxPriceFileBytes);
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(APath.c_str(), "rb"), &std::fclose);
-  struct stat st;
-  if (file && ::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode) &&
-      static_cast<std::uintmax_t>(st.st_size) <= limit) {
-    // Into a buffer that only grows, and is not cleared first: each file
-    // would otherwise be written twice.
-    const auto size = static_cast<std::size_t>(st.st_size);
-    if (FBufferSize < size) {
-      FBufferSize = std::max(size, 2 * FBufferSize);
-      FBuffer.reset(new char[FBufferSize]);
-    }
-    const std::size_t n = std::fread(FBuffer.get(), 1, size, file.get());
-    char more;
-    if (n == size && std::fread(&more, 1, 1, file.get()) == 0 && !std::ferror(file.get())) {
-      FText = std::string_view(FBuffer.get(), size);
-      return true;
-    }
-  }
-  // Anything else (a file that grows while read, one that is no plain file)
-  // the general way.
-  FText = std::string_view();
-  if (!ReadFileText(APath, FTextCopy, limit)) return false;
-  FText = FTextCopy;
-  return true;
+  return ReadText(FFile.Text(), ASymbol);
 }
 
 bool TPriceFileParser::ReadText(std::string_view AText, std::string_view ASymbol) {

@@ -8,13 +8,12 @@
 // data rather than getting a history with holes.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/FileIO.h"
 #include "core/TradeDate.h"
 #include "marketdata/DateTextReader.h"
 #include "marketdata/HistoricalData.h"
@@ -89,7 +88,7 @@ class TPriceFileParser {
   const std::string& Error() const { return FError; }
   TPriceFileLayout Layout() const { return FLayout; }
   // The bytes of the last file read.
-  std::int64_t BytesRead() const { return static_cast<std::int64_t>(FText.size()); }
+  std::int64_t BytesRead() const { return static_cast<std::int64_t>(FFile.Text().size()); }
 
  private:
   struct TRow {
@@ -99,8 +98,6 @@ class TPriceFileParser {
     double Volume = 0;
   };
   bool Fail(int ALine, const std::string& AText);
-  // The file's bytes into FText; false when it cannot be read or is too large.
-  bool Load(const std::string& APath);
   // The whole text read newest row first, straight into the history, as
   // long as every row is plain and in order; false (with the history partly
   // filled) as soon as one is not: ReadRows then reads it from the top.
@@ -119,11 +116,7 @@ class TPriceFileParser {
   void AddEvent(const TRow& ANewer, const TRow& AOlder);
 
   THistoricalData& FHistorical;
-  // The text of the file read last: in FBuffer, or in FTextCopy.
-  std::string_view FText;
-  std::unique_ptr<char[]> FBuffer;
-  std::size_t FBufferSize = 0;
-  std::string FTextCopy;
+  TFileBuffer FFile;
   std::string FError;
   TPriceFileLayout FLayout = plUnknown;
   std::vector<TRow> FRows;
