@@ -296,13 +296,6 @@ bool TPriceFileParser::ReadRows(std::string_view AText) {
         line.find_first_not_of(" \t") == std::string_view::npos)
       continue;
     TRow row;
-    // A row of plain numbers with room after it reads from its byte masks;
-    // any other goes the long way below, which knows every message.
-    if (line.size() <= TPlainLine::MaxLength && end - line.data() >= TPlainLine::Readable &&
-        ReadPlainRow(line, row)) {
-      if (!Check(lineNo, row)) return false;
-      continue;
-    }
     TFieldCursor cursor(line);
     for (int i = 0; i < skipBefore && !cursor.Done(); ++i) cursor.Skip();
     if (cursor.Done()) return Fail(lineNo, "too few columns");

@@ -152,11 +152,12 @@ std::string Outcome(bool AOk, const TPriceFileParser& AParser, const THistorical
   return out;
 }
 
-// A row with room after it is read from its bytes' masks, the last row of a
-// file field by field: both ways must agree on every row, good or bad. The
-// row under test follows six good ones and is either the file's last line or
-// followed by a blank line long enough for the quick way.
-TEST(PriceFile, ARowReadsTheSameWithRoomAfterItAsAtTheEnd) {
+// A file of plain rows is read the quick way, from the rows' byte masks;
+// any other file field by field. Both ways must agree on every row, good or
+// bad. The row under test follows six good ones; after it comes either a
+// blank line or a row from before 1962, which the quick way leaves to the
+// field-by-field reading (which skips it).
+TEST(PriceFile, ARowReadsTheSameTheQuickWayAsFieldByField) {
   const std::string bulkHeader = "Date,Open,High,Low,Close,Volume,OpenInt\n";
   const std::string tickerHeader =
       "<TICKER>,<PER>,<DATE>,<TIME>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>\n";
@@ -221,12 +222,12 @@ TEST(PriceFile, ARowReadsTheSameWithRoomAfterItAsAtTheEnd) {
       {adjHeader, adjRows, "2017-01-10,10,11,9,10.5,,1000"},
   };
   for (const auto& c : cases) {
-    const std::string atEnd = c.Header + c.Before + c.Row;
-    const std::string withRoom = atEnd + "\n" + std::string(100, ' ') + "\n";
+    const std::string rows = c.Header + c.Before + c.Row + "\n";
+    const std::string early = &c.Header == &tickerHeader ? "X.US,D,19500103" : "1950-01-03";
     THistoricalData a, b;
     TPriceFileParser quick(a), plain(b);
-    const bool quickOk = quick.ReadText(withRoom, "X");
-    const bool plainOk = plain.ReadText(atEnd, "X");
+    const bool quickOk = quick.ReadText(rows + std::string(100, ' ') + "\n", "X");
+    const bool plainOk = plain.ReadText(rows + early, "X");
     EXPECT_EQ(Outcome(quickOk, quick, a), Outcome(plainOk, plain, b)) << c.Row;
   }
 }
