@@ -63,21 +63,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
           std::min(text.size() - static_cast<size_t>(line.data() - text.data()), sizeof padded);
       std::memcpy(padded, line.data(), after);
       orv::TPlainLine plain(padded, static_cast<int>(line.size()));
-      size_t i = 0;
-      for (int start = 0, end = 0; plain.Next(start, end); ++i) {
-        Check(i < fields.size() || line.find('"') != std::string_view::npos);
-        const std::string_view field = plain.Text(start, end);
-        if (line.find('"') == std::string_view::npos) Check(field == fields[i]);
+      // Quoted fields are unquoted by SplitFields: such lines are only read.
+      const bool quoted = line.find('"') != std::string_view::npos;
+      const int count = static_cast<int>(fields.size());
+      int ends[orv::TPlainLine::MaxLength + 2];
+      Check(plain.Ends(ends, count) || quoted);
+      Check(!plain.Ends(ends, count + 1) || quoted);
+      for (int i = 0; !quoted && i < count; ++i) {
+        const int start = i ? ends[i - 1] + 1 : 0;
+        const std::string_view field = plain.Text(start, ends[i]);
+        Check(field == fields[i]);
         const char* stop = orv::PlainNumberFieldEnd(field.data(), field.data() + field.size());
-        Check(plain.PlainNumber(start, end) == (stop == field.data() + field.size()));
+        Check(plain.PlainNumber(start, ends[i]) == (stop == field.data() + field.size()));
         double quick = 0, slow = 0;
-        const bool read = plain.Number(start, end, quick);
+        const bool read = plain.Number(start, ends[i], quick);
         const char* readEnd =
             orv::ReadPlainDecimal(field.data(), field.data() + field.size(), slow);
         Check(read == (readEnd == field.data() + field.size() && stop != nullptr));
         if (read) Check(SameNumber(quick, slow));
       }
-      Check(i == fields.size() || line.find('"') != std::string_view::npos);
     }
     if (!fields.empty()) {
       orv::TTradeDate fast(7), slow(7);

@@ -55,25 +55,24 @@ bool TDateTextReader::Read(std::string_view AText, TTradeDate& ADate) {
 
 bool TDateTextReader::Read(std::string_view AText, int AYear, int AMonth, int ADay,
                            TTradeDate& ADate) {
-  const int year = AYear, month = AMonth, day = ADay;
-  if (year != FYear || month != FMonth) {
-    FYear = year;
-    FMonth = month;
+  if (AYear != FYear || AMonth != FMonth) {
+    FYear = AYear;
+    FMonth = AMonth;
     FDays = 0;
     // The month is taken whole only when its first and last days are both
     // valid trade dates, as YahooToDate itself decides.
     TTradeDate first, last;
-    if (month >= 1 && month <= 12 && TTradeDate::YahooToDate(first, Compact(year, month, 1))) {
-      const int days = DaysInMonth(year, month);
-      if (TTradeDate::YahooToDate(last, Compact(year, month, days)) && last - first == days - 1) {
+    if (AMonth >= 1 && AMonth <= 12 && TTradeDate::YahooToDate(first, Compact(AYear, AMonth, 1))) {
+      const int days = DaysInMonth(AYear, AMonth);
+      if (TTradeDate::YahooToDate(last, Compact(AYear, AMonth, days)) && last - first == days - 1) {
         FFirst = first;
         FDays = days;
       }
     }
   }
   if (FDays == 0) return Slow(AText, ADate);
-  if (day < 1 || day > FDays) return false;
-  ADate = FFirst + static_cast<std::uint32_t>(day - 1);
+  if (ADay < 1 || ADay > FDays) return false;
+  ADate = FFirst + static_cast<std::uint32_t>(ADay - 1);
   return true;
 }
 

@@ -119,17 +119,8 @@ class TPlainLine {
     AEnds[ACount - 1] = commas ? __builtin_ctzll(commas) : FLength;
     return true;
   }
-  // The bounds [AStart, AEnd) of the next field; false when none is left.
-  bool Next(int& AStart, int& AEnd) {
-    if (FNext > FLength) return false;
-    AStart = FNext;
-    AEnd = FCommas ? __builtin_ctzll(FCommas) : FLength;
-    FCommas &= FCommas - 1;
-    FNext = AEnd + 1;
-    return true;
-  }
-  // True when the AEnds.size() fields from AStart to AEnds.back() (the ends
-  // as Ends gives them) each pass PlainNumber.
+  // True when the N fields from AStart, ending at AEnds[0..N-1] (as Ends
+  // gives them), each pass PlainNumber.
   template <std::size_t N>
   [[gnu::always_inline]] bool PlainNumbers(int AStart, const int* AEnds) const {
     if (Bits(AStart, AEnds[N - 1]) & ~(FDigits | FPoints | FCommas)) return false;
@@ -243,7 +234,6 @@ class TPlainLine {
 
   const char* FLine;
   int FLength;
-  int FNext = 0;  // start of the next field; past FLength once all are read
   std::uint64_t FDigits = 0;
   std::uint64_t FPoints = 0;
   std::uint64_t FCommas = 0;  // only those inside the line
